@@ -1,0 +1,246 @@
+#include "platform/Bitmap32.h"
+
+#include "platform/Canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace velk {
+
+// ---------------------------------------------------------------- notifications
+
+TNotifyList::Handle TNotifyList::Subscribe(Handler OnNotify)
+{
+    Handlers.emplace_back(NextHandle, std::move(OnNotify));
+    return NextHandle++;
+}
+
+void TNotifyList::Unsubscribe(Handle H)
+{
+    Handlers.erase(std::remove_if(Handlers.begin(), Handlers.end(),
+                                  [H](const auto& Entry) { return Entry.first == H; }),
+                   Handlers.end());
+}
+
+void TNotifyList::Notify() const
+{
+    // A copy, so that a handler may subscribe or unsubscribe while we iterate.
+    const auto Current = Handlers;
+    for (const auto& Entry : Current)
+        Entry.second();
+}
+
+// ---------------------------------------------------------------- pixel memory
+
+namespace {
+
+// Large pictures come straight from the kernel: the pages are zero without a
+// pass over them, and aligned to 2 MiB so that transparent huge pages can back
+// them, which makes the first touch of a fresh 100 MB picture several times
+// cheaper than with 4 KiB pages.
+constexpr std::size_t LargeAllocation = std::size_t(1) << 21;
+constexpr std::size_t HugePage = std::size_t(1) << 21;
+
+TColor32* AllocatePixels(std::size_t Bytes)
+{
+    if (Bytes < LargeAllocation) {
+        void* P = std::calloc(Bytes, 1);
+        if (!P)
+            throw std::bad_alloc();
+        return static_cast<TColor32*>(P);
+    }
+    const std::size_t Mapped = Bytes + HugePage;
+    void* Raw = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Raw == MAP_FAILED)
+        throw std::bad_alloc();
+    // Trim the mapping to a 2 MiB aligned block of exactly Bytes (rounded up to a page).
+    const auto Start = reinterpret_cast<std::uintptr_t>(Raw);
+    const std::uintptr_t Aligned = (Start + HugePage - 1) & ~(HugePage - 1);
+    const std::size_t Page = 4096;
+    const std::size_t Kept = (Bytes + Page - 1) & ~(Page - 1);
+    if (Aligned > Start)
+        munmap(Raw, Aligned - Start);
+    const std::uintptr_t End = Start + Mapped;
+    if (End > Aligned + Kept)
+        munmap(reinterpret_cast<void*>(Aligned + Kept), End - (Aligned + Kept));
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(Aligned), Kept, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<TColor32*>(Aligned);
+}
+
+} // namespace
+
+void detail::FreePixels::operator()(TColor32* P) const
+{
+    if (!P)
+        return;
+    if (Bytes < LargeAllocation)
+        std::free(P);
+    else
+        munmap(P, (Bytes + 4095) & ~std::size_t(4095));
+}
+
+// ---------------------------------------------------------------- the bitmap
+
+TBitmap32::TBitmap32() = default;
+
+TBitmap32::TBitmap32(int Width, int Height) { SetSize(Width, Height); }
+
+TBitmap32::~TBitmap32() = default;
+
+void TBitmap32::SetSize(int NewWidth, int NewHeight)
+{
+    NewWidth = std::max(NewWidth, 0);
+    NewHeight = std::max(NewHeight, 0);
+    if (NewWidth == FWidth && NewHeight == FHeight)
+        return;
+    const std::size_t Count = std::size_t(NewWidth) * std::size_t(NewHeight);
+    if (Count > std::numeric_limits<std::size_t>::max() / sizeof(TColor32) / 2)
+        throw std::bad_alloc();
+    // Allocate before anything changes, so that a failed allocation leaves
+    // the bitmap as it was.
+    const std::size_t Bytes = Count * sizeof(TColor32);
+    std::unique_ptr<TColor32[], detail::FreePixels> Fresh(
+        Count ? AllocatePixels(Bytes) : nullptr, detail::FreePixels{Bytes});
+    FPixels = std::move(Fresh);
+    FBits = FPixels.get();
+    FWidth = NewWidth;
+    FHeight = NewHeight;
+    OnResize.Notify();
+    OnChange.Notify();
+}
+
+void TBitmap32::Assign(const TBitmap32& Source)
+{
+    if (&Source == this)
+        return;
+    SetSize(Source.FWidth, Source.FHeight);
+    if (!Source.Empty())
+        std::memcpy(FBits, Source.FBits, PixelCount() * sizeof(TColor32));
+    OnChange.Notify();
+}
+
+void TBitmap32::Draw(int X, int Y, const TBitmap32& Source)
+{
+    if (Empty() || Source.Empty())
+        return;
+    // Clip in 64 bits: X + Source width may exceed int.
+    const long long Left = std::max<long long>(X, 0);
+    const long long Top = std::max<long long>(Y, 0);
+    const long long Right = std::min<long long>((long long)X + Source.FWidth, FWidth);
+    const long long Bottom = std::min<long long>((long long)Y + Source.FHeight, FHeight);
+    for (long long Row = Top; Row < Bottom; ++Row) {
+        const TColor32* From = Source.ScanLine(int(Row - Y)) + (Left - X);
+        std::memcpy(ScanLine(int(Row)) + Left, From, std::size_t(Right - Left) * sizeof(TColor32));
+    }
+    OnChange.Notify();
+}
+
+void TBitmap32::Clear(TColor32 Color)
+{
+    std::fill_n(FBits, PixelCount(), Color);
+    OnChange.Notify();
+}
+
+void TBitmap32::FillRectUnnotified(int X1, int Y1, int X2, int Y2, TColor32 Color)
+{
+    X1 = std::max(X1, 0);
+    Y1 = std::max(Y1, 0);
+    X2 = std::min(X2, FWidth);
+    Y2 = std::min(Y2, FHeight);
+    if (X1 >= X2 || Y1 >= Y2)
+        return;
+    for (int Row = Y1; Row < Y2; ++Row)
+        std::fill(ScanLine(Row) + X1, ScanLine(Row) + X2, Color);
+}
+
+void TBitmap32::FillRect(int X1, int Y1, int X2, int Y2, TColor32 Color)
+{
+    FillRectUnnotified(X1, Y1, X2, Y2, Color);
+    OnChange.Notify();
+}
+
+void TBitmap32::FrameRect(int X1, int Y1, int X2, int Y2, TColor32 Color)
+{
+    if (X1 < X2 && Y1 < Y2) {
+        FillRectUnnotified(X1, Y1, X2, Y1 + 1, Color);         // top
+        FillRectUnnotified(X1, Y2 - 1, X2, Y2, Color);         // bottom
+        FillRectUnnotified(X1, Y1 + 1, X1 + 1, Y2 - 1, Color); // left
+        FillRectUnnotified(X2 - 1, Y1 + 1, X2, Y2 - 1, Color); // right
+    }
+    OnChange.Notify();
+}
+
+// The line walks its major axis one pixel a step; the minor coordinate of
+// step i is the start's plus i * |dMinor| / |dMajor| rounded half up, kept
+// as an exact integer quotient and remainder. Clipping narrows the steps to
+// those whose major coordinate lies inside the bitmap and skips the pixels
+// whose minor coordinate does not, so a clipped line sets exactly the
+// in-bounds pixels of the unclipped one, at a cost bounded by the bitmap.
+void TBitmap32::Line(int X1, int Y1, int X2, int Y2, TColor32 Color)
+{
+    const long long Dx = (long long)X2 - X1;
+    const long long Dy = (long long)Y2 - Y1;
+    if ((Dx != 0 || Dy != 0) && !Empty()) {
+        const bool XMajor = (Dx < 0 ? -Dx : Dx) >= (Dy < 0 ? -Dy : Dy);
+        const long long Major1 = XMajor ? X1 : Y1;
+        const long long Minor1 = XMajor ? Y1 : X1;
+        const long long DMajor = XMajor ? Dx : Dy;
+        const long long DMinor = XMajor ? Dy : Dx;
+        const long long MajorStep = DMajor < 0 ? -1 : 1;
+        const long long MinorStep = DMinor < 0 ? -1 : 1;
+        const long long A = DMinor < 0 ? -DMinor : DMinor; // 0 <= A <= B
+        const long long B = DMajor < 0 ? -DMajor : DMajor; // B >= 1
+        const long long MajorSize = XMajor ? FWidth : FHeight;
+        const long long MinorSize = XMajor ? FHeight : FWidth;
+
+        // Steps 0 .. B-1 (the end pixel, step B, is excluded), narrowed to
+        // those whose major coordinate is inside 0 .. MajorSize-1.
+        long long First = 0, Last = B - 1;
+        if (MajorStep > 0) {
+            First = std::max(First, -Major1);
+            Last = std::min(Last, MajorSize - 1 - Major1);
+        } else {
+            First = std::max(First, Major1 - (MajorSize - 1));
+            Last = std::min(Last, Major1);
+        }
+        if (First <= Last) {
+            // Minor offset of step i: floor((2 i A + B) / (2 B)).
+            using Wide = __int128;
+            const Wide Numerator = Wide(2) * First * A + B;
+            long long Offset = (long long)(Numerator / (Wide(2) * B));
+            long long Remainder = (long long)(Numerator % (Wide(2) * B));
+            for (long long Step = First; Step <= Last; ++Step) {
+                const long long Minor = Minor1 + MinorStep * Offset;
+                if (Minor >= 0 && Minor < MinorSize) {
+                    const long long Major = Major1 + MajorStep * Step;
+                    if (XMajor)
+                        SetPixel(int(Major), int(Minor), Color);
+                    else
+                        SetPixel(int(Minor), int(Major), Color);
+                }
+                Remainder += 2 * A;
+                if (Remainder >= 2 * B) {
+                    Remainder -= 2 * B;
+                    ++Offset;
+                }
+            }
+        }
+    }
+    OnChange.Notify();
+}
+
+TCanvas& TBitmap32::Canvas()
+{
+    if (!FCanvas)
+        FCanvas = std::make_unique<TCanvas>(*this);
+    return *FCanvas;
+}
+
+} // namespace velk

@@ -1,0 +1,134 @@
+// 32-bit colours and bitmaps: the pixel layer that every other unit draws on.
+//
+// Rules that hold throughout:
+// - A TColor32 is written $AARRGGBB: alpha in bits 24..31, red 16..23, green
+//   8..15, blue 0..7. In memory a pixel's bytes lie blue, green, red, alpha.
+// - A bitmap is Width x Height pixels, rows top first, each row Width pixels
+//   with no padding: row y starts at Bits()[y * Width].
+// - Every drawing operation replaces pixels (no blending), clips to the
+//   bitmap, and raises the change notification once. Direct pixel access
+//   (ScanLine, Bits, SetPixel) raises nothing: call Changed() when done.
+// - Rectangles are half-open: (X1, Y1) is inside, the right column X2 and the
+//   bottom row Y2 are not. Lines set their start pixel and not their end pixel.
+// - Bitmaps are not copyable by accident: Assign copies size and pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace velk {
+
+using TColor32 = std::uint32_t;
+
+constexpr TColor32 Color32(std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t A = 0xFF)
+{
+    return (TColor32(A) << 24) | (TColor32(R) << 16) | (TColor32(G) << 8) | TColor32(B);
+}
+constexpr std::uint8_t AlphaComponent(TColor32 C) { return std::uint8_t(C >> 24); }
+constexpr std::uint8_t RedComponent(TColor32 C) { return std::uint8_t(C >> 16); }
+constexpr std::uint8_t GreenComponent(TColor32 C) { return std::uint8_t(C >> 8); }
+constexpr std::uint8_t BlueComponent(TColor32 C) { return std::uint8_t(C); }
+
+constexpr TColor32 clBlack32 = 0xFF000000;
+constexpr TColor32 clWhite32 = 0xFFFFFFFF;
+
+// A list of callbacks that a bitmap raises. Subscribe returns a handle;
+// Unsubscribe with it when the observer goes away before the bitmap.
+class TNotifyList {
+public:
+    using Handler = std::function<void()>;
+    using Handle = int;
+
+    Handle Subscribe(Handler OnNotify);
+    void Unsubscribe(Handle H);
+    void Notify() const;
+
+private:
+    std::vector<std::pair<Handle, Handler>> Handlers;
+    Handle NextHandle = 1;
+};
+
+class TCanvas;
+
+namespace detail {
+// Pixel memory comes from malloc or, for large pictures, from mmap; the
+// deleter needs the size to tell which.
+struct FreePixels {
+    std::size_t Bytes = 0;
+    void operator()(TColor32* P) const;
+};
+} // namespace detail
+
+class TBitmap32 {
+public:
+    TBitmap32();
+    TBitmap32(int Width, int Height);
+    ~TBitmap32();
+    TBitmap32(const TBitmap32&) = delete;
+    TBitmap32& operator=(const TBitmap32&) = delete;
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    bool Empty() const { return FWidth == 0 || FHeight == 0; }
+    std::size_t PixelCount() const { return std::size_t(FWidth) * std::size_t(FHeight); }
+
+    // An unchanged size keeps the pixels and raises nothing. A changed size
+    // gives fresh pixel memory, all pixels 0, and raises OnResize then
+    // OnChange. Negative sizes count as 0. SetWidth/SetHeight change one side.
+    void SetSize(int NewWidth, int NewHeight);
+    void SetWidth(int NewWidth) { SetSize(NewWidth, FHeight); }
+    void SetHeight(int NewHeight) { SetSize(FWidth, NewHeight); }
+
+    // Direct access; no bounds checks, no notification.
+    TColor32* Bits() { return FBits; }
+    const TColor32* Bits() const { return FBits; }
+    TColor32* ScanLine(int Y) { return FBits + std::size_t(Y) * std::size_t(FWidth); }
+    const TColor32* ScanLine(int Y) const { return FBits + std::size_t(Y) * std::size_t(FWidth); }
+    TColor32 Pixel(int X, int Y) const { return ScanLine(Y)[X]; }
+    void SetPixel(int X, int Y, TColor32 C) { ScanLine(Y)[X] = C; }
+
+    // Size and all pixels of Source (SetSize rules for the size), then OnChange.
+    void Assign(const TBitmap32& Source);
+
+    // Opaque block copy of the whole Source with its top-left corner at (X, Y),
+    // clipped to this bitmap. Nothing happens, and nothing is raised, when
+    // either bitmap is empty.
+    void Draw(int X, int Y, const TBitmap32& Source);
+
+    // Every pixel := Color.
+    void Clear(TColor32 Color);
+
+    // Bresenham line from (X1, Y1) towards (X2, Y2): the start pixel is set,
+    // the end pixel is not, so a line whose ends coincide sets nothing. Only
+    // the pixels inside the bitmap are set, exactly those the same line would
+    // set on a bitmap large enough to hold it.
+    void Line(int X1, int Y1, int X2, int Y2, TColor32 Color);
+
+    // Fill and outline of the rectangle X1 <= x < X2, Y1 <= y < Y2, clipped.
+    // The outline is columns X1 and X2 - 1 and rows Y1 and Y2 - 1.
+    void FillRect(int X1, int Y1, int X2, int Y2, TColor32 Color);
+    void FrameRect(int X1, int Y1, int X2, int Y2, TColor32 Color);
+
+    // The drawing canvas over this bitmap (brush, pen, pie and arc).
+    TCanvas& Canvas();
+
+    // Raise the change notification, after direct pixel writes.
+    void Changed() { OnChange.Notify(); }
+
+    TNotifyList OnChange;
+    TNotifyList OnResize;
+
+private:
+    void FillRectUnnotified(int X1, int Y1, int X2, int Y2, TColor32 Color);
+
+    int FWidth = 0;
+    int FHeight = 0;
+    std::unique_ptr<TColor32[], detail::FreePixels> FPixels;
+    TColor32* FBits = nullptr;
+    std::unique_ptr<TCanvas> FCanvas;
+};
+
+} // namespace velk

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, every Debian package that the build, the tests, the
+# sanitizer and valgrind runs, the fuzzer and the benchmarks need. Packages
+# that are installed already are skipped; nothing else is changed.
+set -euo pipefail
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config          # compiler and build
+  qt6-base-dev libgl-dev                    # Qt 6 Widgets and Qt Test
+  fonts-dejavu-core                         # text on the offscreen platform
+  libgtest-dev libgmock-dev                 # unit tests
+  libbenchmark-dev                          # benchmarks
+  clang libclang-rt-14-dev                  # libFuzzer and its sanitizers
+  valgrind                                  # memcheck of the picture reader
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "setup: all ${#PACKAGES[@]} packages are installed"
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=()
+if ((EUID != 0)); then
+  if command -v sudo >/dev/null; then
+    SUDO=(sudo)
+  else
+    echo "setup: these packages are missing and this user cannot install them: ${missing[*]}" >&2
+    echo "setup: run this script as root, or install them with apt-get" >&2
+    exit 1
+  fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+if ! "${SUDO[@]}" apt-get update -q; then
+  echo "setup: apt-get update failed; check the network and the package sources" >&2
+  exit 1
+fi
+if ! "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+  echo "setup: apt-get could not install: ${missing[*]}" >&2
+  exit 1
+fi
+echo "setup: done"

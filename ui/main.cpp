@@ -1,0 +1,5 @@
+// Program start.
+int main()
+{
+    return 0;
+}
