@@ -126,6 +126,22 @@ void TBitmap32::Assign(const TBitmap32& Source)
     OnChange.Notify();
 }
 
+void TBitmap32::TakePixels(TBitmap32& Source)
+{
+    if (&Source == this)
+        return;
+    const bool Resized = Source.FWidth != FWidth || Source.FHeight != FHeight;
+    FPixels = std::move(Source.FPixels);
+    FBits = FPixels.get();
+    FWidth = Source.FWidth;
+    FHeight = Source.FHeight;
+    Source.FBits = nullptr;
+    Source.FWidth = Source.FHeight = 0;
+    if (Resized)
+        OnResize.Notify();
+    OnChange.Notify();
+}
+
 void TBitmap32::Draw(int X, int Y, const TBitmap32& Source)
 {
     if (Empty() || Source.Empty())

@@ -93,6 +93,11 @@ public:
     // Size and all pixels of Source (SetSize rules for the size), then OnChange.
     void Assign(const TBitmap32& Source);
 
+    // Takes over Source's size and pixel memory without copying; Source is
+    // left empty (and raises nothing). This bitmap raises OnResize when its
+    // size changes, then OnChange; its subscribers stay.
+    void TakePixels(TBitmap32& Source);
+
     // Opaque block copy of the whole Source with its top-left corner at (X, Y),
     // clipped to this bitmap. Nothing happens, and nothing is raised, when
     // either bitmap is empty.
