@@ -94,12 +94,12 @@ TBitmap32::TBitmap32(int Width, int Height) { SetSize(Width, Height); }
 
 TBitmap32::~TBitmap32() = default;
 
-void TBitmap32::SetSize(int NewWidth, int NewHeight)
+bool TBitmap32::Reallocate(int NewWidth, int NewHeight)
 {
     NewWidth = std::max(NewWidth, 0);
     NewHeight = std::max(NewHeight, 0);
     if (NewWidth == FWidth && NewHeight == FHeight)
-        return;
+        return false;
     const std::size_t Count = std::size_t(NewWidth) * std::size_t(NewHeight);
     if (Count > std::numeric_limits<std::size_t>::max() / sizeof(TColor32) / 2)
         throw std::bad_alloc();
@@ -112,6 +112,13 @@ void TBitmap32::SetSize(int NewWidth, int NewHeight)
     FBits = FPixels.get();
     FWidth = NewWidth;
     FHeight = NewHeight;
+    return true;
+}
+
+void TBitmap32::SetSize(int NewWidth, int NewHeight)
+{
+    if (!Reallocate(NewWidth, NewHeight))
+        return;
     OnResize.Notify();
     OnChange.Notify();
 }
@@ -120,7 +127,8 @@ void TBitmap32::Assign(const TBitmap32& Source)
 {
     if (&Source == this)
         return;
-    SetSize(Source.FWidth, Source.FHeight);
+    if (Reallocate(Source.FWidth, Source.FHeight))
+        OnResize.Notify();
     if (!Source.Empty())
         std::memcpy(FBits, Source.FBits, PixelCount() * sizeof(TColor32));
     OnChange.Notify();

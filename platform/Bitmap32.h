@@ -90,7 +90,7 @@ public:
     TColor32 Pixel(int X, int Y) const { return ScanLine(Y)[X]; }
     void SetPixel(int X, int Y, TColor32 C) { ScanLine(Y)[X] = C; }
 
-    // Size and all pixels of Source (SetSize rules for the size), then OnChange.
+    // Size and all pixels of Source: OnResize if the size changed, then one OnChange.
     void Assign(const TBitmap32& Source);
 
     // Takes over Source's size and pixel memory without copying; Source is
@@ -127,6 +127,9 @@ public:
     TNotifyList OnResize;
 
 private:
+    // Gives the bitmap fresh zeroed pixels of a new size; false, and nothing
+    // done, when the size is unchanged. Raises nothing.
+    bool Reallocate(int NewWidth, int NewHeight);
     void FillRectUnnotified(int X1, int Y1, int X2, int Y2, TColor32 Color);
 
     int FWidth = 0;
