@@ -1,6 +1,7 @@
 #include "platform/Bitmap32.h"
 
 #include "platform/Canvas.h"
+#include "platform/ParallelRows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -129,8 +130,10 @@ void TBitmap32::Assign(const TBitmap32& Source)
         return;
     if (Reallocate(Source.FWidth, Source.FHeight))
         OnResize.Notify();
-    if (!Source.Empty())
-        std::memcpy(FBits, Source.FBits, PixelCount() * sizeof(TColor32));
+    const std::size_t RowBytes = std::size_t(FWidth) * sizeof(TColor32);
+    ForEachRowChunk(FHeight, RowBytes, [&](int First, int End) {
+        std::memcpy(ScanLine(First), Source.ScanLine(First), std::size_t(End - First) * RowBytes);
+    });
     OnChange.Notify();
 }
 
@@ -159,9 +162,13 @@ void TBitmap32::Draw(int X, int Y, const TBitmap32& Source)
     const long long Top = std::max<long long>(Y, 0);
     const long long Right = std::min<long long>((long long)X + Source.FWidth, FWidth);
     const long long Bottom = std::min<long long>((long long)Y + Source.FHeight, FHeight);
-    for (long long Row = Top; Row < Bottom; ++Row) {
-        const TColor32* From = Source.ScanLine(int(Row - Y)) + (Left - X);
-        std::memcpy(ScanLine(int(Row)) + Left, From, std::size_t(Right - Left) * sizeof(TColor32));
+    if (Left < Right && Top < Bottom) {
+        const std::size_t SpanBytes = std::size_t(Right - Left) * sizeof(TColor32);
+        ForEachRowChunk(int(Bottom - Top), SpanBytes, [&](int First, int End) {
+            for (long long Row = Top + First; Row < Top + End; ++Row)
+                std::memcpy(ScanLine(int(Row)) + Left, Source.ScanLine(int(Row - Y)) + (Left - X),
+                            SpanBytes);
+        });
     }
     OnChange.Notify();
 }
