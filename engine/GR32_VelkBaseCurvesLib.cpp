@@ -1,0 +1,180 @@
+#include "engine/GR32_VelkBaseCurvesLib.h"
+
+#include <cassert>
+#include <cmath>
+
+namespace velk {
+
+namespace {
+
+[[maybe_unused]] bool ValidChannel(std::int32_t Channel) { return Channel >= 0 && Channel < CurveChannelCount; }
+
+// Clamp255 of the rounded value (nearest, ties to even), with the clamp taken
+// before the conversion to int: a point with an out-of-range Y (only its low
+// 8 bits are meaningful) may trace values far outside int32, which a plain
+// conversion would turn into undefined behaviour.
+int RoundedLevel(double Value)
+{
+    const double Rounded = std::nearbyint(Value);
+    if (Rounded < 0.0)
+        return 0;
+    if (Rounded > 255.0)
+        return 255;
+    return int(Rounded);
+}
+
+} // namespace
+
+void InitCurveSet(TCurveSet& CurveSet)
+{
+    for (int Channel = 0; Channel < CurveChannelCount; ++Channel) {
+        CurveSet.Kind[Channel] = ckSmooth;
+        ResetChannel(CurveSet, Channel);
+    }
+}
+
+void ResetChannel(TCurveSet& CurveSet, std::int32_t Channel)
+{
+    assert(ValidChannel(Channel));
+    for (int I = 0; I < CurveLevels; ++I)
+        CurveSet.Curve[Channel][I] = std::uint8_t(I);
+    for (TCurvePoint& Slot : CurveSet.Points[Channel])
+        Slot = {EmptySlot, EmptySlot};
+    CurveSet.Points[Channel][0] = {0, 0};
+    CurveSet.Points[Channel][CurvePointSlots - 1] = {255, 255};
+}
+
+double CurveLookup(const TCurveSet& CurveSet, std::int32_t ChannelCount, std::int32_t Channel,
+                   double Value)
+{
+    assert(ChannelCount >= 1 && ChannelCount <= 4);
+    assert(Channel >= 0 && Channel < ChannelCount);
+    // With three or four tables, table c starts at colour curve c + 1 and the
+    // step back by c + 1 lands on the Value curve; with one or two tables it
+    // starts at curve c and steps straight out.
+    int J = ChannelCount > 2 ? Channel + 1 : Channel;
+    double V = Value;
+    while (J >= 0) {
+        if (J == 0 && ChannelCount == 4 && Channel == 3)
+            break; // the alpha table does not pass through the Value curve
+        const std::uint8_t* K = CurveSet.Curve[J];
+        if (V < 0.0) {
+            V = K[0] / 255.0;
+        } else if (V < 1.0) {
+            // For V < 1 the double product V * 255 stays below 255, so P + 1
+            // is at most 255.
+            const double Scaled = V * 255.0;
+            const int P = int(std::floor(Scaled));
+            assert(P >= 0 && P <= 254);
+            const double F = Scaled - P;
+            V = ((1.0 - F) * K[P] + F * K[P + 1]) / 255.0;
+        } else {
+            // 1.0 and above; a NaN lands here too rather than in the
+            // conversion of Floor(NaN) to int.
+            V = K[255] / 255.0;
+        }
+        J -= Channel + 1;
+    }
+    return V;
+}
+
+void ComposeMatrix(const TSplineMatrix& A, const TSplineMatrix& B, TSplineMatrix& Product)
+{
+    assert(&Product != &A && &Product != &B);
+    for (int I = 0; I < 4; ++I)
+        for (int J = 0; J < 4; ++J)
+            Product[I][J] = A[I][0] * B[0][J] + A[I][1] * B[1][J] + A[I][2] * B[2][J] +
+                            A[I][3] * B[3][J];
+}
+
+void PlotSpline(TCurveSet& CurveSet, std::int32_t Channel, std::int32_t P1, std::int32_t P2,
+                std::int32_t P3, std::int32_t P4)
+{
+    assert(ValidChannel(Channel));
+    const TCurvePoint* Slots = CurveSet.Points[Channel];
+    const std::int32_t Order[4] = {P1, P2, P3, P4};
+    TSplineMatrix Geometry{};
+    for (int R = 0; R < 4; ++R) {
+        assert(Order[R] >= 0 && Order[R] < CurvePointSlots);
+        Geometry[R][0] = Slots[Order[R]].X;
+        Geometry[R][1] = Slots[Order[R]].Y;
+    }
+
+    // Forward differencing: with step d the rows of D turn the polynomial's
+    // coefficients into its start value and its first, second and third
+    // differences, so each step below is additions only.
+    const double D1 = 0.001;
+    const double D2 = D1 * D1;
+    const double D3 = D1 * D1 * D1;
+    const TSplineMatrix Differences = {{
+        {{0.0, 0.0, 0.0, 1.0}},
+        {{D3, D2, D1, 0.0}},
+        {{6.0 * D3, 2.0 * D2, 0.0, 0.0}},
+        {{6.0 * D3, 0.0, 0.0, 0.0}},
+    }};
+    TSplineMatrix Coefficients;
+    TSplineMatrix Start;
+    ComposeMatrix(SplineBasis, Geometry, Coefficients);
+    ComposeMatrix(Differences, Coefficients, Start);
+
+    double X = Start[0][0], DX = Start[1][0], DX2 = Start[2][0];
+    const double DX3 = Start[3][0];
+    double Y = Start[0][1], DY = Start[1][1], DY2 = Start[2][1];
+    const double DY3 = Start[3][1];
+
+    std::uint8_t* Curve = CurveSet.Curve[Channel];
+    int LastX = RoundedLevel(X);
+    int LastY = RoundedLevel(Y);
+    Curve[LastX] = std::uint8_t(LastY);
+    for (int Step = 0; Step < 1000; ++Step) {
+        // Each sum takes the next difference as it was before this step.
+        X += DX;
+        DX += DX2;
+        DX2 += DX3;
+        Y += DY;
+        DY += DY2;
+        DY2 += DY3;
+        const int NX = RoundedLevel(X);
+        const int NY = RoundedLevel(Y);
+        if (NX != LastX || NY != LastY)
+            Curve[NX] = std::uint8_t(NY);
+        LastX = NX;
+        LastY = NY;
+    }
+}
+
+void CalculateCurve(TCurveSet& CurveSet, std::int32_t Channel)
+{
+    assert(ValidChannel(Channel));
+    if (CurveSet.Kind[Channel] != ckSmooth)
+        return;
+    const TCurvePoint* Slots = CurveSet.Points[Channel];
+    std::int32_t Used[CurvePointSlots];
+    int N = 0;
+    for (int Slot = 0; Slot < CurvePointSlots; ++Slot)
+        if (Slots[Slot].X != EmptySlot) {
+            assert(Slots[Slot].X >= 0 && Slots[Slot].X < CurveLevels);
+            Used[N++] = Slot;
+        }
+    if (N == 0)
+        return;
+
+    std::uint8_t* Curve = CurveSet.Curve[Channel];
+    const TCurvePoint First = Slots[Used[0]];
+    const TCurvePoint Last = Slots[Used[N - 1]];
+    for (int I = 0; I < First.X; ++I)
+        Curve[I] = std::uint8_t(First.Y);
+    for (int I = Last.X; I < CurveLevels; ++I)
+        Curve[I] = std::uint8_t(Last.Y);
+
+    // The end points stand in for the missing outer neighbours.
+    for (int K = 0; K + 1 < N; ++K)
+        PlotSpline(CurveSet, Channel, Used[K > 0 ? K - 1 : 0], Used[K], Used[K + 1],
+                   Used[K + 2 < N ? K + 2 : N - 1]);
+
+    // A segment can round past its own end points; each point's entry is its Y.
+    for (int K = 0; K < N; ++K)
+        Curve[Slots[Used[K]].X] = std::uint8_t(Slots[Used[K]].Y);
+}
+
+} // namespace velk
