@@ -1,0 +1,509 @@
+#include "platform/BmpReader.h"
+
+#include "platform/ParallelRows.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace velk {
+
+namespace {
+
+// ---------------------------------------------------------------- failures and bytes
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void Fail(const char* Format, ...)
+{
+    char Buffer[256];
+    va_list Args;
+    va_start(Args, Format);
+    std::vsnprintf(Buffer, sizeof Buffer, Format, Args);
+    va_end(Args);
+    throw TBmpReadError(Buffer);
+}
+
+// Little-endian fields; every caller has checked that the bytes are there.
+std::uint16_t U16(const std::uint8_t* P) { return std::uint16_t(P[0] | (P[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* P)
+{
+    return std::uint32_t(P[0]) | (std::uint32_t(P[1]) << 8) | (std::uint32_t(P[2]) << 16) |
+           (std::uint32_t(P[3]) << 24);
+}
+std::int32_t I32(const std::uint8_t* P) { return std::int32_t(U32(P)); }
+
+constexpr std::size_t FileHeaderSize = 14;
+constexpr std::uint32_t CoreHeaderSize = 12;
+constexpr std::uint32_t InfoHeaderSize = 40;
+
+enum TBmpCompression : std::uint32_t {
+    bcRgb = 0,
+    bcRle8 = 1,
+    bcRle4 = 2,
+    bcBitFields = 3,
+    bcJpeg = 4,
+    bcPng = 5,
+    bcAlphaBitFields = 6,
+};
+
+// ---------------------------------------------------------------- components
+
+// round(V * 255 / Max) for Max = 2^Bits - 1. Max and 255 are odd, so
+// 2 * V * 255 is never an odd multiple of Max: there are no ties, and
+// adding half the divisor before truncating is exactly the rounding.
+std::uint8_t ScaleLevel(std::uint64_t V, unsigned Bits)
+{
+    const std::uint64_t Max = (std::uint64_t(1) << Bits) - 1;
+    return std::uint8_t((V * 510 + Max) / (2 * Max));
+}
+
+// One colour component of a 16- or 32-bit pixel: the bits under Mask,
+// scaled to 0..255. Components up to 16 bits wide go through a table.
+struct TComponent {
+    std::uint32_t Mask = 0;
+    unsigned Shift = 0;
+    unsigned Bits = 0;
+    std::uint8_t Absent = 0; // the level when the mask is empty
+    std::vector<std::uint8_t> Table;
+
+    void Prepare()
+    {
+        if (Mask == 0)
+            return;
+        Shift = unsigned(__builtin_ctz(Mask));
+        Bits = unsigned(__builtin_popcount(Mask));
+        if (Bits <= 16) {
+            Table.resize(std::size_t(1) << Bits);
+            for (std::size_t V = 0; V < Table.size(); ++V)
+                Table[V] = ScaleLevel(V, Bits);
+        }
+    }
+
+    std::uint8_t Level(std::uint32_t Pixel) const
+    {
+        if (Mask == 0)
+            return Absent;
+        const std::uint32_t V = (Pixel & Mask) >> Shift;
+        return Table.empty() ? ScaleLevel(V, Bits) : Table[V];
+    }
+};
+
+// ---------------------------------------------------------------- headers
+
+// Everything the decoder needs, every field checked against the file.
+struct TBmpLayout {
+    int Width = 0;
+    int Rows = 0;
+    bool TopDown = false;
+    unsigned BitCount = 0;
+    std::uint32_t Compression = bcRgb;
+    std::uint32_t Masks[4] = {0, 0, 0, 0}; // red, green, blue, alpha (0: none)
+    std::size_t PaletteStart = 0;
+    unsigned PaletteEntrySize = 4;
+    unsigned PaletteColours = 0; // entries actually read, at most 256
+    std::size_t PixelOffset = 0;
+    std::uint64_t Stride = 0; // uncompressed pictures only
+};
+
+const char* const MaskNames[4] = {"red", "green", "blue", "alpha"};
+
+void CheckMasks(const TBmpLayout& L)
+{
+    for (int I = 0; I < 4; ++I) {
+        const std::uint32_t M = L.Masks[I];
+        if (M == 0)
+            continue;
+        if (L.BitCount < 32 && (M >> L.BitCount) != 0)
+            Fail("the %s mask 0x%08X does not fit in %u bits per pixel", MaskNames[I], M, L.BitCount);
+        const std::uint32_t Run = M >> __builtin_ctz(M);
+        if ((Run & (Run + 1)) != 0)
+            Fail("the %s mask 0x%08X is not a contiguous run of bits", MaskNames[I], M);
+        for (int J = 0; J < I; ++J)
+            if (M & L.Masks[J])
+                Fail("the %s and %s masks overlap", MaskNames[J], MaskNames[I]);
+    }
+}
+
+TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_t MaxPixels)
+{
+    if (Size >= 2 && (Data[0] != 'B' || Data[1] != 'M'))
+        Fail("not a BMP file: it does not begin with \"BM\"");
+    if (Size < FileHeaderSize + 4)
+        Fail("the file is truncated: %zu of at least %zu bytes of headers", Size, FileHeaderSize + 4);
+
+    TBmpLayout L;
+    const std::uint32_t PixelOffset = U32(Data + 10);
+    const std::uint32_t HeaderSize = U32(Data + 14);
+    switch (HeaderSize) {
+    case CoreHeaderSize:
+    case InfoHeaderSize:
+    case 52: // info header with colour masks
+    case 56: // ... and an alpha mask
+    case 108: // V4
+    case 124: // V5
+        break;
+    default:
+        Fail("unsupported header size %u", HeaderSize);
+    }
+    const std::size_t HeaderEnd = FileHeaderSize + HeaderSize;
+    if (Size < HeaderEnd)
+        Fail("the file is truncated: %zu of %zu bytes of headers", Size, HeaderEnd);
+
+    const bool Core = HeaderSize == CoreHeaderSize;
+    const std::uint8_t* H = Data + FileHeaderSize;
+    long long Width, Height;
+    unsigned Planes;
+    std::uint32_t ColoursUsed = 0;
+    if (Core) {
+        Width = U16(H + 4);
+        Height = U16(H + 6);
+        Planes = U16(H + 8);
+        L.BitCount = U16(H + 10);
+    } else {
+        Width = I32(H + 4);
+        Height = I32(H + 8);
+        Planes = U16(H + 12);
+        L.BitCount = U16(H + 14);
+        L.Compression = U32(H + 16);
+        ColoursUsed = U32(H + 32);
+    }
+
+    if (Planes != 1)
+        Fail("the number of planes is %u; it must be 1", Planes);
+    const unsigned B = L.BitCount;
+    const bool BitCountKnown = Core ? (B == 1 || B == 4 || B == 8 || B == 24)
+                                    : (B == 1 || B == 2 || B == 4 || B == 8 || B == 16 || B == 24 || B == 32);
+    if (!BitCountKnown)
+        Fail("unsupported bit count %u", B);
+
+    switch (L.Compression) {
+    case bcRgb:
+        break;
+    case bcRle8:
+        if (B != 8)
+            Fail("RLE8 compression needs 8 bits per pixel, not %u", B);
+        break;
+    case bcRle4:
+        if (B != 4)
+            Fail("RLE4 compression needs 4 bits per pixel, not %u", B);
+        break;
+    case bcBitFields:
+    case bcAlphaBitFields:
+        if (B != 16 && B != 32)
+            Fail("bit-field compression needs 16 or 32 bits per pixel, not %u", B);
+        break;
+    case bcJpeg:
+        Fail("JPEG compression inside a BMP file is not supported");
+    case bcPng:
+        Fail("PNG compression inside a BMP file is not supported");
+    default:
+        Fail("unsupported compression %u", L.Compression);
+    }
+    const bool RunLength = L.Compression == bcRle8 || L.Compression == bcRle4;
+
+    if (Width <= 0)
+        Fail("invalid width %lld", Width);
+    if (Height == 0 || Height == INT_MIN)
+        Fail("invalid height %lld", Height);
+    L.TopDown = Height < 0;
+    const long long Rows = L.TopDown ? -Height : Height;
+    if (L.TopDown && RunLength)
+        Fail("a run-length compressed picture cannot be stored top-down");
+    const std::uint64_t Pixels = std::uint64_t(Width) * std::uint64_t(Rows);
+    if (Pixels > MaxPixels)
+        Fail("the picture is too large: %lld x %lld pixels, more than %llu", Width, Rows,
+             (unsigned long long)MaxPixels);
+    L.Width = int(Width);
+    L.Rows = int(Rows);
+
+    // Masks: inside headers of 52 bytes and more, after a 40-byte header.
+    std::size_t MasksEnd = HeaderEnd;
+    if (L.Compression == bcBitFields || L.Compression == bcAlphaBitFields) {
+        const int Count = L.Compression == bcAlphaBitFields ? 4 : 3;
+        const std::uint8_t* M = H + InfoHeaderSize;
+        if (HeaderSize == InfoHeaderSize) {
+            MasksEnd = HeaderEnd + 4 * std::size_t(Count);
+            if (Size < MasksEnd)
+                Fail("the file is truncated: %zu of %zu bytes of headers", Size, MasksEnd);
+            for (int I = 0; I < Count; ++I)
+                L.Masks[I] = U32(M + 4 * I);
+        } else {
+            for (int I = 0; I < 3; ++I)
+                L.Masks[I] = U32(M + 4 * I);
+            if (HeaderSize >= 56)
+                L.Masks[3] = U32(M + 12);
+        }
+    } else if (B == 16) {
+        L.Masks[0] = 0x7C00;
+        L.Masks[1] = 0x03E0;
+        L.Masks[2] = 0x001F;
+    } else if (B == 32) {
+        L.Masks[0] = 0x00FF0000;
+        L.Masks[1] = 0x0000FF00;
+        L.Masks[2] = 0x000000FF;
+        if (HeaderSize >= 56) // the alpha field holds even without bit fields
+            L.Masks[3] = U32(H + InfoHeaderSize + 12);
+    }
+    if (B != 32) // only 32-bit pixels carry alpha
+        L.Masks[3] = 0;
+    if (B == 16 || B == 32)
+        CheckMasks(L);
+
+    // The palette follows the headers and masks. An absent count means as
+    // many entries as the bit count allows; writers that store fewer without
+    // saying so are met halfway: only entries before the pixel data are
+    // read, the rest are beyond the palette. A stated count must fit.
+    L.PaletteStart = MasksEnd;
+    L.PaletteEntrySize = Core ? 3 : 4;
+    std::uint64_t Declared = ColoursUsed;
+    if (L.PaletteStart + Declared * L.PaletteEntrySize > Size)
+        Fail("the palette of %llu colours is larger than the file", (unsigned long long)Declared);
+    if (Declared == 0 && B <= 8)
+        Declared = std::uint64_t(1) << B;
+    if (PixelOffset < L.PaletteStart)
+        Fail("the pixel data offset %u lies inside the headers, which end at byte %zu", PixelOffset,
+             L.PaletteStart);
+    if (PixelOffset > Size)
+        Fail("the pixel data offset %u lies beyond the end of the file (%zu bytes)", PixelOffset, Size);
+    L.PixelOffset = PixelOffset;
+    if (B <= 8) {
+        const std::uint64_t Room = (PixelOffset - L.PaletteStart) / L.PaletteEntrySize;
+        L.PaletteColours = unsigned(std::min({Declared, std::uint64_t(1) << B, Room}));
+    }
+
+    if (!RunLength) {
+        // Rows are padded to 4 bytes; the last row's padding may be missing.
+        const std::uint64_t RowBits = std::uint64_t(L.Width) * B;
+        L.Stride = (RowBits + 31) / 32 * 4;
+        const std::uint64_t Needed = L.Stride * std::uint64_t(L.Rows - 1) + (RowBits + 7) / 8;
+        const std::uint64_t Present = Size - L.PixelOffset;
+        if (Present < Needed)
+            Fail("the file is truncated: %llu of %llu bytes of pixel data", (unsigned long long)Present,
+                 (unsigned long long)(L.Stride * std::uint64_t(L.Rows)));
+    }
+    return L;
+}
+
+// ---------------------------------------------------------------- row kernels
+
+struct TDecodeTables {
+    TColor32 Palette[256];     // entries beyond the file's palette are black
+    std::vector<TColor32> Lut; // 16-bit pixels: every value's colour
+    TComponent Components[4];  // 32-bit pixels with bit fields
+};
+
+using TRowKernel = void (*)(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T);
+
+template <unsigned Bits>
+void ExpandIndexed(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+{
+    constexpr int PerByte = 8 / Bits;
+    constexpr unsigned IndexMask = (1u << Bits) - 1;
+    int X = 0;
+    for (; X + PerByte <= Width; X += PerByte) {
+        const unsigned Byte = *Src++;
+        for (int K = 0; K < PerByte; ++K)
+            Dst[X + K] = T.Palette[(Byte >> (8 - Bits * (K + 1))) & IndexMask];
+    }
+    if (X < Width) {
+        const unsigned Byte = *Src;
+        for (int K = 0; X < Width; ++K, ++X)
+            Dst[X] = T.Palette[(Byte >> (8 - Bits * (K + 1))) & IndexMask];
+    }
+}
+
+void Expand8(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+{
+    for (int X = 0; X < Width; ++X)
+        Dst[X] = T.Palette[Src[X]];
+}
+
+void Expand16(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+{
+    const TColor32* Lut = T.Lut.data();
+    for (int X = 0; X < Width; ++X)
+        Dst[X] = Lut[U16(Src + 2 * X)];
+}
+
+void Expand24(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables&)
+{
+    for (int X = 0; X < Width; ++X, Src += 3)
+        Dst[X] = 0xFF000000u | (TColor32(Src[2]) << 16) | (TColor32(Src[1]) << 8) | Src[0];
+}
+
+// The default layout is the bitmap's own: blue, green, red, then the unused
+// byte (opaque) or alpha.
+void Expand32Opaque(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables&)
+{
+    for (int X = 0; X < Width; ++X)
+        Dst[X] = U32(Src + 4 * X) | 0xFF000000u;
+}
+
+void Expand32Alpha(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables&)
+{
+    for (int X = 0; X < Width; ++X)
+        Dst[X] = U32(Src + 4 * X);
+}
+
+void Expand32Fields(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+{
+    const TComponent* C = T.Components;
+    for (int X = 0; X < Width; ++X) {
+        const std::uint32_t P = U32(Src + 4 * X);
+        Dst[X] = Color32(C[0].Level(P), C[1].Level(P), C[2].Level(P), C[3].Level(P));
+    }
+}
+
+void PrepareComponents(const TBmpLayout& L, TDecodeTables& T)
+{
+    for (int I = 0; I < 4; ++I) {
+        T.Components[I].Mask = L.Masks[I];
+        T.Components[I].Absent = I == 3 ? 255 : 0;
+        T.Components[I].Prepare();
+    }
+}
+
+void ReadPalette(const std::uint8_t* Data, const TBmpLayout& L, TDecodeTables& T)
+{
+    std::fill(std::begin(T.Palette), std::end(T.Palette), clBlack32);
+    const std::uint8_t* P = Data + L.PaletteStart;
+    for (unsigned I = 0; I < L.PaletteColours; ++I, P += L.PaletteEntrySize)
+        T.Palette[I] = Color32(P[2], P[1], P[0]);
+}
+
+TRowKernel ChooseKernel(const TBmpLayout& L, TDecodeTables& T)
+{
+    switch (L.BitCount) {
+    case 1:
+        return ExpandIndexed<1>;
+    case 2:
+        return ExpandIndexed<2>;
+    case 4:
+        return ExpandIndexed<4>;
+    case 8:
+        return Expand8;
+    case 16:
+        PrepareComponents(L, T);
+        T.Lut.resize(65536);
+        for (std::uint32_t P = 0; P < 65536; ++P)
+            T.Lut[P] = Color32(T.Components[0].Level(P), T.Components[1].Level(P),
+                               T.Components[2].Level(P));
+        return Expand16;
+    case 24:
+        return Expand24;
+    default:
+        if (L.Masks[0] == 0x00FF0000 && L.Masks[1] == 0x0000FF00 && L.Masks[2] == 0x000000FF) {
+            if (L.Masks[3] == 0)
+                return Expand32Opaque;
+            if (L.Masks[3] == 0xFF000000)
+                return Expand32Alpha;
+        }
+        PrepareComponents(L, T);
+        return Expand32Fields;
+    }
+}
+
+void DecodeUncompressed(const std::uint8_t* Data, const TBmpLayout& L, const TDecodeTables& T,
+                        TRowKernel Kernel, TBitmap32& Bitmap)
+{
+    const std::uint8_t* Pixels = Data + L.PixelOffset;
+    ForEachRowChunk(L.Rows, std::size_t(L.Width) * sizeof(TColor32), [&](int First, int End) {
+        for (int Y = First; Y < End; ++Y) {
+            const std::uint64_t SourceRow = L.TopDown ? std::uint64_t(Y) : std::uint64_t(L.Rows - 1 - Y);
+            Kernel(Pixels + SourceRow * L.Stride, Bitmap.ScanLine(Y), L.Width, T);
+        }
+    });
+}
+
+// ---------------------------------------------------------------- run-length data
+
+// Rows are counted from the bottom, as the data runs. The position may
+// reach one past the last column (a row painted to its end) and one past
+// the last row (after the last row's end of line), but every painted pixel
+// lies inside the picture.
+void DecodeRunLength(const std::uint8_t* Data, std::size_t Size, const TBmpLayout& L,
+                     const TDecodeTables& T, TBitmap32& Bitmap)
+{
+    std::fill_n(Bitmap.Bits(), Bitmap.PixelCount(), T.Palette[0]);
+    const bool Nibbles = L.Compression == bcRle4;
+    const long long W = L.Width, H = L.Rows;
+    const std::uint8_t* P = Data + L.PixelOffset;
+    const std::uint8_t* const End = Data + Size;
+    long long X = 0, Y = 0;
+
+    auto Target = [&](long long Count) -> TColor32* {
+        if (Y >= H)
+            Fail("the run-length data paints beyond the last row");
+        if (X + Count > W)
+            Fail("the run-length data paints past the end of row %lld from the bottom", Y);
+        TColor32* Row = Bitmap.ScanLine(int(H - 1 - Y)) + X;
+        X += Count;
+        return Row;
+    };
+
+    for (;;) {
+        if (End - P < 2) {
+            // A missing end-of-bitmap code is forgiven once every row is painted.
+            if (Y >= H || (Y == H - 1 && X == W))
+                return;
+            Fail("the file is truncated: the run-length data ends after %lld of %lld rows", Y, H);
+        }
+        const unsigned Count = P[0], Code = P[1];
+        P += 2;
+        if (Count > 0) {
+            TColor32* D = Target(Count);
+            const TColor32 First = T.Palette[Nibbles ? Code >> 4 : Code];
+            const TColor32 Second = Nibbles ? T.Palette[Code & 15] : First;
+            for (unsigned I = 0; I < Count; ++I)
+                D[I] = (I & 1) ? Second : First;
+        } else if (Code == 0) { // end of line
+            if (Y >= H)
+                Fail("the run-length data has more rows than the picture");
+            X = 0;
+            ++Y;
+        } else if (Code == 1) { // end of bitmap
+            return;
+        } else if (Code == 2) { // delta
+            if (End - P < 2)
+                Fail("the file is truncated inside a run-length delta");
+            X += P[0];
+            Y += P[1];
+            P += 2;
+            if (X > W || Y > H)
+                Fail("a run-length delta moves outside the picture");
+        } else { // absolute run of Code pixels, padded to an even byte count
+            const std::size_t Bytes = Nibbles ? (Code + 1) / 2 : Code;
+            if (std::size_t(End - P) < Bytes)
+                Fail("the file is truncated inside a run-length absolute run");
+            TColor32* D = Target(Code);
+            for (unsigned I = 0; I < Code; ++I) {
+                const unsigned Index = !Nibbles ? P[I] : (I & 1) ? P[I / 2] & 15 : P[I / 2] >> 4;
+                D[I] = T.Palette[Index];
+            }
+            P += std::min<std::size_t>((Bytes + 1) & ~std::size_t(1), std::size_t(End - P));
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap32> ReadBmp(const std::uint8_t* Data, std::size_t Size, std::uint64_t MaxPixels)
+{
+    const TBmpLayout L = ParseHeaders(Data, Size, MaxPixels);
+
+    auto Tables = std::make_unique<TDecodeTables>();
+    ReadPalette(Data, L, *Tables);
+    const bool RunLength = L.Compression == bcRle8 || L.Compression == bcRle4;
+    const TRowKernel Kernel = RunLength ? nullptr : ChooseKernel(L, *Tables);
+
+    auto Bitmap = std::make_unique<TBitmap32>();
+    Bitmap->SetSize(L.Width, L.Rows);
+    if (RunLength)
+        DecodeRunLength(Data, Size, L, *Tables, *Bitmap);
+    else
+        DecodeUncompressed(Data, L, *Tables, Kernel, *Bitmap);
+    return Bitmap;
+}
+
+} // namespace velk
