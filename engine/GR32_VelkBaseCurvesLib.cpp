@@ -1,5 +1,6 @@
 #include "engine/GR32_VelkBaseCurvesLib.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -7,23 +8,37 @@ namespace velk {
 
 namespace {
 
-[[maybe_unused]] bool ValidChannel(std::int32_t Channel) { return Channel >= 0 && Channel < CurveChannelCount; }
-
-// Clamp255 of the rounded value (nearest, ties to even), with the clamp taken
-// before the conversion to int: a point with an out-of-range Y (only its low
-// 8 bits are meaningful) may trace values far outside int32, which a plain
-// conversion would turn into undefined behaviour.
-int RoundedLevel(double Value)
+[[maybe_unused]] bool ValidChannel(std::int32_t Channel)
 {
-    const double Rounded = std::nearbyint(Value);
-    if (Rounded < 0.0)
-        return 0;
-    if (Rounded > 255.0)
-        return 255;
-    return int(Rounded);
+    return Channel >= 0 && Channel < CurveChannelCount;
+}
+
+// Clamp255 of the value rounded to nearest, ties to even. The conversion and
+// the clamp are in 64 bits: a point's Y may lie anywhere in int32 (only its
+// low 8 bits are meaningful), and the spline through such points overshoots
+// beyond int32, though never near the 64-bit limits.
+inline int RoundedLevel(double Value)
+{
+    const auto Rounded = static_cast<std::int64_t>(std::nearbyint(Value));
+    return int(std::min<std::int64_t>(std::max<std::int64_t>(Rounded, 0), 255));
 }
 
 } // namespace
+
+// A curve traces up to 16 016 points, with two roundings each. Without SSE4.1
+// nearbyint is a library call, around which every live register of the
+// segment loop is spilled; with it, nearbyint is the single instruction
+// roundsd. PlotSpline is built both ways and the loader picks the version for
+// the processor. Both give identical results: each is the IEEE rounding in
+// the current (default) mode, and nothing else in the function changes.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define VELK_ROUNDING_CLONES __attribute__((target_clones("sse4.1", "default")))
+#endif
+#endif
+#ifndef VELK_ROUNDING_CLONES
+#define VELK_ROUNDING_CLONES
+#endif
 
 void InitCurveSet(TCurveSet& CurveSet)
 {
@@ -87,6 +102,7 @@ void ComposeMatrix(const TSplineMatrix& A, const TSplineMatrix& B, TSplineMatrix
                             A[I][3] * B[3][J];
 }
 
+VELK_ROUNDING_CLONES
 void PlotSpline(TCurveSet& CurveSet, std::int32_t Channel, std::int32_t P1, std::int32_t P2,
                 std::int32_t P3, std::int32_t P4)
 {
@@ -122,10 +138,11 @@ void PlotSpline(TCurveSet& CurveSet, std::int32_t Channel, std::int32_t P1, std:
     double Y = Start[0][1], DY = Start[1][1], DY2 = Start[2][1];
     const double DY3 = Start[3][1];
 
+    // Each step stores its point, also where the rounded point has not moved:
+    // rewriting the byte just written changes nothing, and costs less than the
+    // badly predicted branch that would skip it.
     std::uint8_t* Curve = CurveSet.Curve[Channel];
-    int LastX = RoundedLevel(X);
-    int LastY = RoundedLevel(Y);
-    Curve[LastX] = std::uint8_t(LastY);
+    Curve[RoundedLevel(X)] = std::uint8_t(RoundedLevel(Y));
     for (int Step = 0; Step < 1000; ++Step) {
         // Each sum takes the next difference as it was before this step.
         X += DX;
@@ -134,12 +151,7 @@ void PlotSpline(TCurveSet& CurveSet, std::int32_t Channel, std::int32_t P1, std:
         Y += DY;
         DY += DY2;
         DY2 += DY3;
-        const int NX = RoundedLevel(X);
-        const int NY = RoundedLevel(Y);
-        if (NX != LastX || NY != LastY)
-            Curve[NX] = std::uint8_t(NY);
-        LastX = NX;
-        LastY = NY;
+        Curve[RoundedLevel(X)] = std::uint8_t(RoundedLevel(Y));
     }
 }
 
