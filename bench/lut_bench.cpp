@@ -1,0 +1,104 @@
+// Mapping a 6000 x 4000 picture through a three-table lookup against a memcpy
+// of the same buffer, on one thread. The figure that matters is the ratio of
+// the two times (target: the mapping no slower than three memcpys).
+#include "imaging/GR32_VelkLutLib.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr int PictureWidth = 6000;
+constexpr int PictureHeight = 4000;
+
+// Noise, so that consecutive pixels hit unrelated table entries. The
+// pictures live until the process ends.
+const velk::TBitmap32& NoisePicture()
+{
+    static const velk::TBitmap32& Picture = *[] {
+        auto* B = new velk::TBitmap32(PictureWidth, PictureHeight);
+        std::uint64_t State = 0x9E3779B97F4A7C15ull;
+        velk::TColor32* P = B->Bits();
+        for (std::size_t I = 0; I < B->PixelCount(); ++I) {
+            State ^= State << 13;
+            State ^= State >> 7;
+            State ^= State << 17;
+            P[I] = velk::TColor32(State >> 16);
+        }
+        return B;
+    }();
+    return Picture;
+}
+
+// A Value curve and three colour curves that are all different, as after an
+// edit of every channel.
+velk::TVelkLut EditedLut()
+{
+    velk::TCurveSet Curves;
+    velk::InitCurveSet(Curves);
+    for (int X = 0; X < 256; ++X) {
+        Curves.Curve[velk::ccValue][X] = std::uint8_t(255 - X);
+        Curves.Curve[velk::ccRed][X] = std::uint8_t(X / 2 + 64);
+        Curves.Curve[velk::ccGreen][X] = std::uint8_t(X * X / 255);
+        Curves.Curve[velk::ccBlue][X] = std::uint8_t(X ^ 0x55);
+    }
+    velk::TVelkLut Lut;
+    velk::BuildLut(Lut, Curves, 3);
+    return Lut;
+}
+
+std::int64_t PictureBytes()
+{
+    return std::int64_t(PictureWidth) * PictureHeight * std::int64_t(sizeof(velk::TColor32));
+}
+
+// The destination is sized before the loop in each case, so that no case
+// pays for fresh pages.
+void BM_Memcpy(benchmark::State& State)
+{
+    const velk::TBitmap32& Source = NoisePicture();
+    velk::TBitmap32 Destination(PictureWidth, PictureHeight);
+    for (auto _ : State) {
+        std::memcpy(Destination.Bits(), Source.Bits(), std::size_t(PictureBytes()));
+        benchmark::DoNotOptimize(Destination.Bits());
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * PictureBytes());
+}
+
+// The whole pass on the calling thread, through the row kernel that ApplyLut
+// hands to the row runner.
+void BM_ApplyLutOneThread(benchmark::State& State)
+{
+    const velk::TBitmap32& Source = NoisePicture();
+    const velk::TVelkLut Lut = EditedLut();
+    velk::TBitmap32 Destination(PictureWidth, PictureHeight);
+    for (auto _ : State) {
+        velk::ApplyLutRows(Lut, Source, Destination, 0, PictureHeight);
+        benchmark::DoNotOptimize(Destination.Bits());
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * PictureBytes());
+}
+
+// For information: ApplyLut itself, spread over the worker pool.
+void BM_ApplyLutAllCores(benchmark::State& State)
+{
+    const velk::TBitmap32& Source = NoisePicture();
+    const velk::TVelkLut Lut = EditedLut();
+    velk::TBitmap32 Destination(PictureWidth, PictureHeight);
+    for (auto _ : State) {
+        velk::ApplyLut(Lut, Source, Destination);
+        benchmark::DoNotOptimize(Destination.Bits());
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * PictureBytes());
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyLutOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyLutAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
