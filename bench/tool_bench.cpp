@@ -1,0 +1,96 @@
+// What the curves tool costs on the dialog's two hot paths, each against its
+// baseline in the same run:
+// - Render with flags 5 (graph and horizontal bar), which every pointer move
+//   with a button held pays, against a plain copy of a 256 x 256 bitmap;
+// - ApplyToPreview on a 6000 x 4000 picture, which every release pays,
+//   against a memcpy of the picture.
+#include "tool/GR32_VelkCurvesToolLib.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void FillNoise(velk::TBitmap32& B)
+{
+    std::uint64_t State = 0x2545F4914F6CDD1Dull;
+    velk::TColor32* P = B.Bits();
+    for (std::size_t I = 0; I < B.PixelCount(); ++I) {
+        State ^= State << 13;
+        State ^= State >> 7;
+        State ^= State << 17;
+        P[I] = velk::TColor32(State >> 24);
+    }
+}
+
+// A tool whose edited channel uses all 17 slots, as a busy smooth curve does.
+std::unique_ptr<velk::TVelkCurvesTool32> BusyTool(int Width, int Height)
+{
+    velk::TBitmap32 Picture(Width, Height);
+    FillNoise(Picture);
+    auto Tool = std::make_unique<velk::TVelkCurvesTool32>(Picture);
+    for (int Slot = 0; Slot < 17; ++Slot)
+        Tool->Curves.Points[velk::ccValue][Slot] = {Slot * 255 / 16, (Slot * 97) % 256};
+    velk::CalculateCurve(Tool->Curves, velk::ccValue);
+    return Tool;
+}
+
+void BM_Baseline_Copy256(benchmark::State& State)
+{
+    velk::TBitmap32 Source(256, 256), Target(256, 256);
+    FillNoise(Source);
+    for (auto _ : State) {
+        Target.Draw(0, 0, Source);
+        benchmark::DoNotOptimize(Target.Bits());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Baseline_Copy256);
+
+void BM_Render5(benchmark::State& State)
+{
+    auto Tool = BusyTool(640, 480);
+    velk::TBitmap32 Graph(256, 256), XBar(256, 12), YBar(12, 256);
+    Tool->Render(7, Graph, XBar, YBar);
+    for (auto _ : State) {
+        Tool->Render(velk::rfGraph | velk::rfXBar, Graph, XBar, YBar);
+        benchmark::DoNotOptimize(Graph.Bits());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Render5)->Unit(benchmark::kMicrosecond);
+
+constexpr int PhotoWidth = 6000, PhotoHeight = 4000;
+
+void BM_Baseline_MemcpyPhoto(benchmark::State& State)
+{
+    velk::TBitmap32 Source(PhotoWidth, PhotoHeight), Target(PhotoWidth, PhotoHeight);
+    FillNoise(Source);
+    std::memset(Target.Bits(), 1, Target.PixelCount() * 4);
+    for (auto _ : State) {
+        std::memcpy(Target.Bits(), Source.Bits(), Source.PixelCount() * 4);
+        benchmark::DoNotOptimize(Target.Bits());
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Source.PixelCount()) * 4);
+}
+BENCHMARK(BM_Baseline_MemcpyPhoto)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyToPreviewPhoto(benchmark::State& State)
+{
+    auto Tool = BusyTool(PhotoWidth, PhotoHeight);
+    velk::TBitmap32 Preview;
+    Tool->ApplyToPreview(Preview); // sized once, as the main window's preview stays
+    for (auto _ : State) {
+        Tool->ApplyToPreview(Preview);
+        benchmark::DoNotOptimize(Preview.Bits());
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Preview.PixelCount()) * 4);
+}
+BENCHMARK(BM_ApplyToPreviewPhoto)->Unit(benchmark::kMillisecond);
+
+} // namespace
