@@ -73,9 +73,8 @@ void TImage32::mousePressEvent(QMouseEvent* Event)
 
 void TImage32::mouseDoubleClickEvent(QMouseEvent* Event)
 {
-    // Qt has already delivered this click's press; QWidget would report it
-    // a second time.
-    Event->accept();
+    // Qt delivers the second press of a double click as this event alone.
+    mousePressEvent(Event);
 }
 
 void TImage32::mouseMoveEvent(QMouseEvent* Event)

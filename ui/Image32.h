@@ -10,7 +10,7 @@
 // - Alpha never shows: every pixel is painted as if it were opaque.
 // - While a button is held Qt keeps the pointer with the control, so moves and
 //   the release arrive from anywhere, with coordinates beyond the bitmap.
-//   A double click reports its press once, like any other press.
+//   The second press of a double click is reported as a press like any other.
 #pragma once
 
 #include "platform/Bitmap32.h"

@@ -1,5 +1,64 @@
-// Program start.
-int main()
+// Program start: velk-curves [PICTURE]
+//
+// Creates the main window and then the Curves dialog, hidden, and runs the
+// event loop until the main window closes. A PICTURE named on the command
+// line is opened as if it had been chosen in the open dialog.
+#include "ui/Main.h"
+#include "ui/VelkCurvesDlg.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+// Qt aborts when it has no window system to talk to; say so plainly instead.
+bool DisplayAvailable()
 {
-    return 0;
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+const char Usage[] = "Usage: velk-curves [PICTURE]\n"
+                     "Opens PICTURE (a .bmp file, or any picture the installed Qt image plugins read)\n"
+                     "and lets you correct its tones with per-channel curves.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!DisplayAvailable()) {
+        std::fputs("velk-curves: no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+                   "Start it from a desktop session, or choose a Qt platform with QT_QPA_PLATFORM.\n",
+                   stderr);
+        return 2;
+    }
+    QApplication Application(argc, argv);
+    Application.setApplicationName(QStringLiteral("velk-curves"));
+
+    // QApplication has taken out its own options; what is left is ours.
+    const QStringList Arguments = QApplication::arguments().mid(1);
+    if (Arguments.contains(QStringLiteral("--help")) || Arguments.contains(QStringLiteral("-h"))) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (Arguments.size() > 1 || (Arguments.size() == 1 && Arguments.front().startsWith(QLatin1Char('-')))) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+
+    velk::frmMain = new velk::TfrmMain;
+    velk::frmVelkCurves = new velk::TfrmVelkCurves(velk::frmMain);
+    velk::frmMain->show();
+    if (!Arguments.isEmpty())
+        velk::frmMain->OpenPicture(Arguments.front());
+    const int ExitCode = Application.exec();
+
+    // The dialog first: it is a child window of the main window.
+    delete velk::frmVelkCurves;
+    velk::frmVelkCurves = nullptr;
+    delete velk::frmMain;
+    velk::frmMain = nullptr;
+    return ExitCode;
 }

@@ -1,0 +1,72 @@
+// The main window: holds the document (the picture being corrected), shows
+// it, loads it from a file and opens the Curves dialog modally.
+//
+// Rules:
+// - The form owns DocumentBitmap and PreviewBitmap for its whole life; both
+//   are the same objects for the whole run (only resized and overwritten).
+// - The viewer owns its bitmap and always shows a copy of one of the two:
+//   the document while the Curves dialog is closed, the latest preview while
+//   it is open.
+// - A failed load changes nothing: the picture is decoded completely, and
+//   every copy allocated, before the document, the view or the buttons change.
+// - frmMain is the single instance, set by the program start (or a test).
+#pragma once
+
+#include "platform/Bitmap32.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPushButton;
+class QScrollArea;
+
+namespace velk {
+
+class TImage32;
+class TPanel;
+
+// The picture-open dialog. Run stands in for the file dialog when set (tests);
+// it returns the chosen path or an empty text for a cancelled dialog.
+class TOpenPictureDialog {
+public:
+    QString Filter = QStringLiteral("Bitmaps (*.bmp)");
+    QString FileName;
+    std::function<QString(QWidget* Parent)> Run;
+
+    // True when a file was chosen; FileName then holds it.
+    bool Execute(QWidget* Parent);
+};
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* Parent = nullptr);
+    ~TfrmMain() override;
+
+    QScrollArea* ScrollBox1 = nullptr;
+    TPanel* Panel1 = nullptr;
+    QPushButton* btnOpenBitmap = nullptr;
+    QPushButton* btnVelkCurves = nullptr;
+    TImage32* img32Viewer = nullptr;
+    TOpenPictureDialog OpenPictureDialog;
+    std::unique_ptr<TBitmap32> DocumentBitmap;
+    std::unique_ptr<TBitmap32> PreviewBitmap;
+
+    void FormCreate();
+    void FormDestroy();
+    // "Open Bitmap...": the open dialog, then OpenPicture with the chosen file.
+    void OpenBitmap();
+    // Loads FileName as the new document; on failure reports it and returns
+    // false with everything as it was.
+    bool OpenPicture(const QString& FileName);
+    // "Curves...": the modal Curves dialog; OK keeps its result, Cancel restores the view.
+    void OpenVelkCurvesDialog();
+};
+
+extern TfrmMain* frmMain;
+
+} // namespace velk
