@@ -1,0 +1,201 @@
+// Shared helpers of the user-interface tests: the two forms as the program
+// start makes them, a sample picture, pointer events delivered the way the
+// window system delivers them, and counters of a bitmap's notifications.
+#pragma once
+
+#include "engine/GR32_VelkBaseCurvesLib.h"
+#include "platform/Bitmap32.h"
+#include "ui/FailureBox.h"
+#include "ui/Image32.h"
+#include "ui/Main.h"
+#include "ui/ScreenCursor.h"
+#include "ui/VelkCurvesDlg.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace velk::test {
+
+// A colourful picture with every alpha level in use: red across, green down,
+// blue along the diagonal.
+inline std::unique_ptr<TBitmap32> SamplePicture(int Width = 64, int Height = 48)
+{
+    auto Picture = std::make_unique<TBitmap32>(Width, Height);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X)
+            Picture->SetPixel(X, Y,
+                              Color32(std::uint8_t(X * 255 / std::max(Width - 1, 1)),
+                                      std::uint8_t(Y * 255 / std::max(Height - 1, 1)),
+                                      std::uint8_t((X + Y) * 7), std::uint8_t(X * 13 + Y)));
+    return Picture;
+}
+
+// The picture the preview must show: each colour component through its own
+// curve and then the Value curve; alpha unchanged.
+inline std::unique_ptr<TBitmap32> CorrectedPicture(const TBitmap32& Source, const TCurveSet& Curves)
+{
+    auto Result = std::make_unique<TBitmap32>(Source.Width(), Source.Height());
+    const auto Level = [&](int Channel, std::uint8_t L) { return Curves.Curve[ccValue][Curves.Curve[Channel][L]]; };
+    for (int Y = 0; Y < Source.Height(); ++Y)
+        for (int X = 0; X < Source.Width(); ++X) {
+            const TColor32 C = Source.Pixel(X, Y);
+            Result->SetPixel(X, Y,
+                             Color32(Level(ccRed, RedComponent(C)), Level(ccGreen, GreenComponent(C)),
+                                     Level(ccBlue, BlueComponent(C)), AlphaComponent(C)));
+        }
+    return Result;
+}
+
+// Empty when the bitmaps are equal; otherwise the first differing pixel.
+inline std::string BitmapDifference(const TBitmap32& Actual, const TBitmap32& Expected)
+{
+    std::ostringstream Out;
+    if (Actual.Width() != Expected.Width() || Actual.Height() != Expected.Height()) {
+        Out << "size " << Actual.Width() << "x" << Actual.Height() << ", expected " << Expected.Width() << "x"
+            << Expected.Height();
+        return Out.str();
+    }
+    for (int Y = 0; Y < Actual.Height(); ++Y)
+        for (int X = 0; X < Actual.Width(); ++X)
+            if (Actual.Pixel(X, Y) != Expected.Pixel(X, Y)) {
+                Out << std::hex << "first difference at (" << std::dec << X << ", " << Y << "): " << std::hex
+                    << "$" << Actual.Pixel(X, Y) << ", expected $" << Expected.Pixel(X, Y);
+                return Out.str();
+            }
+    return std::string();
+}
+
+// Counts a bitmap's change notifications for as long as it lives.
+class TChangeCounter {
+public:
+    explicit TChangeCounter(TBitmap32& Watched) : Bitmap(Watched)
+    {
+        Handle = Bitmap.OnChange.Subscribe([this] { ++Count; });
+    }
+    ~TChangeCounter() { Bitmap.OnChange.Unsubscribe(Handle); }
+    TChangeCounter(const TChangeCounter&) = delete;
+    TChangeCounter& operator=(const TChangeCounter&) = delete;
+
+    bool Changed() const { return Count > 0; }
+    void Reset() { Count = 0; }
+    int Count = 0;
+
+private:
+    TBitmap32& Bitmap;
+    TNotifyList::Handle Handle = 0;
+};
+
+// Pointer events in Target's pixels, handed to Qt as the window system hands
+// them over (through the target's window), so that Qt's implicit grab keeps
+// the pointer with the widget a button went down on, wherever the pointer goes.
+class TPointer {
+public:
+    explicit TPointer(QWidget* Target) : Widget(Target) {}
+
+    void Press(int X, int Y, Qt::MouseButton Button = Qt::LeftButton)
+    {
+        Held |= Button;
+        // Far apart in time, so that no two presses make a double click.
+        Timestamp() += 1000;
+        Send(QEvent::MouseButtonPress, X, Y, Button);
+    }
+    void Move(int X, int Y) { Send(QEvent::MouseMove, X, Y, Qt::NoButton); }
+    void Release(int X, int Y, Qt::MouseButton Button = Qt::LeftButton)
+    {
+        Held &= ~Button;
+        Send(QEvent::MouseButtonRelease, X, Y, Button);
+    }
+    Qt::MouseButtons Buttons() const { return Held; }
+
+private:
+    // QTest's own clock, so that events sent here and by QTest stay in order.
+    static int& Timestamp() { return QTest::lastMouseTimestamp; }
+    void Send(QEvent::Type Type, int X, int Y, Qt::MouseButton Button)
+    {
+        QWidget* Top = Widget->window();
+        QWindow* Window = Top->windowHandle();
+        const QPoint Local = Widget->mapTo(Top, QPoint(X, Y));
+        Timestamp() += 1;
+        qt_handleMouseEvent(Window, Local, Window->mapToGlobal(Local), Held, Button, Type, Qt::NoModifier,
+                            Timestamp());
+        QCoreApplication::processEvents();
+    }
+
+    QWidget* Widget;
+    Qt::MouseButtons Held;
+};
+
+// The two forms as the program start creates them, failures captured
+// instead of shown in a modal box.
+class TFormsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PreviousSink = SetFailureSink([this](const QString& Message) { Failures << Message; });
+        frmMain = new TfrmMain;
+        frmVelkCurves = new TfrmVelkCurves(frmMain);
+        Main = frmMain;
+        Dialog = frmVelkCurves;
+    }
+    void TearDown() override
+    {
+        if (Dialog->isVisible())
+            Dialog->done(2);
+        delete frmVelkCurves;
+        frmVelkCurves = nullptr;
+        delete frmMain;
+        frmMain = nullptr;
+        SetFailureSink(PreviousSink);
+        SetScreenCursor(crDefault);
+    }
+
+    // Makes Picture the document and shows it, as a successful load does.
+    void SetDocument(const TBitmap32& Picture)
+    {
+        Main->DocumentBitmap->Assign(Picture);
+        Main->img32Viewer->Bitmap().Assign(Picture);
+        Main->btnVelkCurves->setEnabled(true);
+    }
+
+    // Shows the dialog without a modal loop of its own, ready for pointer events.
+    void ShowDialog()
+    {
+        Dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Dialog));
+    }
+
+    // Runs Body inside the modal loop of "Curves..." and returns once the
+    // loop has ended. Body must end the showing.
+    template <typename TBody>
+    void RunCurvesDialog(TBody Body)
+    {
+        bool Ran = false;
+        QTimer::singleShot(0, Dialog, [&] {
+            Ran = true;
+            Body();
+        });
+        Main->btnVelkCurves->click();
+        ASSERT_TRUE(Ran);
+        ASSERT_FALSE(Dialog->isVisible());
+    }
+
+    TCurveSet& Curves() { return Dialog->CurvesTool->Curves; }
+    int Channel() { return Dialog->CurvesTool->Channel; }
+
+    TfrmMain* Main = nullptr;
+    TfrmVelkCurves* Dialog = nullptr;
+    QStringList Failures;
+    TFailureSink PreviousSink;
+};
+
+} // namespace velk::test
