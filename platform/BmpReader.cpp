@@ -289,8 +289,8 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
 
 struct TDecodeTables {
     TColor32 Palette[256];     // entries beyond the file's palette are black
-    std::vector<TColor32> Lut; // 16-bit pixels: every value's colour
-    TComponent Components[4];  // 32-bit pixels with bit fields
+    std::vector<TColor32> Lut; // large 16-bit pictures: every value's colour
+    TComponent Components[4];  // 16-bit and 32-bit pixels
 };
 
 using TRowKernel = void (*)(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T);
@@ -326,9 +326,28 @@ void Expand16(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTa
         Dst[X] = Lut[U16(Src + 2 * X)];
 }
 
+void Expand16Fields(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+{
+    const TComponent* C = T.Components;
+    for (int X = 0; X < Width; ++X) {
+        const std::uint32_t P = U16(Src + 2 * X);
+        Dst[X] = Color32(C[0].Level(P), C[1].Level(P), C[2].Level(P));
+    }
+}
+
+// Four pixels from three 32-bit words at a time: blue, green, red in each
+// pixel's three bytes, which land in place once shifted.
 void Expand24(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables&)
 {
-    for (int X = 0; X < Width; ++X, Src += 3)
+    int X = 0;
+    for (; X + 4 <= Width; X += 4, Src += 12) {
+        const std::uint32_t W0 = U32(Src), W1 = U32(Src + 4), W2 = U32(Src + 8);
+        Dst[X] = 0xFF000000u | W0;
+        Dst[X + 1] = 0xFF000000u | (W0 >> 24) | (W1 << 8);
+        Dst[X + 2] = 0xFF000000u | (W1 >> 16) | (W2 << 16);
+        Dst[X + 3] = 0xFF000000u | (W2 >> 8);
+    }
+    for (; X < Width; ++X, Src += 3)
         Dst[X] = 0xFF000000u | (TColor32(Src[2]) << 16) | (TColor32(Src[1]) << 8) | Src[0];
 }
 
@@ -385,6 +404,9 @@ TRowKernel ChooseKernel(const TBmpLayout& L, TDecodeTables& T)
         return Expand8;
     case 16:
         PrepareComponents(L, T);
+        // A table of every pixel value pays off only over many pixels.
+        if (std::uint64_t(L.Width) * std::uint64_t(L.Rows) < 65536)
+            return Expand16Fields;
         T.Lut.resize(65536);
         for (std::uint32_t P = 0; P < 65536; ++P)
             T.Lut[P] = Color32(T.Components[0].Level(P), T.Components[1].Level(P),

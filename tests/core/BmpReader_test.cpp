@@ -748,27 +748,36 @@ TEST(BmpLayouts, SixteenBitComponentsScaleExactlyOverTheWholeDomain)
         {"1-bit red, 15-bit green, no blue", 3, {0x8000, 0x7FFF, 0}, 40},
         {"1555 with an alpha mask (16-bit pixels stay opaque)", 3, {0x7C00, 0x3E0, 0x1F, 0x8000}, 124},
     };
-    for (const auto& Case : Cases) {
-        TBmpFile F;
-        F.HeaderSize = Case.HeaderSize;
-        F.Width = 256;
-        F.Height = -256;
-        F.BitCount = 16;
-        F.Compression = Case.Compression;
-        if (Case.Compression == 3)
-            F.Masks = Case.Masks;
-        auto Value = [](int X, int Y) { return std::uint32_t(Y * 256 + X); };
-        F.Pixels = PackRows(256, 256, 16, Value, true);
-        const auto Decoded = Decode(Encode(F));
-        TBitmap32 Expected(256, 256);
-        for (int Y = 0; Y < 256; ++Y)
-            for (int X = 0; X < 256; ++X) {
-                const std::uint32_t V = Value(X, Y);
-                Expected.SetPixel(X, Y, Color32(ReferenceLevel(V, Case.Masks[0]), ReferenceLevel(V, Case.Masks[1]),
-                                                ReferenceLevel(V, Case.Masks[2])));
-            }
-        EXPECT_TRUE(SameBitmap(Expected, *Decoded)) << Case.Name;
-    }
+    // The whole domain in one picture, and in two halves: small pictures
+    // take another path than large ones.
+    const struct {
+        const char* Name;
+        std::uint32_t First;
+        int Rows;
+    } Pictures[] = {{"all values", 0, 256}, {"lower half", 0, 128}, {"upper half", 32768, 128}};
+    for (const auto& Case : Cases)
+        for (const auto& Picture : Pictures) {
+            TBmpFile F;
+            F.HeaderSize = Case.HeaderSize;
+            F.Width = 256;
+            F.Height = -Picture.Rows;
+            F.BitCount = 16;
+            F.Compression = Case.Compression;
+            if (Case.Compression == 3)
+                F.Masks = Case.Masks;
+            auto Value = [&](int X, int Y) { return std::uint32_t(Picture.First + Y * 256 + X); };
+            F.Pixels = PackRows(256, Picture.Rows, 16, Value, true);
+            const auto Decoded = Decode(Encode(F));
+            TBitmap32 Expected(256, Picture.Rows);
+            for (int Y = 0; Y < Picture.Rows; ++Y)
+                for (int X = 0; X < 256; ++X) {
+                    const std::uint32_t V = Value(X, Y);
+                    Expected.SetPixel(X, Y,
+                                      Color32(ReferenceLevel(V, Case.Masks[0]), ReferenceLevel(V, Case.Masks[1]),
+                                              ReferenceLevel(V, Case.Masks[2])));
+                }
+            EXPECT_TRUE(SameBitmap(Expected, *Decoded)) << Case.Name << ", " << Picture.Name;
+        }
 }
 
 TEST(BmpLayouts, FiveBitsScaleAsTheSuiteExpects)

@@ -1,0 +1,96 @@
+// The picture file the BMP benchmarks read: 6000 x 4000 pixels of 24-bit
+// noise, written once into the temporary folder and removed when the process
+// ends; and reading a whole file into fresh memory, as the loader does.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velk::bench {
+
+constexpr int PictureWidth = 6000;
+constexpr int PictureHeight = 4000;
+
+inline void Put32(std::vector<std::uint8_t>& Out, std::size_t At, std::uint32_t V)
+{
+    for (int I = 0; I < 4; ++I)
+        Out[At + I] = std::uint8_t(V >> (8 * I));
+}
+
+class TBenchFile {
+public:
+    TBenchFile()
+        : Path((std::filesystem::temp_directory_path() /
+                ("velk-bmp-bench-" + std::to_string(getpid()) + ".bmp"))
+                   .string())
+    {
+        const std::size_t Stride = (std::size_t(PictureWidth) * 3 + 3) / 4 * 4;
+        std::vector<std::uint8_t> File(54 + Stride * PictureHeight, 0);
+        File[0] = 'B';
+        File[1] = 'M';
+        Put32(File, 2, std::uint32_t(File.size()));
+        Put32(File, 10, 54);
+        Put32(File, 14, 40);
+        Put32(File, 18, PictureWidth);
+        Put32(File, 22, PictureHeight);
+        Put32(File, 26, 1 | (24 << 16));
+        std::uint64_t State = 0x9E3779B97F4A7C15ull;
+        for (std::size_t I = 54; I < File.size(); ++I) {
+            State ^= State << 13;
+            State ^= State >> 7;
+            State ^= State << 17;
+            File[I] = std::uint8_t(State >> 24);
+        }
+        std::FILE* Out = std::fopen(Path.c_str(), "wb");
+        if (!Out || std::fwrite(File.data(), 1, File.size(), Out) != File.size() || std::fclose(Out) != 0)
+            throw std::runtime_error("cannot write " + Path);
+    }
+    ~TBenchFile() { std::remove(Path.c_str()); }
+
+    const std::string Path;
+};
+
+inline const std::string& BenchFile()
+{
+    static const TBenchFile File;
+    return File.Path;
+}
+
+// The whole file into fresh memory, as the loader reads it (not cleared
+// first: the read writes every byte).
+struct TFileBytes {
+    std::unique_ptr<std::uint8_t[]> Data;
+    std::size_t Size = 0;
+};
+
+inline TFileBytes ReadWhole(const std::string& Path)
+{
+    const int Fd = open(Path.c_str(), O_RDONLY);
+    struct stat Info {};
+    if (Fd < 0 || fstat(Fd, &Info) != 0)
+        throw std::runtime_error("cannot open " + Path);
+    TFileBytes Bytes{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::size_t(Info.st_size)]),
+                     std::size_t(Info.st_size)};
+    std::size_t Done = 0;
+    while (Done < Bytes.Size) {
+        const ssize_t Got = read(Fd, Bytes.Data.get() + Done, Bytes.Size - Done);
+        if (Got <= 0)
+            throw std::runtime_error("cannot read " + Path);
+        Done += std::size_t(Got);
+    }
+    close(Fd);
+    return Bytes;
+}
+
+inline std::int64_t FileBytes() { return std::int64_t(std::filesystem::file_size(BenchFile())); }
+
+} // namespace velk::bench

@@ -1,0 +1,43 @@
+// libFuzzer target of the BMP reader: any bytes either give a complete
+// picture or a TBmpReadError with a message; nothing is read outside the
+// input (AddressSanitizer), no undefined arithmetic (UBSan), no hang.
+#include "platform/BmpReader.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Small enough that a run-length file declaring a huge picture in a few
+// bytes stays inside libFuzzer's memory limit.
+constexpr std::uint64_t FuzzMaxPixels = std::uint64_t(1) << 20;
+
+// 32-bit pixels may carry alpha; every other kind of file gives opaque
+// pixels, so a pixel of alpha 0 there is one that no byte of the file set
+// (fresh pixel memory is zero).
+bool MayCarryAlpha(const std::uint8_t* Data, std::size_t Size)
+{
+    if (Size < 30)
+        return true;
+    const std::uint32_t HeaderSize = Data[14] | Data[15] << 8 | Data[16] << 16 | std::uint32_t(Data[17]) << 24;
+    return HeaderSize != 12 && (Data[28] | Data[29] << 8) == 32;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    try {
+        const auto Bitmap = velk::ReadBmp(Data, Size, FuzzMaxPixels);
+        if (Bitmap->Empty())
+            std::abort();
+        if (!MayCarryAlpha(Data, Size))
+            for (std::size_t I = 0; I < Bitmap->PixelCount(); ++I)
+                if (velk::AlphaComponent(Bitmap->Bits()[I]) != 255)
+                    std::abort();
+    } catch (const velk::TBmpReadError& E) {
+        if (E.what()[0] == '\0')
+            std::abort();
+    }
+    return 0;
+}

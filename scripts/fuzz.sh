@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the BMP reader's libFuzzer target with clang into build-fuzz/ and runs
+# it for SECONDS (default 60), seeded with the good and the bad BMP suite:
+# fuzz.sh [SECONDS]. Exits non-zero when the fuzzer finds a crash, a leak, a
+# time-out or undefined behaviour; the input that caused it is kept in
+# build-fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DVELK_BUILD_FUZZERS=ON \
+  -DVELK_BUILD_UI=OFF -DVELK_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz --target bmp_reader_fuzz
+
+# The fuzzer adds what it finds to its corpus: give it a copy of the seeds.
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+for set in good bad; do
+  for seed in tests/data/bmp-suite/"$set"/*.bmp; do
+    cp "$seed" "$corpus/$set-$(basename "$seed")"
+  done
+done
+mkdir -p build-fuzz/artifacts
+
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+echo "fuzz: running the BMP reader for $seconds s"
+build-fuzz/bmp_reader_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+  -rss_limit_mb=2048 -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 \
+  "$corpus" 2>build-fuzz/fuzz.log || {
+    status=$?
+    tail -n 60 build-fuzz/fuzz.log >&2
+    echo "fuzz: the BMP reader failed (exit $status); see build-fuzz/fuzz.log and build-fuzz/artifacts/" >&2
+    exit 1
+  }
+grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' build-fuzz/fuzz.log || true
+echo "fuzz: no failure in $seconds s"
