@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the BMP reader's tests in the normal (unsanitized) build folder build/
-# and runs those on faulty, cut and crafted files under valgrind's memcheck:
-# every read outside a file's bytes, every use of a pixel that no byte set,
-# and every leak is an error. Exits non-zero on any error.
+# and runs those on the BMP suite's good and bad files, on every cut of small
+# files and on crafted faulty headers and run-length data under valgrind's
+# memcheck: every read outside a file's bytes, every use of memory that was
+# never set and every leak is an error. Exits non-zero on any error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target BmpReader_test
-valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-  --track-origins=yes --quiet \
-  build/BmpReader_test --gtest_filter='*BmpBadSuite.*:BmpHeaders.*:BmpRunLength.*' --gtest_brief=1
+valgrind --error-exitcode=1 --leak-check=full --track-origins=yes --quiet \
+  build/BmpReader_test --gtest_brief=1 \
+  --gtest_filter='*BmpBadSuite.*:*BmpGoodSuite.*:BmpHeaders.*:BmpRunLength.*'
 echo "valgrind-bmp: no memory error"
