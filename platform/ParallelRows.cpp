@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -32,8 +33,12 @@ void RunChunk(const TRowPlan& Plan, const TRowBody& Body, int Chunk)
 thread_local bool OnWorkerThread = false;
 
 // Worker threads that live as long as the program and take one pass at a
-// time. The calling thread works on the pass too, and returns only when no
-// worker is still inside it, so a pass's body and plan outlive every use.
+// time. A pass is published under a ticket: odd while it is open, even once
+// it is closed. A worker joins a pass by counting itself active and then
+// checking that the ticket it saw is still current; the caller closes the
+// pass and returns only when no worker is active, so a pass's body and plan
+// outlive every use. Workers spin for a short while after a pass, so that the
+// next pass of a burst starts at once, and then sleep.
 class TWorkerPool {
 public:
     static TWorkerPool& Instance()
@@ -50,32 +55,30 @@ public:
         std::unique_lock<std::mutex> Job(JobMutex, std::try_to_lock);
         if (!Job.owns_lock())
             return false;
-        {
-            std::lock_guard<std::mutex> Lock(Mutex);
-            CurrentPlan = Plan;
-            CurrentBody = &Body;
-            NextChunk = 0;
-            ChunksDone = 0;
-            Failure = nullptr;
-            JobOpen = true;
-            ++Generation;
+        CurrentPlan = Plan;
+        CurrentBody = &Body;
+        NextChunk.store(0);
+        ChunksDone.store(0);
+        Failure = nullptr;
+        const unsigned long long Open = Ticket.load() + 1;
+        Ticket.store(Open);
+        if (Sleepers.load() > 0) {
+            { std::lock_guard<std::mutex> Lock(SleepMutex); }
+            WorkReady.notify_all();
         }
-        WorkReady.notify_all();
         // While the caller works on chunks it counts as a worker, so that a
         // pass nested in a chunk runs serially instead of waiting for the pool.
         OnWorkerThread = true;
         TakeChunks(Plan, Body);
         OnWorkerThread = false;
-        std::exception_ptr Failed;
-        {
-            std::unique_lock<std::mutex> Lock(Mutex);
-            WorkDone.wait(Lock, [&] { return ChunksDone == Plan.Chunks && ActiveWorkers == 0; });
-            JobOpen = false;
-            CurrentBody = nullptr;
-            Failed = Failure;
-        }
-        if (Failed)
-            std::rethrow_exception(Failed);
+        while (ChunksDone.load() < Plan.Chunks)
+            std::this_thread::yield();
+        Ticket.store(Open + 1);
+        while (ActiveWorkers.load() > 0)
+            std::this_thread::yield();
+        CurrentBody = nullptr;
+        if (Failure)
+            std::rethrow_exception(Failure);
         return true;
     }
 
@@ -90,33 +93,54 @@ private:
     ~TWorkerPool()
     {
         {
-            std::lock_guard<std::mutex> Lock(Mutex);
-            Stop = true;
+            std::lock_guard<std::mutex> Lock(SleepMutex);
+            Stop.store(true);
         }
         WorkReady.notify_all();
         for (auto& Worker : Workers)
             Worker.join();
     }
 
+    static bool IsOpen(unsigned long long T) { return (T & 1) != 0; }
+
     void WorkerLoop()
     {
         OnWorkerThread = true;
         unsigned long long Seen = 0;
-        std::unique_lock<std::mutex> Lock(Mutex);
         for (;;) {
-            WorkReady.wait(Lock, [&] { return Stop || (JobOpen && Generation != Seen); });
-            if (Stop)
+            unsigned long long T = WaitForPass(Seen);
+            if (Stop.load())
                 return;
-            Seen = Generation;
-            ++ActiveWorkers;
-            const TRowPlan Plan = CurrentPlan;
-            const TRowBody& Body = *CurrentBody;
-            Lock.unlock();
-            TakeChunks(Plan, Body);
-            Lock.lock();
-            if (--ActiveWorkers == 0)
-                WorkDone.notify_all();
+            Seen = T;
+            if (!IsOpen(T))
+                continue;
+            ActiveWorkers.fetch_add(1);
+            if (Ticket.load() == T)
+                TakeChunks(CurrentPlan, *CurrentBody);
+            ActiveWorkers.fetch_sub(1);
         }
+    }
+
+    // The ticket of an open pass other than Seen, after spinning a little
+    // and then sleeping. After a sleep the pass may already have closed, so
+    // the caller checks the ticket again.
+    unsigned long long WaitForPass(unsigned long long Seen)
+    {
+        auto Ready = [&](unsigned long long T) { return IsOpen(T) && T != Seen; };
+        const auto SpinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+        for (int Spin = 0;; ++Spin) {
+            const unsigned long long T = Ticket.load();
+            if (Ready(T) || Stop.load())
+                return T;
+            if ((Spin & 255) == 255 && std::chrono::steady_clock::now() > SpinUntil)
+                break;
+            std::this_thread::yield();
+        }
+        std::unique_lock<std::mutex> Lock(SleepMutex);
+        Sleepers.fetch_add(1);
+        WorkReady.wait(Lock, [&] { return Ready(Ticket.load()) || Stop.load(); });
+        Sleepers.fetch_sub(1);
+        return Ticket.load();
     }
 
     void TakeChunks(const TRowPlan& Plan, const TRowBody& Body)
@@ -128,30 +152,29 @@ private:
             try {
                 RunChunk(Plan, Body, Chunk);
             } catch (...) {
-                std::lock_guard<std::mutex> Lock(Mutex);
+                std::lock_guard<std::mutex> Lock(FailureMutex);
                 if (!Failure)
                     Failure = std::current_exception();
             }
-            if (ChunksDone.fetch_add(1) + 1 == Plan.Chunks) {
-                std::lock_guard<std::mutex> Lock(Mutex);
-                WorkDone.notify_all();
-            }
+            ChunksDone.fetch_add(1);
         }
     }
 
     std::mutex JobMutex; // one pass at a time
-    std::mutex Mutex;    // guards everything below but the two counters
-    std::condition_variable WorkReady;
-    std::condition_variable WorkDone;
+    // The pass: written by the caller before it opens the ticket.
     TRowPlan CurrentPlan;
     const TRowBody* CurrentBody = nullptr;
+    std::atomic<unsigned long long> Ticket{0};
     std::atomic<int> NextChunk{0};
     std::atomic<int> ChunksDone{0};
-    int ActiveWorkers = 0;
-    bool JobOpen = false;
-    bool Stop = false;
-    unsigned long long Generation = 0;
+    std::atomic<int> ActiveWorkers{0};
+    std::mutex FailureMutex;
     std::exception_ptr Failure;
+    // Sleeping workers.
+    std::mutex SleepMutex;
+    std::condition_variable WorkReady;
+    std::atomic<int> Sleepers{0};
+    std::atomic<bool> Stop{false};
     std::vector<std::thread> Workers;
 };
 

@@ -1,0 +1,324 @@
+// The whole-picture passes a user waits for, on a 1000 x 1000 and a
+// 6000 x 4000 picture, each against baselines measured in the same run:
+// memcpy and a plain read pass, on one thread and on all threads (split by
+// the same row runner the passes use), and a plain three-table pass.
+// Benchmarks named BM_Baseline_* are the baselines; scripts/bench.sh prints
+// every other benchmark's median as a ratio to each baseline of its size.
+#include "imaging/GR32_VelkHistogramLib.h"
+#include "imaging/GR32_VelkLutLib.h"
+#include "platform/BmpReader.h"
+#include "platform/ParallelRows.h"
+#include "tool/GR32_VelkCurvesToolLib.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace velk;
+
+namespace {
+
+std::size_t RowBytes(const TBitmap32& B) { return std::size_t(B.Width()) * sizeof(TColor32); }
+
+// A noisy picture per size, made once: consecutive pixels hit unrelated
+// table entries and histogram levels.
+const TBitmap32& Picture(int Width, int Height)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<TBitmap32>> Pictures;
+    auto& Slot = Pictures[{Width, Height}];
+    if (!Slot) {
+        Slot = std::make_unique<TBitmap32>(Width, Height);
+        std::uint64_t State = 0x9E3779B97F4A7C15ull;
+        TColor32* P = Slot->Bits();
+        for (std::size_t I = 0; I < Slot->PixelCount(); ++I) {
+            State ^= State << 13;
+            State ^= State >> 7;
+            State ^= State << 17;
+            P[I] = TColor32(State >> 16) | 0xFF000000u;
+        }
+    }
+    return *Slot;
+}
+
+const TBitmap32& PictureOf(const benchmark::State& State)
+{
+    return Picture(int(State.range(0)), int(State.range(1)));
+}
+
+void CountBytes(benchmark::State& State, const TBitmap32& B)
+{
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(B.PixelCount() * 4));
+}
+
+TCurveSet EditedCurves()
+{
+    TCurveSet Curves;
+    InitCurveSet(Curves);
+    for (int X = 0; X < 256; ++X) {
+        Curves.Curve[ccValue][X] = std::uint8_t(255 - X);
+        Curves.Curve[ccRed][X] = std::uint8_t(X / 2 + 64);
+        Curves.Curve[ccGreen][X] = std::uint8_t(X * X / 255);
+        Curves.Curve[ccBlue][X] = std::uint8_t(X ^ 0x55);
+    }
+    return Curves;
+}
+
+// ---------------------------------------------------------------- baselines
+
+void CopyRows(const TBitmap32& Source, TBitmap32& Target, int First, int End)
+{
+    std::memcpy(Target.ScanLine(First), Source.ScanLine(First), std::size_t(End - First) * RowBytes(Source));
+}
+
+std::uint64_t SumRows(const TBitmap32& Source, int First, int End)
+{
+    // Sums 64-bit words: the compiler vectorises this into a pass at
+    // memory speed.
+    const auto* Words = reinterpret_cast<const std::uint64_t*>(Source.ScanLine(First));
+    const std::size_t Count = std::size_t(End - First) * RowBytes(Source) / 8;
+    std::uint64_t Sum = 0;
+    for (std::size_t I = 0; I < Count; ++I)
+        Sum += Words[I];
+    return Sum;
+}
+
+// The straightforward three-table pass a first implementation would write.
+void PlainLutRows(const std::uint8_t* R, const std::uint8_t* G, const std::uint8_t* B,
+                  const TBitmap32& Source, TBitmap32& Target, int First, int End)
+{
+    for (int Y = First; Y < End; ++Y) {
+        const TColor32* From = Source.ScanLine(Y);
+        TColor32* To = Target.ScanLine(Y);
+        for (int X = 0; X < Source.Width(); ++X) {
+            const TColor32 C = From[X];
+            To[X] = (C & 0xFF000000u) | (TColor32(R[(C >> 16) & 0xFF]) << 16) |
+                    (TColor32(G[(C >> 8) & 0xFF]) << 8) | TColor32(B[C & 0xFF]);
+        }
+    }
+}
+
+void BM_Baseline_Memcpy1T(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    TBitmap32 Target;
+    Target.Assign(Source);
+    for (auto _ : State) {
+        CopyRows(Source, Target, 0, Source.Height());
+        benchmark::ClobberMemory();
+    }
+    CountBytes(State, Source);
+}
+
+void BM_Baseline_MemcpyAllT(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    TBitmap32 Target;
+    Target.Assign(Source);
+    for (auto _ : State) {
+        ForEachRowChunk(Source.Height(), RowBytes(Source),
+                        [&](int First, int End) { CopyRows(Source, Target, First, End); });
+        benchmark::ClobberMemory();
+    }
+    CountBytes(State, Source);
+}
+
+void BM_Baseline_Read1T(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(SumRows(Source, 0, Source.Height()));
+    CountBytes(State, Source);
+}
+
+void BM_Baseline_ReadAllT(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    const TRowPlan Plan = PlanRows(Source.Height(), RowBytes(Source));
+    std::vector<std::uint64_t> Sums(std::size_t(Plan.Chunks));
+    for (auto _ : State) {
+        RunRows(Plan, [&](int Chunk, int First, int End) { Sums[Chunk] = SumRows(Source, First, End); });
+        benchmark::DoNotOptimize(Sums.data());
+    }
+    CountBytes(State, Source);
+}
+
+void BM_Baseline_PlainLutAllT(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    TVelkLut Lut;
+    BuildLut(Lut, EditedCurves(), 3);
+    TBitmap32 Target;
+    Target.Assign(Source);
+    for (auto _ : State) {
+        ForEachRowChunk(Source.Height(), RowBytes(Source), [&](int First, int End) {
+            PlainLutRows(Lut.Tables[0].data(), Lut.Tables[1].data(), Lut.Tables[2].data(), Source, Target,
+                         First, End);
+        });
+        benchmark::ClobberMemory();
+    }
+    CountBytes(State, Source);
+}
+
+// Reading a file into memory and touching a fresh 32-bit picture of its
+// size: what any loader must do at the least.
+std::string BmpFileOf(const TBitmap32& Source)
+{
+    const std::string Name = "/tmp/velk-bench-" + std::to_string(Source.Width()) + "x" +
+                             std::to_string(Source.Height()) + ".bmp";
+    static std::map<std::string, bool> Written;
+    if (Written[Name])
+        return Name;
+    const int W = Source.Width(), H = Source.Height();
+    const std::uint32_t Stride = std::uint32_t((W * 3 + 3) & ~3);
+    const std::uint32_t DataSize = Stride * std::uint32_t(H);
+    std::vector<std::uint8_t> File(54 + std::size_t(DataSize), 0);
+    auto Put32 = [&](std::size_t At, std::uint32_t V) {
+        for (int I = 0; I < 4; ++I)
+            File[At + I] = std::uint8_t(V >> (8 * I));
+    };
+    File[0] = 'B';
+    File[1] = 'M';
+    Put32(2, std::uint32_t(File.size()));
+    Put32(10, 54);
+    Put32(14, 40);
+    Put32(18, std::uint32_t(W));
+    Put32(22, std::uint32_t(H));
+    File[26] = 1;  // planes
+    File[28] = 24; // bits
+    Put32(34, DataSize);
+    for (int Y = 0; Y < H; ++Y) {
+        const TColor32* Row = Source.ScanLine(H - 1 - Y);
+        std::uint8_t* To = &File[54 + std::size_t(Y) * Stride];
+        for (int X = 0; X < W; ++X) {
+            To[3 * X] = BlueComponent(Row[X]);
+            To[3 * X + 1] = GreenComponent(Row[X]);
+            To[3 * X + 2] = RedComponent(Row[X]);
+        }
+    }
+    std::ofstream(Name, std::ios::binary).write(reinterpret_cast<const char*>(File.data()),
+                                                std::streamsize(File.size()));
+    Written[Name] = true;
+    return Name;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& Name)
+{
+    std::ifstream In(Name, std::ios::binary);
+    In.seekg(0, std::ios::end);
+    std::vector<std::uint8_t> Bytes(std::size_t(In.tellg()));
+    In.seekg(0);
+    In.read(reinterpret_cast<char*>(Bytes.data()), std::streamsize(Bytes.size()));
+    return Bytes;
+}
+
+void BM_Baseline_RawReadAndTouch(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    const std::string Name = BmpFileOf(Source);
+    for (auto _ : State) {
+        const std::vector<std::uint8_t> Bytes = ReadFile(Name);
+        TBitmap32 Fresh(Source.Width(), Source.Height());
+        std::memset(Fresh.Bits(), Bytes[0], Fresh.PixelCount() * 4);
+        benchmark::DoNotOptimize(Fresh.Bits());
+        benchmark::ClobberMemory();
+    }
+    CountBytes(State, Source);
+}
+
+// ---------------------------------------------------------------- the passes
+
+void BM_ApplyLut(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    TVelkLut Lut;
+    BuildLut(Lut, EditedCurves(), 3);
+    TBitmap32 Target;
+    Target.Assign(Source);
+    for (auto _ : State) {
+        ApplyLut(Lut, Source, Target);
+        benchmark::ClobberMemory();
+    }
+    CountBytes(State, Source);
+}
+
+void BM_HistogramCalculate(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    TVelkHistogram32 Histogram;
+    for (auto _ : State) {
+        Histogram.Calculate(Source);
+        benchmark::DoNotOptimize(Histogram.Counts.data());
+    }
+    CountBytes(State, Source);
+}
+
+void BM_LoadBmp24(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    const std::string Name = BmpFileOf(Source);
+    for (auto _ : State) {
+        const std::vector<std::uint8_t> Bytes = ReadFile(Name);
+        auto Loaded = ReadBmp(Bytes.data(), Bytes.size());
+        benchmark::DoNotOptimize(Loaded->Bits());
+    }
+    CountBytes(State, Source);
+}
+
+// Showing the dialog: the tool copies the picture, counts and draws its
+// histogram, and everything is rendered once.
+void BM_ShowDialog(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    TBitmap32 Graph(256, 256), XBar(256, 12), YBar(12, 256);
+    for (auto _ : State) {
+        TVelkCurvesTool32 Tool(Source);
+        Tool.Render(rfGraph | rfXBar | rfYBar, Graph, XBar, YBar);
+        benchmark::ClobberMemory();
+    }
+    CountBytes(State, Source);
+}
+
+// A release: the preview is mapped from the tool's copy, and the viewer
+// takes a copy of the preview.
+void BM_Release(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    TVelkCurvesTool32 Tool(Source);
+    Tool.Curves = EditedCurves();
+    TBitmap32 Preview, Viewer;
+    Preview.Assign(Source);
+    Viewer.Assign(Source);
+    for (auto _ : State) {
+        Tool.ApplyToPreview(Preview);
+        Viewer.Assign(Preview);
+        benchmark::ClobberMemory();
+    }
+    CountBytes(State, Source);
+}
+
+void Sizes(benchmark::internal::Benchmark* B)
+{
+    B->Args({1000, 1000})->Args({6000, 4000})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Baseline_Memcpy1T)->Apply(Sizes);
+BENCHMARK(BM_Baseline_MemcpyAllT)->Apply(Sizes);
+BENCHMARK(BM_Baseline_Read1T)->Apply(Sizes);
+BENCHMARK(BM_Baseline_ReadAllT)->Apply(Sizes);
+BENCHMARK(BM_Baseline_PlainLutAllT)->Apply(Sizes);
+BENCHMARK(BM_Baseline_RawReadAndTouch)->Apply(Sizes);
+BENCHMARK(BM_ApplyLut)->Apply(Sizes);
+BENCHMARK(BM_HistogramCalculate)->Apply(Sizes);
+BENCHMARK(BM_LoadBmp24)->Apply(Sizes);
+BENCHMARK(BM_ShowDialog)->Apply(Sizes);
+BENCHMARK(BM_Release)->Apply(Sizes);
+
+} // namespace
