@@ -18,7 +18,7 @@ velk::TCurveSet SeventeenPoints()
     return Curves;
 }
 
-void BM_DifferencingWalkOnly(benchmark::State& State)
+void BM_Baseline_DifferencingWalkOnly(benchmark::State& State)
 {
     for (auto _ : State) {
         double Sum = 0;
@@ -51,7 +51,7 @@ void BM_CalculateCurve17Points(benchmark::State& State)
     }
 }
 
-BENCHMARK(BM_DifferencingWalkOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_DifferencingWalkOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CalculateCurve17Points)->Unit(benchmark::kMicrosecond);
 
 } // namespace

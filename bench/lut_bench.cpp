@@ -56,7 +56,7 @@ std::int64_t PictureBytes()
 
 // The destination is sized before the loop in each case, so that no case
 // pays for fresh pages.
-void BM_Memcpy(benchmark::State& State)
+void BM_Baseline_Memcpy(benchmark::State& State)
 {
     const velk::TBitmap32& Source = NoisePicture();
     velk::TBitmap32 Destination(PictureWidth, PictureHeight);
@@ -97,7 +97,7 @@ void BM_ApplyLutAllCores(benchmark::State& State)
     State.SetBytesProcessed(std::int64_t(State.iterations()) * PictureBytes());
 }
 
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ApplyLutOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ApplyLutAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 

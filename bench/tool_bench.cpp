@@ -48,7 +48,7 @@ void BM_Baseline_Copy256(benchmark::State& State)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Baseline_Copy256);
+BENCHMARK(BM_Baseline_Copy256)->Unit(benchmark::kMicrosecond);
 
 void BM_Render5(benchmark::State& State)
 {
@@ -63,11 +63,10 @@ void BM_Render5(benchmark::State& State)
 }
 BENCHMARK(BM_Render5)->Unit(benchmark::kMicrosecond);
 
-constexpr int PhotoWidth = 6000, PhotoHeight = 4000;
-
 void BM_Baseline_MemcpyPhoto(benchmark::State& State)
 {
-    velk::TBitmap32 Source(PhotoWidth, PhotoHeight), Target(PhotoWidth, PhotoHeight);
+    velk::TBitmap32 Source(int(State.range(0)), int(State.range(1)));
+    velk::TBitmap32 Target(Source.Width(), Source.Height());
     FillNoise(Source);
     std::memset(Target.Bits(), 1, Target.PixelCount() * 4);
     for (auto _ : State) {
@@ -77,11 +76,11 @@ void BM_Baseline_MemcpyPhoto(benchmark::State& State)
     }
     State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Source.PixelCount()) * 4);
 }
-BENCHMARK(BM_Baseline_MemcpyPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_MemcpyPhoto)->Args({6000, 4000})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ApplyToPreviewPhoto(benchmark::State& State)
 {
-    auto Tool = BusyTool(PhotoWidth, PhotoHeight);
+    auto Tool = BusyTool(int(State.range(0)), int(State.range(1)));
     velk::TBitmap32 Preview;
     Tool->ApplyToPreview(Preview); // sized once, as the main window's preview stays
     for (auto _ : State) {
@@ -91,6 +90,6 @@ void BM_ApplyToPreviewPhoto(benchmark::State& State)
     }
     State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Preview.PixelCount()) * 4);
 }
-BENCHMARK(BM_ApplyToPreviewPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyToPreviewPhoto)->Args({6000, 4000})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

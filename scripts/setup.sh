@@ -12,6 +12,7 @@ PACKAGES=(
   libbenchmark-dev                          # benchmarks
   clang libclang-rt-14-dev                  # libFuzzer and its sanitizers
   valgrind                                  # memcheck of the picture reader
+  python3                                   # the benchmark table
 )
 
 missing=()
