@@ -173,7 +173,9 @@ QLabel* Label(QWidget* Parent, const QString& Name, const QString& Caption, QRec
 {
     auto* Result = new QLabel(Caption, Parent);
     Result->setObjectName(Name);
-    Result->setGeometry(Place);
+    // Labels size themselves to their text, as the form's designed sizes
+    // did for its font: a larger desktop font must not cut the caption.
+    Result->setGeometry(QRect(Place.topLeft(), Place.size().expandedTo(Result->sizeHint())));
     return Result;
 }
 

@@ -72,8 +72,16 @@ TEST_F(CurvesDialogTest, ControlsSitWhereTheFormPlacesThem)
         {"spdbtnFreeCurve", Dialog->spdbtnFreeCurve, {42, 27, 30, 22}},
     };
     for (const TRow& Row : Rows) {
-        EXPECT_EQ(Row.Control->geometry(), Row.Place) << Row.Name;
         EXPECT_EQ(Row.Control->objectName(), QString::fromLatin1(Row.Name));
+        if (qobject_cast<QLabel*>(Row.Control)) {
+            // A label sizes itself to its text, at least to its designed size.
+            EXPECT_EQ(Row.Control->pos(), Row.Place.topLeft()) << Row.Name;
+            EXPECT_TRUE(Row.Control->width() >= Row.Place.width() && Row.Control->height() >= Row.Place.height())
+                << Row.Name;
+            EXPECT_TRUE(Row.Control->width() >= Row.Control->sizeHint().width()) << Row.Name << " cuts its caption";
+        } else {
+            EXPECT_EQ(Row.Control->geometry(), Row.Place) << Row.Name;
+        }
     }
     EXPECT_EQ(Dialog->img32Graph->parentWidget(), Dialog->Panel1);
     EXPECT_EQ(Dialog->lblXCoord->parentWidget(), Dialog->GroupBox1);

@@ -212,6 +212,9 @@ TMemory MemoryInUse()
 
 TEST_F(GraphEditingStressTest, TwoHundredShowingsLeaveTheMemoryWhereTheFirstLeftIt)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine; its leak checker covers this build";
+#endif
     auto Large = SamplePicture(800, 600); // over the size where pixels come from mmap
     SetDocument(*Large);
     Main->show();
