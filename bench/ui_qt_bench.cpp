@@ -1,0 +1,159 @@
+// The Curves dialog through its real widgets on the offscreen platform, each
+// against a baseline in the same run:
+// - a drag of 1000 pointer moves on the graph, every move delivered as the
+//   window system delivers it and painted, against 1000 plain copies of a
+//   256 x 256 bitmap (target: at least 1000 moves a second);
+// - the release on a 6000 x 4000 picture, until the viewer holds the
+//   corrected picture and has painted it, against a memcpy of the picture
+//   (target: within 8 times the memcpy).
+#include "platform/Bitmap32.h"
+#include "ui/Image32.h"
+#include "ui/Main.h"
+#include "ui/VelkCurvesDlg.h"
+
+#include <QApplication>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+QT_END_NAMESPACE
+
+namespace {
+
+QApplication& Application()
+{
+    static int Argc = 1;
+    static char Name[] = "ui_qt_bench";
+    static char* Argv[] = {Name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication App(Argc, Argv);
+    return App;
+}
+
+// The two forms on a picture, the dialog shown and ready for pointer events.
+class TSession {
+public:
+    explicit TSession(int Width, int Height)
+    {
+        Application();
+        velk::frmMain = new velk::TfrmMain;
+        velk::frmVelkCurves = new velk::TfrmVelkCurves(velk::frmMain);
+        velk::TBitmap32 Picture(Width, Height);
+        for (int Y = 0; Y < Height; ++Y) {
+            velk::TColor32* Row = Picture.ScanLine(Y);
+            for (int X = 0; X < Width; ++X)
+                Row[X] = velk::Color32(std::uint8_t(X), std::uint8_t(Y), std::uint8_t(X + Y));
+        }
+        velk::frmMain->DocumentBitmap->Assign(Picture);
+        velk::frmMain->img32Viewer->Bitmap().Assign(Picture);
+        velk::frmMain->PreviewBitmap->Assign(Picture);
+        velk::frmMain->show();
+        velk::frmVelkCurves->show();
+        QCoreApplication::processEvents();
+    }
+    ~TSession()
+    {
+        velk::frmVelkCurves->done(2);
+        delete velk::frmVelkCurves;
+        velk::frmVelkCurves = nullptr;
+        delete velk::frmMain;
+        velk::frmMain = nullptr;
+    }
+
+    // A pointer event at graph pixel (X, Y), delivered and handled, with
+    // whatever it scheduled (the repaint) done too.
+    void Send(QEvent::Type Type, int X, int Y)
+    {
+        QWidget* Top = velk::frmVelkCurves;
+        QWindow* Window = Top->windowHandle();
+        const QPoint Local = velk::frmVelkCurves->img32Graph->mapTo(Top, QPoint(X, Y));
+        const Qt::MouseButtons Held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Buttons;
+        Timestamp += Type == QEvent::MouseButtonPress ? 1000 : 1;
+        qt_handleMouseEvent(Window, Local, Window->mapToGlobal(Local), Held,
+                            Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Type, Qt::NoModifier,
+                            Timestamp);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    Qt::MouseButtons Buttons = Qt::LeftButton;
+    int Timestamp = 0;
+};
+
+void BM_DragOnGraph(benchmark::State& State)
+{
+    TSession Session(640, 480);
+    // A path that sweeps the point to and fro across the plot, moving every time.
+    std::vector<QPoint> Path;
+    for (int I = 0; I < 1000; ++I)
+        Path.emplace_back(40 + (I * 7) % 180, 128 + int(std::lround(80 * std::sin(I / 40.0))) + (I & 1));
+    for (auto _ : State) {
+        Session.Send(QEvent::MouseButtonPress, 128, 128);
+        for (const QPoint& P : Path)
+            Session.Send(QEvent::MouseMove, P.x(), P.y());
+        State.PauseTiming();
+        Session.Send(QEvent::MouseButtonRelease, Path.back().x(), Path.back().y());
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * std::int64_t(Path.size()));
+}
+BENCHMARK(BM_DragOnGraph)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Copy256Bitmap1000Times(benchmark::State& State)
+{
+    velk::TBitmap32 Source(256, 256), Target(256, 256);
+    Source.Clear(0xFF336699);
+    for (auto _ : State) {
+        for (int I = 0; I < 1000; ++I) {
+            Target.Assign(Source);
+            benchmark::DoNotOptimize(Target.Bits());
+        }
+    }
+    State.SetItemsProcessed(State.iterations() * 1000);
+}
+BENCHMARK(BM_Copy256Bitmap1000Times)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReleaseOnPhoto(benchmark::State& State)
+{
+    TSession Session(6000, 4000);
+    const std::size_t Bytes = std::size_t(6000) * 4000 * sizeof(velk::TColor32);
+    int Step = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        // A different curve each time, so that every release has work to show.
+        Session.Send(QEvent::MouseButtonPress, 128, 128);
+        Session.Send(QEvent::MouseMove, 120 + Step % 20, 100 + Step % 30);
+        ++Step;
+        State.ResumeTiming();
+        Session.Send(QEvent::MouseButtonRelease, 120 + Step % 20, 100 + Step % 30);
+    }
+    State.SetBytesProcessed(State.iterations() * std::int64_t(Bytes));
+}
+BENCHMARK(BM_ReleaseOnPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MemcpyPhoto(benchmark::State& State)
+{
+    const std::size_t Bytes = std::size_t(6000) * 4000 * sizeof(velk::TColor32);
+    velk::TBitmap32 Source(6000, 4000), Target(6000, 4000);
+    std::memset(Source.Bits(), 0x5A, Bytes);
+    std::memset(Target.Bits(), 0, Bytes);
+    for (auto _ : State) {
+        std::memcpy(Target.Bits(), Source.Bits(), Bytes);
+        benchmark::DoNotOptimize(Target.Bits());
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed(State.iterations() * std::int64_t(Bytes));
+}
+BENCHMARK(BM_MemcpyPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
