@@ -43,14 +43,15 @@ namespace {
 // Large pictures come straight from the kernel: the pages are zero without a
 // pass over them, and aligned to 2 MiB so that transparent huge pages can back
 // them, which makes the first touch of a fresh 100 MB picture several times
-// cheaper than with 4 KiB pages.
-constexpr std::size_t LargeAllocation = std::size_t(1) << 21;
+// cheaper than with 4 KiB pages. Smaller ones come from malloc, which reuses
+// freed memory: zeroing that again costs less than faulting in fresh pages.
+constexpr std::size_t LargeAllocation = std::size_t(32) << 20;
 constexpr std::size_t HugePage = std::size_t(1) << 21;
 
-TColor32* AllocatePixels(std::size_t Bytes)
+TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
 {
     if (Bytes < LargeAllocation) {
-        void* P = std::calloc(Bytes, 1);
+        void* P = Zeroed ? std::calloc(Bytes, 1) : std::malloc(Bytes);
         if (!P)
             throw std::bad_alloc();
         return static_cast<TColor32*>(P);
@@ -95,7 +96,7 @@ TBitmap32::TBitmap32(int Width, int Height) { SetSize(Width, Height); }
 
 TBitmap32::~TBitmap32() = default;
 
-bool TBitmap32::Reallocate(int NewWidth, int NewHeight)
+bool TBitmap32::Reallocate(int NewWidth, int NewHeight, bool Zeroed)
 {
     NewWidth = std::max(NewWidth, 0);
     NewHeight = std::max(NewHeight, 0);
@@ -108,7 +109,7 @@ bool TBitmap32::Reallocate(int NewWidth, int NewHeight)
     // the bitmap as it was.
     const std::size_t Bytes = Count * sizeof(TColor32);
     std::unique_ptr<TColor32[], detail::FreePixels> Fresh(
-        Count ? AllocatePixels(Bytes) : nullptr, detail::FreePixels{Bytes});
+        Count ? AllocatePixels(Bytes, Zeroed) : nullptr, detail::FreePixels{Bytes});
     FPixels = std::move(Fresh);
     FBits = FPixels.get();
     FWidth = NewWidth;
@@ -118,7 +119,7 @@ bool TBitmap32::Reallocate(int NewWidth, int NewHeight)
 
 void TBitmap32::SetSize(int NewWidth, int NewHeight)
 {
-    if (!Reallocate(NewWidth, NewHeight))
+    if (!Reallocate(NewWidth, NewHeight, true))
         return;
     OnResize.Notify();
     OnChange.Notify();
@@ -128,7 +129,8 @@ void TBitmap32::Assign(const TBitmap32& Source)
 {
     if (&Source == this)
         return;
-    if (Reallocate(Source.FWidth, Source.FHeight))
+    // Every pixel is overwritten below, so fresh memory need not be zeroed.
+    if (Reallocate(Source.FWidth, Source.FHeight, false))
         OnResize.Notify();
     const std::size_t RowBytes = std::size_t(FWidth) * sizeof(TColor32);
     ForEachRowChunk(FHeight, RowBytes, [&](int First, int End) {

@@ -127,9 +127,10 @@ public:
     TNotifyList OnResize;
 
 private:
-    // Gives the bitmap fresh zeroed pixels of a new size; false, and nothing
+    // Gives the bitmap fresh pixels of a new size, all 0 when Zeroed (else
+    // undefined, for a caller that writes every one); false, and nothing
     // done, when the size is unchanged. Raises nothing.
-    bool Reallocate(int NewWidth, int NewHeight);
+    bool Reallocate(int NewWidth, int NewHeight, bool Zeroed);
     void FillRectUnnotified(int X1, int Y1, int X2, int Y2, TColor32 Color);
 
     int FWidth = 0;

@@ -109,13 +109,13 @@ TEST(Bitmap32, ChangedSizeGivesFreshZeroPixelsAndRaisesResizeThenChange)
 TEST(Bitmap32, LargeBitmapsAreZeroedToo)
 {
     // Large pixel memory comes from a different allocator.
-    TBitmap32 B(2048, 1024);
+    TBitmap32 B(4096, 2048); // 32 MiB
     EXPECT_EQ(B.Pixel(0, 0), 0u);
-    EXPECT_EQ(B.Pixel(2047, 1023), 0u);
-    B.SetPixel(2047, 1023, Paper);
-    B.SetSize(2048, 1025);
-    EXPECT_EQ(B.Pixel(2047, 1023), 0u);
-    EXPECT_EQ(B.Pixel(2047, 1024), 0u);
+    EXPECT_EQ(B.Pixel(4095, 2047), 0u);
+    B.SetPixel(4095, 2047, Paper);
+    B.SetSize(4096, 2049);
+    EXPECT_EQ(B.Pixel(4095, 2047), 0u);
+    EXPECT_EQ(B.Pixel(4095, 2048), 0u);
 }
 
 TEST(Bitmap32, NegativeOrZeroSidesGiveAnEmptyBitmap)
