@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -31,6 +33,12 @@ namespace {
 
 QApplication& Application()
 {
+    // glibc raises its mmap threshold after the first large free, and two
+    // 256 KiB bitmaps then land side by side on the heap, where their copy
+    // runs many times slower for the relative placement alone. A fixed
+    // threshold keeps the baseline and the dialog's bitmaps page-aligned.
+    static const bool FixedThreshold = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+    (void)FixedThreshold;
     static int Argc = 1;
     static char Name[] = "ui_qt_bench";
     static char* Argv[] = {Name, nullptr};
@@ -111,6 +119,7 @@ BENCHMARK(BM_DragOnGraph)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Copy256Bitmap1000Times(benchmark::State& State)
 {
+    Application();
     velk::TBitmap32 Source(256, 256), Target(256, 256);
     Source.Clear(0xFF336699);
     for (auto _ : State) {
@@ -143,6 +152,7 @@ BENCHMARK(BM_ReleaseOnPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemcpyPhoto(benchmark::State& State)
 {
+    Application();
     const std::size_t Bytes = std::size_t(6000) * 4000 * sizeof(velk::TColor32);
     velk::TBitmap32 Source(6000, 4000), Target(6000, 4000);
     std::memset(Source.Bits(), 0x5A, Bytes);
