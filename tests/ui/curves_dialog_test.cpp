@@ -415,6 +415,20 @@ TEST_F(CurvesDialogTest, ResetsTouchNeitherKindsNorControls)
     EXPECT_TRUE(Dialog->spdbtnFreeCurve->isChecked());
 }
 
+TEST_F(CurvesDialogTest, AShowingWithoutAToolEndsAsCancelled)
+{
+    // Without the main window there is no picture to make a tool from.
+    frmMain = nullptr;
+    QTimer Watchdog;
+    Watchdog.setSingleShot(true);
+    QObject::connect(&Watchdog, &QTimer::timeout, Dialog, [this] { Dialog->done(0); });
+    Watchdog.start(5000);
+    const int Result = Dialog->exec();
+    frmMain = Main;
+    EXPECT_EQ(Result, 2);
+    EXPECT_EQ(Dialog->CurvesTool, nullptr);
+}
+
 TEST_F(CurvesDialogTest, HandlersDoNothingWithoutATool)
 {
     // Hidden: no tool. Calling the handlers directly must change nothing.
