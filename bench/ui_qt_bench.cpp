@@ -44,8 +44,9 @@ QApplication& Application()
     static char* Argv[] = {Name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication App(Argc, Argv);
-    return App;
+    // Never destroyed: at exit Qt's own globals may already be gone.
+    static QApplication* App = new QApplication(Argc, Argv);
+    return *App;
 }
 
 // The two forms on a picture, the dialog shown and ready for pointer events.
@@ -117,7 +118,7 @@ void BM_DragOnGraph(benchmark::State& State)
 }
 BENCHMARK(BM_DragOnGraph)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Copy256Bitmap1000Times(benchmark::State& State)
+void BM_Baseline_Copy256Bitmap1000Times(benchmark::State& State)
 {
     Application();
     velk::TBitmap32 Source(256, 256), Target(256, 256);
@@ -130,7 +131,7 @@ void BM_Copy256Bitmap1000Times(benchmark::State& State)
     }
     State.SetItemsProcessed(State.iterations() * 1000);
 }
-BENCHMARK(BM_Copy256Bitmap1000Times)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_Copy256Bitmap1000Times)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReleaseOnPhoto(benchmark::State& State)
 {
@@ -150,7 +151,7 @@ void BM_ReleaseOnPhoto(benchmark::State& State)
 }
 BENCHMARK(BM_ReleaseOnPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MemcpyPhoto(benchmark::State& State)
+void BM_Baseline_MemcpyPhoto(benchmark::State& State)
 {
     Application();
     const std::size_t Bytes = std::size_t(6000) * 4000 * sizeof(velk::TColor32);
@@ -164,6 +165,6 @@ void BM_MemcpyPhoto(benchmark::State& State)
     }
     State.SetBytesProcessed(State.iterations() * std::int64_t(Bytes));
 }
-BENCHMARK(BM_MemcpyPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_MemcpyPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
