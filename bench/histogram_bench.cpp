@@ -1,6 +1,7 @@
-// Histogram counting of a 6000 x 4000 picture against a plain read pass over
+// Histogram counting of a 6000 x 4000 picture against plain read passes over
 // the same pixels, on one thread. The figure that matters is the ratio of the
-// two times (target: counting no slower than four read passes).
+// times (target: counting no slower than four read passes). Two baselines: a
+// sum of every byte, and the faster sum of 64-bit words.
 #include "imaging/GR32_VelkHistogramLib.h"
 #include "platform/ParallelRows.h"
 
@@ -51,6 +52,7 @@ const velk::TBitmap32& GradientPicture()
     return Picture;
 }
 
+// Sums every byte of the pixels.
 void ReadPass(benchmark::State& State, const velk::TBitmap32& Picture)
 {
     const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Picture.Bits());
