@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=${1:-build}
+scripts/setup.sh >/dev/null
 scripts/build.sh "$folder" >/dev/null
 mkdir -p docs
 QT_QPA_PLATFORM=offscreen "$folder/velk-screenshot" docs/screenshot.png
