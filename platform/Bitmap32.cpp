@@ -51,9 +51,15 @@ constexpr std::size_t HugePage = std::size_t(1) << 21;
 TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
 {
     if (Bytes < LargeAllocation) {
-        void* P = Zeroed ? std::calloc(Bytes, 1) : std::malloc(Bytes);
+        // Cache-line aligned: two bitmaps whose rows start 16 bytes apart
+        // modulo 4 KiB (where neighbouring malloc blocks land) copy many
+        // times slower, the loads waiting on the stores they seem to alias.
+        constexpr std::size_t Line = 64;
+        void* P = std::aligned_alloc(Line, (Bytes + Line - 1) & ~(Line - 1));
         if (!P)
             throw std::bad_alloc();
+        if (Zeroed)
+            std::memset(P, 0, Bytes);
         return static_cast<TColor32*>(P);
     }
     const std::size_t Mapped = Bytes + HugePage;
