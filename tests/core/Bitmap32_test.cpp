@@ -1,5 +1,7 @@
 #include "platform/Bitmap32.h"
 
+#include "tests/support/BitmapAssertions.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,6 +12,7 @@
 #include <vector>
 
 using namespace velk;
+using velk_testing::SameBitmap;
 
 namespace {
 
@@ -27,21 +30,6 @@ struct NotificationLog {
 };
 
 // The first pixel where two bitmaps differ, or "" when they are equal.
-std::string FirstDifference(const TBitmap32& Actual, const TBitmap32& Expected)
-{
-    if (Actual.Width() != Expected.Width() || Actual.Height() != Expected.Height())
-        return "size " + std::to_string(Actual.Width()) + "x" + std::to_string(Actual.Height()) +
-               ", expected " + std::to_string(Expected.Width()) + "x" + std::to_string(Expected.Height());
-    for (int Y = 0; Y < Actual.Height(); ++Y)
-        for (int X = 0; X < Actual.Width(); ++X)
-            if (Actual.Pixel(X, Y) != Expected.Pixel(X, Y)) {
-                char Text[96];
-                std::snprintf(Text, sizeof Text, "(%d, %d): %08X, expected %08X", X, Y,
-                              Actual.Pixel(X, Y), Expected.Pixel(X, Y));
-                return Text;
-            }
-    return "";
-}
 
 void FillPattern(TBitmap32& B)
 {
@@ -135,7 +123,7 @@ TEST(Bitmap32, AssignCopiesSizeAndPixelsWithOneChangeNotification)
     TBitmap32 Target(2, 2);
     NotificationLog Log(Target);
     Target.Assign(Source);
-    EXPECT_EQ(FirstDifference(Target, Source), "");
+    EXPECT_TRUE(SameBitmap(Source, Target));
     EXPECT_EQ(Log.Events, "RC");
 
     Log.Events.clear();
@@ -143,7 +131,7 @@ TEST(Bitmap32, AssignCopiesSizeAndPixelsWithOneChangeNotification)
     EXPECT_EQ(Log.Events, "C");
 
     Target.Assign(Target); // self-assignment keeps everything
-    EXPECT_EQ(FirstDifference(Target, Source), "");
+    EXPECT_TRUE(SameBitmap(Source, Target));
 }
 
 TEST(Bitmap32, AssignOfAnEmptyBitmapEmptiesTheTarget)
@@ -205,7 +193,7 @@ TEST_P(Bitmap32Draw, IsAnOpaqueBlockCopyClippedToTheTarget)
                 Expected.SetPixel(C.X + X, C.Y + Y, Source.Pixel(X, Y));
     NotificationLog Log(Target);
     Target.Draw(C.X, C.Y, Source);
-    EXPECT_EQ(FirstDifference(Target, Expected), "");
+    EXPECT_TRUE(SameBitmap(Expected, Target));
     EXPECT_EQ(Log.Events, "C");
 }
 
@@ -308,7 +296,7 @@ TEST(Bitmap32Line, ClippedLineIsTheInBoundsPartOfTheWholeLine)
         Large.Line(X1 + Margin, Y1 + Margin, X2 + Margin, Y2 + Margin, Ink);
         TBitmap32 Window(16, 12);
         Window.Draw(-Margin, -Margin, Large);
-        ASSERT_EQ(FirstDifference(Small, Window), "")
+        ASSERT_TRUE(SameBitmap(Window, Small))
             << "line (" << X1 << ", " << Y1 << ") to (" << X2 << ", " << Y2 << ")";
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/BmpReader.h"
+#include "tests/support/BitmapAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 using namespace velk;
+using velk_testing::Hex;
+using velk_testing::SameBitmap;
 
 namespace {
 
@@ -37,27 +40,6 @@ std::unique_ptr<TBitmap32> Decode(const TBytes& Bytes) { return ReadBmp(Bytes.da
 std::unique_ptr<TBitmap32> DecodeSuiteFile(const std::string& Set, const std::string& Name)
 {
     return Decode(FileBytes(SuiteFile(Set, Name)));
-}
-
-std::string Hex(TColor32 C)
-{
-    char Text[16];
-    std::snprintf(Text, sizeof Text, "%08X", unsigned(C));
-    return Text;
-}
-
-::testing::AssertionResult SameBitmap(const TBitmap32& Expected, const TBitmap32& Actual)
-{
-    if (Expected.Width() != Actual.Width() || Expected.Height() != Actual.Height())
-        return ::testing::AssertionFailure() << "size " << Actual.Width() << " x " << Actual.Height()
-                                             << ", expected " << Expected.Width() << " x " << Expected.Height();
-    for (int Y = 0; Y < Expected.Height(); ++Y)
-        for (int X = 0; X < Expected.Width(); ++X)
-            if (Expected.Pixel(X, Y) != Actual.Pixel(X, Y))
-                return ::testing::AssertionFailure() << "first difference at (" << X << ", " << Y << "): "
-                                                     << Hex(Actual.Pixel(X, Y)) << ", expected "
-                                                     << Hex(Expected.Pixel(X, Y));
-    return ::testing::AssertionSuccess();
 }
 
 // Decoding must fail with a message that contains Fragment.

@@ -1,4 +1,5 @@
 #include "platform/Canvas.h"
+#include "tests/support/BitmapAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +38,13 @@ std::string Art(const TBitmap32& B)
     return S;
 }
 
+// The shared comparison, with both pictures drawn as text on a failure.
 ::testing::AssertionResult SameBitmap(const TBitmap32& Expected, const TBitmap32& Actual)
 {
-    if (Expected.Width() != Actual.Width() || Expected.Height() != Actual.Height())
-        return ::testing::AssertionFailure() << "size " << Actual.Width() << "x" << Actual.Height();
-    for (int Y = 0; Y < Expected.Height(); ++Y)
-        for (int X = 0; X < Expected.Width(); ++X)
-            if (Expected.Pixel(X, Y) != Actual.Pixel(X, Y))
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << X << ", " << Y << "): expected " << std::hex
-                       << Expected.Pixel(X, Y) << ", got " << Actual.Pixel(X, Y) << "\nexpected\n"
-                       << Art(Expected) << "got\n"
-                       << Art(Actual);
-    return ::testing::AssertionSuccess();
+    ::testing::AssertionResult Result = velk_testing::SameBitmap(Expected, Actual);
+    if (!Result)
+        Result << "\nexpected\n" << Art(Expected) << "got\n" << Art(Actual);
+    return Result;
 }
 
 // A canvas with a red pen and a blue brush on paper.

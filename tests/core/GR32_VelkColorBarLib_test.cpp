@@ -1,6 +1,7 @@
 #include "tool/GR32_VelkColorBarLib.h"
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
+#include "tests/support/BitmapAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace velk {
 namespace {
+
+using velk_testing::SameBitmap;
 
 using TTable = std::array<std::array<std::uint8_t, 256>, 3>; // red, green, blue
 
@@ -41,19 +44,6 @@ TColor32 Entry(const TTable& T, int I, std::uint8_t Alpha)
                    << "entry " << I << " is (" << int(Bar.Colors[I].R) << ", " << int(Bar.Colors[I].G)
                    << ", " << int(Bar.Colors[I].B) << "), expected (" << int(T[0][I]) << ", "
                    << int(T[1][I]) << ", " << int(T[2][I]) << ")";
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult SameBitmap(const TBitmap32& Expected, const TBitmap32& Actual)
-{
-    if (Expected.Width() != Actual.Width() || Expected.Height() != Actual.Height())
-        return ::testing::AssertionFailure() << "size " << Actual.Width() << "x" << Actual.Height();
-    for (int Y = 0; Y < Expected.Height(); ++Y)
-        for (int X = 0; X < Expected.Width(); ++X)
-            if (Expected.Pixel(X, Y) != Actual.Pixel(X, Y))
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << X << ", " << Y << "): expected " << std::hex
-                       << Expected.Pixel(X, Y) << ", got " << Actual.Pixel(X, Y);
     return ::testing::AssertionSuccess();
 }
 

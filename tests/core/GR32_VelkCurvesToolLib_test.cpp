@@ -1,5 +1,7 @@
 #include "tool/GR32_VelkCurvesToolLib.h"
 
+#include "tests/support/BitmapAssertions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <string>
 
 using namespace velk;
+using velk_testing::SameBitmap;
 
 namespace {
 
@@ -23,20 +26,6 @@ void FillPicture(TBitmap32& B)
                                      std::uint8_t(X * 31 + Y * 7)));
 }
 
-std::string FirstDifference(const TBitmap32& Actual, const TBitmap32& Expected)
-{
-    if (Actual.Width() != Expected.Width() || Actual.Height() != Expected.Height())
-        return "sizes differ";
-    for (int Y = 0; Y < Actual.Height(); ++Y)
-        for (int X = 0; X < Actual.Width(); ++X)
-            if (Actual.Pixel(X, Y) != Expected.Pixel(X, Y)) {
-                char Text[96];
-                std::snprintf(Text, sizeof Text, "(%d, %d): %08X, expected %08X", X, Y, Actual.Pixel(X, Y),
-                              Expected.Pixel(X, Y));
-                return Text;
-            }
-    return "";
-}
 
 bool IsIdentity(const TCurveSet& Curves, int Channel)
 {
@@ -105,9 +94,9 @@ TEST_F(ToolFixture, ANewToolEditsValueSmoothLinearWithEveryChannelReset)
 
 TEST_F(ToolFixture, KeepsItsOwnCopyOfThePicture)
 {
-    EXPECT_EQ(FirstDifference(*Tool->SourceBitmap, Picture), "");
+    EXPECT_TRUE(SameBitmap(Picture, *Tool->SourceBitmap));
     Picture.Clear(0);
-    EXPECT_NE(FirstDifference(*Tool->SourceBitmap, Picture), "");
+    EXPECT_FALSE(SameBitmap(Picture, *Tool->SourceBitmap));
 }
 
 TEST_F(ToolFixture, SetChannelToThePresentChannelOrOneOutOfRangeChangesNothing)
@@ -226,7 +215,7 @@ TEST_F(ToolFixture, PreviewWithResetCurvesIsThePictureAlphaIncluded)
 {
     TBitmap32 Target(3, 3);
     Tool->ApplyToPreview(Target);
-    EXPECT_EQ(FirstDifference(Target, Picture), "");
+    EXPECT_TRUE(SameBitmap(Picture, Target));
     EXPECT_EQ(Tool->Lut.ChannelCount, 3u);
 }
 
@@ -239,7 +228,7 @@ TEST_F(ToolFixture, PreviewAppliesTheColourCurveThenTheValueCurveToTheUnchangedC
     TBitmap32 First, Second;
     Tool->ApplyToPreview(First);
     Tool->ApplyToPreview(Second); // corrections never accumulate
-    EXPECT_EQ(FirstDifference(First, Second), "");
+    EXPECT_TRUE(SameBitmap(Second, First));
     for (int Y = 0; Y < Picture.Height(); ++Y)
         for (int X = 0; X < Picture.Width(); ++X) {
             const TColor32 P = Picture.Pixel(X, Y);
@@ -309,7 +298,7 @@ TEST_F(ToolFixture, GraphLayersAreHistogramGridFrameAndCurve)
     // P0 .. P254 and what joins them; P255 at x = 252 is the last line's end.
     for (int X = 3; X < 252; ++X)
         Expected.SetPixel(X, 57, Black);
-    EXPECT_EQ(FirstDifference(Graph, Expected), "");
+    EXPECT_TRUE(SameBitmap(Expected, Graph));
 }
 
 TEST_F(ToolFixture, EveryCurvePointButTheLastIsBlack)
@@ -364,7 +353,7 @@ TEST_F(ToolFixture, SmoothCurvesShowADiscOnEachUsedSlot)
     Smooth.Assign(Graph);
     Tool->SetCurveKind(ckFree);
     Render(rfGraph);
-    EXPECT_NE(FirstDifference(Graph, Smooth), "");
+    EXPECT_FALSE(SameBitmap(Smooth, Graph));
     EXPECT_NE(Graph.Pixel(128, 127 - 2), Black);
 }
 
@@ -383,7 +372,7 @@ TEST_F(ToolFixture, AGraphTooSmallForAPlotGetsOnlyTheHistogram)
         Tool->Render(rfGraph, Small, XBar, YBar);
         TBitmap32 Expected(Side, 40);
         Expected.Draw(0, 0, *Tool->Histogram->Bitmap);
-        EXPECT_EQ(FirstDifference(Small, Expected), "") << Side;
+        EXPECT_TRUE(SameBitmap(Expected, Small)) << Side;
     }
 }
 

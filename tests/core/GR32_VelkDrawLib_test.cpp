@@ -1,4 +1,5 @@
 #include "tool/GR32_VelkDrawLib.h"
+#include "tests/support/BitmapAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,11 @@
 namespace velk {
 namespace {
 
+using velk_testing::SameBitmap;
+
 constexpr TColor32 Paper = 0xFFFFFFFF;
 constexpr int Degrees = 64; // angles are in 1/64 degree
 constexpr int FullTurn = 360 * Degrees;
-
-::testing::AssertionResult SameBitmap(const TBitmap32& Expected, const TBitmap32& Actual)
-{
-    if (Expected.Width() != Actual.Width() || Expected.Height() != Actual.Height())
-        return ::testing::AssertionFailure() << "size " << Actual.Width() << "x" << Actual.Height();
-    for (int Y = 0; Y < Expected.Height(); ++Y)
-        for (int X = 0; X < Expected.Width(); ++X)
-            if (Expected.Pixel(X, Y) != Actual.Pixel(X, Y))
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << X << ", " << Y << "): expected " << std::hex
-                       << Expected.Pixel(X, Y) << ", got " << Actual.Pixel(X, Y);
-    return ::testing::AssertionSuccess();
-}
 
 // '#' black, '.' white.
 void Picture(TBitmap32& B, const std::vector<std::string>& Art)

@@ -1,6 +1,7 @@
 #include "imaging/GR32_VelkHistogramLib.h"
 
 #include "platform/ParallelRows.h"
+#include "tests/support/BitmapAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace velk {
 namespace {
+
+using velk_testing::SameBitmap;
 
 constexpr TColor32 White = 0xFFFFFFFF;
 constexpr TColor32 Grey = 0xFFBFBFBF;
@@ -64,19 +67,6 @@ void FillNoise(TBitmap32& B, std::uint64_t Seed)
         Seed ^= Seed << 17;
         B.Bits()[I] = TColor32(Seed >> 20);
     }
-}
-
-::testing::AssertionResult SameBitmap(const TBitmap32& Expected, const TBitmap32& Actual)
-{
-    if (Expected.Width() != Actual.Width() || Expected.Height() != Actual.Height())
-        return ::testing::AssertionFailure() << "size " << Actual.Width() << "x" << Actual.Height();
-    for (int Y = 0; Y < Expected.Height(); ++Y)
-        for (int X = 0; X < Expected.Width(); ++X)
-            if (Expected.Pixel(X, Y) != Actual.Pixel(X, Y))
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << X << ", " << Y << "): expected " << std::hex
-                       << Expected.Pixel(X, Y) << ", got " << Actual.Pixel(X, Y);
-    return ::testing::AssertionSuccess();
 }
 
 // ---------------------------------------------------------------- counting

@@ -1,4 +1,5 @@
 #include "imaging/GR32_VelkLutLib.h"
+#include "tests/support/BitmapAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 namespace velk {
 namespace {
 
+using velk_testing::SameBitmap;
+
 using TTables = std::vector<std::vector<std::uint8_t>>;
 
 TCurveSet IdentitySet()
@@ -18,30 +21,6 @@ TCurveSet IdentitySet()
     TCurveSet Set;
     InitCurveSet(Set);
     return Set;
-}
-
-std::string ColorText(TColor32 C)
-{
-    char Text[16];
-    std::snprintf(Text, sizeof Text, "$%08X", unsigned(C));
-    return Text;
-}
-
-// Whole-bitmap comparison that names the first differing pixel.
-::testing::AssertionResult SameBitmap(const TBitmap32& Expected, const TBitmap32& Actual)
-{
-    if (Expected.Width() != Actual.Width() || Expected.Height() != Actual.Height())
-        return ::testing::AssertionFailure()
-               << "size " << Actual.Width() << "x" << Actual.Height() << ", expected "
-               << Expected.Width() << "x" << Expected.Height();
-    for (int Y = 0; Y < Expected.Height(); ++Y)
-        for (int X = 0; X < Expected.Width(); ++X)
-            if (Expected.Pixel(X, Y) != Actual.Pixel(X, Y))
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << X << ", " << Y << "): "
-                       << ColorText(Actual.Pixel(X, Y)) << ", expected "
-                       << ColorText(Expected.Pixel(X, Y));
-    return ::testing::AssertionSuccess();
 }
 
 // The mapping written out per pixel, component by component.

@@ -3,6 +3,7 @@
 #include "ui/PictureLoader.h"
 
 #include "platform/BmpReader.h"
+#include "tests/support/BitmapAssertions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,30 +23,11 @@
 namespace velk {
 namespace {
 
+using velk_testing::SameBitmap;
+
 QString SuiteFile(const QString& Set, const QString& Name)
 {
     return QStringLiteral(VELK_TESTDATA_DIR "/bmp-suite/%1/%2").arg(Set, Name);
-}
-
-std::string Hex(TColor32 C)
-{
-    char Text[16];
-    std::snprintf(Text, sizeof Text, "%08X", unsigned(C));
-    return Text;
-}
-
-::testing::AssertionResult SameBitmap(const TBitmap32& Expected, const TBitmap32& Actual)
-{
-    if (Expected.Width() != Actual.Width() || Expected.Height() != Actual.Height())
-        return ::testing::AssertionFailure() << "size " << Actual.Width() << " x " << Actual.Height()
-                                             << ", expected " << Expected.Width() << " x " << Expected.Height();
-    for (int Y = 0; Y < Expected.Height(); ++Y)
-        for (int X = 0; X < Expected.Width(); ++X)
-            if (Expected.Pixel(X, Y) != Actual.Pixel(X, Y))
-                return ::testing::AssertionFailure() << "first difference at (" << X << ", " << Y << "): "
-                                                     << Hex(Actual.Pixel(X, Y)) << ", expected "
-                                                     << Hex(Expected.Pixel(X, Y));
-    return ::testing::AssertionSuccess();
 }
 
 // The picture as Qt's own reader for Format decodes it, as $AARRGGBB.
