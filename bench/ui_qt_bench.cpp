@@ -10,6 +10,7 @@
 #include "ui/Image32.h"
 #include "ui/Main.h"
 #include "ui/VelkCurvesDlg.h"
+#include "ui/tools/WindowPointer.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -23,11 +24,6 @@
 #include <memory>
 #include <vector>
 
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
-QT_END_NAMESPACE
 
 namespace {
 
@@ -69,6 +65,7 @@ public:
         velk::frmMain->show();
         velk::frmVelkCurves->show();
         QCoreApplication::processEvents();
+        GraphPointer = std::make_unique<velk::TWindowPointer>(velk::frmVelkCurves->img32Graph);
     }
     ~TSession()
     {
@@ -79,24 +76,12 @@ public:
         velk::frmMain = nullptr;
     }
 
-    // A pointer event at graph pixel (X, Y), delivered and handled, with
+    // Pointer events at graph pixels, each delivered and handled, with
     // whatever it scheduled (the repaint) done too.
-    void Send(QEvent::Type Type, int X, int Y)
-    {
-        QWidget* Top = velk::frmVelkCurves;
-        QWindow* Window = Top->windowHandle();
-        const QPoint Local = velk::frmVelkCurves->img32Graph->mapTo(Top, QPoint(X, Y));
-        const Qt::MouseButtons Held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Buttons;
-        Timestamp += Type == QEvent::MouseButtonPress ? 1000 : 1;
-        qt_handleMouseEvent(Window, Local, Window->mapToGlobal(Local), Held,
-                            Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Type, Qt::NoModifier,
-                            Timestamp);
-        QCoreApplication::processEvents();
-    }
+    velk::TWindowPointer& Pointer() { return *GraphPointer; }
 
 private:
-    Qt::MouseButtons Buttons = Qt::LeftButton;
-    int Timestamp = 0;
+    std::unique_ptr<velk::TWindowPointer> GraphPointer;
 };
 
 void BM_DragOnGraph(benchmark::State& State)
@@ -105,13 +90,13 @@ void BM_DragOnGraph(benchmark::State& State)
     // A path that sweeps the point to and fro across the plot, moving every time.
     std::vector<QPoint> Path;
     for (int I = 0; I < 1000; ++I)
-        Path.emplace_back(40 + (I * 7) % 180, 128 + int(std::lround(80 * std::sin(I / 40.0))) + (I & 1));
+        Path.emplace_back(40 + (I * 7) % 180, 128 + int(std::nearbyint(80 * std::sin(I / 40.0))) + (I & 1));
     for (auto _ : State) {
-        Session.Send(QEvent::MouseButtonPress, 128, 128);
+        Session.Pointer().Press(128, 128);
         for (const QPoint& P : Path)
-            Session.Send(QEvent::MouseMove, P.x(), P.y());
+            Session.Pointer().Move(P.x(), P.y());
         State.PauseTiming();
-        Session.Send(QEvent::MouseButtonRelease, Path.back().x(), Path.back().y());
+        Session.Pointer().Release(Path.back().x(), Path.back().y());
         State.ResumeTiming();
     }
     State.SetItemsProcessed(State.iterations() * std::int64_t(Path.size()));
@@ -141,11 +126,11 @@ void BM_ReleaseOnPhoto(benchmark::State& State)
     for (auto _ : State) {
         State.PauseTiming();
         // A different curve each time, so that every release has work to show.
-        Session.Send(QEvent::MouseButtonPress, 128, 128);
-        Session.Send(QEvent::MouseMove, 120 + Step % 20, 100 + Step % 30);
+        Session.Pointer().Press(128, 128);
+        Session.Pointer().Move(120 + Step % 20, 100 + Step % 30);
         ++Step;
         State.ResumeTiming();
-        Session.Send(QEvent::MouseButtonRelease, 120 + Step % 20, 100 + Step % 30);
+        Session.Pointer().Release(120 + Step % 20, 100 + Step % 30);
     }
     State.SetBytesProcessed(State.iterations() * std::int64_t(Bytes));
 }

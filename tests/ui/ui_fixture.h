@@ -10,6 +10,7 @@
 #include "ui/Main.h"
 #include "ui/ScreenCursor.h"
 #include "ui/VelkCurvesDlg.h"
+#include "ui/tools/WindowPointer.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -95,45 +96,7 @@ private:
     TNotifyList::Handle Handle = 0;
 };
 
-// Pointer events in Target's pixels, handed to Qt as the window system hands
-// them over (through the target's window), so that Qt's implicit grab keeps
-// the pointer with the widget a button went down on, wherever the pointer goes.
-class TPointer {
-public:
-    explicit TPointer(QWidget* Target) : Widget(Target) {}
-
-    void Press(int X, int Y, Qt::MouseButton Button = Qt::LeftButton)
-    {
-        Held |= Button;
-        // Far apart in time, so that no two presses make a double click.
-        Timestamp() += 1000;
-        Send(QEvent::MouseButtonPress, X, Y, Button);
-    }
-    void Move(int X, int Y) { Send(QEvent::MouseMove, X, Y, Qt::NoButton); }
-    void Release(int X, int Y, Qt::MouseButton Button = Qt::LeftButton)
-    {
-        Held &= ~Button;
-        Send(QEvent::MouseButtonRelease, X, Y, Button);
-    }
-    Qt::MouseButtons Buttons() const { return Held; }
-
-private:
-    // QTest's own clock, so that events sent here and by QTest stay in order.
-    static int& Timestamp() { return QTest::lastMouseTimestamp; }
-    void Send(QEvent::Type Type, int X, int Y, Qt::MouseButton Button)
-    {
-        QWidget* Top = Widget->window();
-        QWindow* Window = Top->windowHandle();
-        const QPoint Local = Widget->mapTo(Top, QPoint(X, Y));
-        Timestamp() += 1;
-        qt_handleMouseEvent(Window, Local, Window->mapToGlobal(Local), Held, Button, Type, Qt::NoModifier,
-                            Timestamp());
-        QCoreApplication::processEvents();
-    }
-
-    QWidget* Widget;
-    Qt::MouseButtons Held;
-};
+using TPointer = TWindowPointer;
 
 // The two forms as the program start creates them, failures captured
 // instead of shown in a modal box.

@@ -10,6 +10,7 @@
 #include "ui/Image32.h"
 #include "ui/Main.h"
 #include "ui/VelkCurvesDlg.h"
+#include "ui/tools/WindowPointer.h"
 
 #include <QApplication>
 #include <QColor>
@@ -22,11 +23,6 @@
 #include <cstdio>
 #include <memory>
 
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
-QT_END_NAMESPACE
 
 namespace {
 
@@ -51,38 +47,15 @@ std::unique_ptr<velk::TBitmap32> SamplePicture(int Width, int Height)
     return Picture;
 }
 
-class TPointer {
-public:
-    explicit TPointer(QWidget* Target) : Widget(Target) {}
-    void Send(QEvent::Type Type, int X, int Y)
-    {
-        QWidget* Top = Widget->window();
-        QWindow* Window = Top->windowHandle();
-        const QPoint Local = Widget->mapTo(Top, QPoint(X, Y));
-        if (Type == QEvent::MouseButtonPress)
-            Held = Qt::LeftButton;
-        if (Type == QEvent::MouseButtonRelease)
-            Held = Qt::NoButton;
-        Timestamp += 1000;
-        qt_handleMouseEvent(Window, Local, Window->mapToGlobal(Local), Held,
-                            Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Type, Qt::NoModifier,
-                            Timestamp);
-        QCoreApplication::processEvents();
-    }
-    void Drag(QPoint From, QPoint To)
-    {
-        Send(QEvent::MouseMove, From.x(), From.y());
-        Send(QEvent::MouseButtonPress, From.x(), From.y());
-        for (int I = 1; I <= 8; ++I)
-            Send(QEvent::MouseMove, From.x() + (To.x() - From.x()) * I / 8, From.y() + (To.y() - From.y()) * I / 8);
-        Send(QEvent::MouseButtonRelease, To.x(), To.y());
-    }
-
-private:
-    QWidget* Widget;
-    Qt::MouseButtons Held;
-    int Timestamp = 0;
-};
+// A drag from one graph point to another in eight moves.
+void Drag(velk::TWindowPointer& Pointer, QPoint From, QPoint To)
+{
+    Pointer.Move(From.x(), From.y());
+    Pointer.Press(From.x(), From.y());
+    for (int I = 1; I <= 8; ++I)
+        Pointer.Move(From.x() + (To.x() - From.x()) * I / 8, From.y() + (To.y() - From.y()) * I / 8);
+    Pointer.Release(To.x(), To.y());
+}
 
 // A window's grab with a plain frame and title bar around it.
 QImage Framed(QWidget* Window)
@@ -132,13 +105,13 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     // An S-curve on Value: shadows down, highlights up, a touch of warmth in red.
-    TPointer Pointer(Dialog.img32Graph);
-    Pointer.Drag(QPoint(66, 190), QPoint(66, 212));
-    Pointer.Drag(QPoint(190, 66), QPoint(190, 42));
+    velk::TWindowPointer Pointer(Dialog.img32Graph);
+    Drag(Pointer, QPoint(66, 190), QPoint(66, 212));
+    Drag(Pointer, QPoint(190, 66), QPoint(190, 42));
     Dialog.cmbbxCurvesChannel->setCurrentIndex(1);
-    Pointer.Drag(QPoint(128, 128), QPoint(124, 112));
+    Drag(Pointer, QPoint(128, 128), QPoint(124, 112));
     Dialog.cmbbxCurvesChannel->setCurrentIndex(0);
-    Pointer.Send(QEvent::MouseMove, 150, 95);
+    Pointer.Move(150, 95);
     QCoreApplication::processEvents();
 
     const QImage Back = Framed(&Main);
