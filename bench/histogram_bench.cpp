@@ -4,6 +4,7 @@
 // sum of every byte, and the faster sum of 64-bit words.
 #include "imaging/GR32_VelkHistogramLib.h"
 #include "platform/ParallelRows.h"
+#include "bench/bench_pictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,23 +18,6 @@ constexpr int PictureHeight = 4000;
 
 // The pictures live until the process ends.
 
-// Noise: every pixel's levels independent of its neighbours'.
-const velk::TBitmap32& NoisePicture()
-{
-    static const velk::TBitmap32& Picture = *[] {
-        auto* B = new velk::TBitmap32(PictureWidth, PictureHeight);
-        std::uint64_t State = 0x9E3779B97F4A7C15ull;
-        velk::TColor32* P = B->Bits();
-        for (std::size_t I = 0; I < B->PixelCount(); ++I) {
-            State ^= State << 13;
-            State ^= State >> 7;
-            State ^= State << 17;
-            P[I] = velk::TColor32(State >> 16);
-        }
-        return B;
-    }();
-    return Picture;
-}
 
 // Smooth gradients: long runs of equal levels, as in skies and shadows of a
 // photograph, where consecutive increments hit the same counters.
@@ -105,14 +89,14 @@ void Calculate(benchmark::State& State, const velk::TBitmap32& Picture, bool One
                             std::int64_t(Picture.PixelCount() * sizeof(velk::TColor32)));
 }
 
-void BM_ReadPassNoise(benchmark::State& State) { ReadPass(State, NoisePicture()); }
-void BM_WordReadPassNoise(benchmark::State& State) { WordReadPass(State, NoisePicture()); }
-void BM_CalculateNoise(benchmark::State& State) { Calculate(State, NoisePicture(), true); }
+void BM_ReadPassNoise(benchmark::State& State) { ReadPass(State, velk::bench::NoisePicture()); }
+void BM_WordReadPassNoise(benchmark::State& State) { WordReadPass(State, velk::bench::NoisePicture()); }
+void BM_CalculateNoise(benchmark::State& State) { Calculate(State, velk::bench::NoisePicture(), true); }
 void BM_ReadPassGradient(benchmark::State& State) { ReadPass(State, GradientPicture()); }
 void BM_WordReadPassGradient(benchmark::State& State) { WordReadPass(State, GradientPicture()); }
 void BM_CalculateGradient(benchmark::State& State) { Calculate(State, GradientPicture(), true); }
 // For information: the same count spread over the worker pool.
-void BM_CalculateNoiseAllCores(benchmark::State& State) { Calculate(State, NoisePicture(), false); }
+void BM_CalculateNoiseAllCores(benchmark::State& State) { Calculate(State, velk::bench::NoisePicture(), false); }
 
 BENCHMARK(BM_ReadPassNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WordReadPassNoise)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include "platform/BmpReader.h"
 #include "platform/ParallelRows.h"
 #include "tool/GR32_VelkCurvesToolLib.h"
+#include "bench/bench_pictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,29 +29,10 @@ namespace {
 
 std::size_t RowBytes(const TBitmap32& B) { return std::size_t(B.Width()) * sizeof(TColor32); }
 
-// A noisy picture per size, made once: consecutive pixels hit unrelated
-// table entries and histogram levels.
-const TBitmap32& Picture(int Width, int Height)
-{
-    static std::map<std::pair<int, int>, std::unique_ptr<TBitmap32>> Pictures;
-    auto& Slot = Pictures[{Width, Height}];
-    if (!Slot) {
-        Slot = std::make_unique<TBitmap32>(Width, Height);
-        std::uint64_t State = 0x9E3779B97F4A7C15ull;
-        TColor32* P = Slot->Bits();
-        for (std::size_t I = 0; I < Slot->PixelCount(); ++I) {
-            State ^= State << 13;
-            State ^= State >> 7;
-            State ^= State << 17;
-            P[I] = TColor32(State >> 16) | 0xFF000000u;
-        }
-    }
-    return *Slot;
-}
 
 const TBitmap32& PictureOf(const benchmark::State& State)
 {
-    return Picture(int(State.range(0)), int(State.range(1)));
+    return velk::bench::NoisePicture(int(State.range(0)), int(State.range(1)));
 }
 
 void CountBytes(benchmark::State& State, const TBitmap32& B)

@@ -2,6 +2,7 @@
 // of the same buffer, on one thread. The figure that matters is the ratio of
 // the two times (target: the mapping no slower than three memcpys).
 #include "imaging/GR32_VelkLutLib.h"
+#include "bench/bench_pictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,24 +14,6 @@ namespace {
 constexpr int PictureWidth = 6000;
 constexpr int PictureHeight = 4000;
 
-// Noise, so that consecutive pixels hit unrelated table entries. The
-// pictures live until the process ends.
-const velk::TBitmap32& NoisePicture()
-{
-    static const velk::TBitmap32& Picture = *[] {
-        auto* B = new velk::TBitmap32(PictureWidth, PictureHeight);
-        std::uint64_t State = 0x9E3779B97F4A7C15ull;
-        velk::TColor32* P = B->Bits();
-        for (std::size_t I = 0; I < B->PixelCount(); ++I) {
-            State ^= State << 13;
-            State ^= State >> 7;
-            State ^= State << 17;
-            P[I] = velk::TColor32(State >> 16);
-        }
-        return B;
-    }();
-    return Picture;
-}
 
 // A Value curve and three colour curves that are all different, as after an
 // edit of every channel.
@@ -58,7 +41,7 @@ std::int64_t PictureBytes()
 // pays for fresh pages.
 void BM_Baseline_Memcpy(benchmark::State& State)
 {
-    const velk::TBitmap32& Source = NoisePicture();
+    const velk::TBitmap32& Source = velk::bench::NoisePicture();
     velk::TBitmap32 Destination(PictureWidth, PictureHeight);
     for (auto _ : State) {
         std::memcpy(Destination.Bits(), Source.Bits(), std::size_t(PictureBytes()));
@@ -72,7 +55,7 @@ void BM_Baseline_Memcpy(benchmark::State& State)
 // hands to the row runner.
 void BM_ApplyLutOneThread(benchmark::State& State)
 {
-    const velk::TBitmap32& Source = NoisePicture();
+    const velk::TBitmap32& Source = velk::bench::NoisePicture();
     const velk::TVelkLut Lut = EditedLut();
     velk::TBitmap32 Destination(PictureWidth, PictureHeight);
     for (auto _ : State) {
@@ -86,7 +69,7 @@ void BM_ApplyLutOneThread(benchmark::State& State)
 // For information: ApplyLut itself, spread over the worker pool.
 void BM_ApplyLutAllCores(benchmark::State& State)
 {
-    const velk::TBitmap32& Source = NoisePicture();
+    const velk::TBitmap32& Source = velk::bench::NoisePicture();
     const velk::TVelkLut Lut = EditedLut();
     velk::TBitmap32 Destination(PictureWidth, PictureHeight);
     for (auto _ : State) {

@@ -5,6 +5,7 @@
 // - ApplyToPreview on a 6000 x 4000 picture, which every release pays,
 //   against a memcpy of the picture.
 #include "tool/GR32_VelkCurvesToolLib.h"
+#include "bench/bench_pictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,24 +15,11 @@
 
 namespace {
 
-void FillNoise(velk::TBitmap32& B)
-{
-    std::uint64_t State = 0x2545F4914F6CDD1Dull;
-    velk::TColor32* P = B.Bits();
-    for (std::size_t I = 0; I < B.PixelCount(); ++I) {
-        State ^= State << 13;
-        State ^= State >> 7;
-        State ^= State << 17;
-        P[I] = velk::TColor32(State >> 24);
-    }
-}
 
 // A tool whose edited channel uses all 17 slots, as a busy smooth curve does.
 std::unique_ptr<velk::TVelkCurvesTool32> BusyTool(int Width, int Height)
 {
-    velk::TBitmap32 Picture(Width, Height);
-    FillNoise(Picture);
-    auto Tool = std::make_unique<velk::TVelkCurvesTool32>(Picture);
+    auto Tool = std::make_unique<velk::TVelkCurvesTool32>(velk::bench::NoisePicture(Width, Height));
     for (int Slot = 0; Slot < 17; ++Slot)
         Tool->Curves.Points[velk::ccValue][Slot] = {Slot * 255 / 16, (Slot * 97) % 256};
     velk::CalculateCurve(Tool->Curves, velk::ccValue);
@@ -40,8 +28,8 @@ std::unique_ptr<velk::TVelkCurvesTool32> BusyTool(int Width, int Height)
 
 void BM_Baseline_Copy256(benchmark::State& State)
 {
-    velk::TBitmap32 Source(256, 256), Target(256, 256);
-    FillNoise(Source);
+    const velk::TBitmap32& Source = velk::bench::NoisePicture(256, 256);
+    velk::TBitmap32 Target(256, 256);
     for (auto _ : State) {
         Target.Draw(0, 0, Source);
         benchmark::DoNotOptimize(Target.Bits());
@@ -65,9 +53,8 @@ BENCHMARK(BM_Render5)->Unit(benchmark::kMicrosecond);
 
 void BM_Baseline_MemcpyPhoto(benchmark::State& State)
 {
-    velk::TBitmap32 Source(int(State.range(0)), int(State.range(1)));
+    const velk::TBitmap32& Source = velk::bench::NoisePicture(int(State.range(0)), int(State.range(1)));
     velk::TBitmap32 Target(Source.Width(), Source.Height());
-    FillNoise(Source);
     std::memset(Target.Bits(), 1, Target.PixelCount() * 4);
     for (auto _ : State) {
         std::memcpy(Target.Bits(), Source.Bits(), Source.PixelCount() * 4);
