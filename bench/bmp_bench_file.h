@@ -33,25 +33,32 @@ public:
                 ("velk-bmp-bench-" + std::to_string(getpid()) + ".bmp"))
                    .string())
     {
+        // Written a row at a time, so that making the file does not raise
+        // the process's peak memory (the memory benchmark measures it).
         const std::size_t Stride = (std::size_t(PictureWidth) * 3 + 3) / 4 * 4;
-        std::vector<std::uint8_t> File(54 + Stride * PictureHeight, 0);
-        File[0] = 'B';
-        File[1] = 'M';
-        Put32(File, 2, std::uint32_t(File.size()));
-        Put32(File, 10, 54);
-        Put32(File, 14, 40);
-        Put32(File, 18, PictureWidth);
-        Put32(File, 22, PictureHeight);
-        Put32(File, 26, 1 | (24 << 16));
-        std::uint64_t State = 0x9E3779B97F4A7C15ull;
-        for (std::size_t I = 54; I < File.size(); ++I) {
-            State ^= State << 13;
-            State ^= State >> 7;
-            State ^= State << 17;
-            File[I] = std::uint8_t(State >> 24);
-        }
+        std::vector<std::uint8_t> Header(54, 0);
+        Header[0] = 'B';
+        Header[1] = 'M';
+        Put32(Header, 2, std::uint32_t(54 + Stride * PictureHeight));
+        Put32(Header, 10, 54);
+        Put32(Header, 14, 40);
+        Put32(Header, 18, PictureWidth);
+        Put32(Header, 22, PictureHeight);
+        Put32(Header, 26, 1 | (24 << 16));
         std::FILE* Out = std::fopen(Path.c_str(), "wb");
-        if (!Out || std::fwrite(File.data(), 1, File.size(), Out) != File.size() || std::fclose(Out) != 0)
+        bool Written = Out && std::fwrite(Header.data(), 1, Header.size(), Out) == Header.size();
+        std::vector<std::uint8_t> Row(Stride, 0);
+        std::uint64_t State = 0x9E3779B97F4A7C15ull;
+        for (int Y = 0; Written && Y < PictureHeight; ++Y) {
+            for (std::size_t I = 0; I < Stride; ++I) {
+                State ^= State << 13;
+                State ^= State >> 7;
+                State ^= State << 17;
+                Row[I] = std::uint8_t(State >> 24);
+            }
+            Written = std::fwrite(Row.data(), 1, Row.size(), Out) == Row.size();
+        }
+        if (!Out || std::fclose(Out) != 0 || !Written)
             throw std::runtime_error("cannot write " + Path);
     }
     ~TBenchFile() { std::remove(Path.c_str()); }

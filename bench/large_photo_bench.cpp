@@ -254,6 +254,31 @@ void BM_LoadBmp24(benchmark::State& State)
     CountBytes(State, Source);
 }
 
+// The copy pass a bitmap assignment makes, into a bitmap of the same size.
+void BM_CopyBitmap(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    TBitmap32 Target;
+    Target.Assign(Source);
+    for (auto _ : State) {
+        Target.Assign(Source);
+        benchmark::ClobberMemory();
+    }
+    CountBytes(State, Source);
+}
+
+// The BMP reader's row expansion alone, from the file's bytes in memory.
+void BM_DecodeBmp24InMemory(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    const std::vector<std::uint8_t> Bytes = ReadFile(BmpFileOf(Source));
+    for (auto _ : State) {
+        auto Decoded = ReadBmp(Bytes.data(), Bytes.size());
+        benchmark::DoNotOptimize(Decoded->Bits());
+    }
+    CountBytes(State, Source);
+}
+
 // Showing the dialog: the tool copies the picture, counts and draws its
 // histogram, and everything is rendered once.
 void BM_ShowDialog(benchmark::State& State)
@@ -299,6 +324,8 @@ BENCHMARK(BM_Baseline_PlainLutAllT)->Apply(Sizes);
 BENCHMARK(BM_Baseline_RawReadAndTouch)->Apply(Sizes);
 BENCHMARK(BM_ApplyLut)->Apply(Sizes);
 BENCHMARK(BM_HistogramCalculate)->Apply(Sizes);
+BENCHMARK(BM_CopyBitmap)->Apply(Sizes);
+BENCHMARK(BM_DecodeBmp24InMemory)->Apply(Sizes);
 BENCHMARK(BM_LoadBmp24)->Apply(Sizes);
 BENCHMARK(BM_ShowDialog)->Apply(Sizes);
 BENCHMARK(BM_Release)->Apply(Sizes);

@@ -17,8 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -29,12 +27,6 @@ namespace {
 
 QApplication& Application()
 {
-    // glibc raises its mmap threshold after the first large free, and two
-    // 256 KiB bitmaps then land side by side on the heap, where their copy
-    // runs many times slower for the relative placement alone. A fixed
-    // threshold keeps the baseline and the dialog's bitmaps page-aligned.
-    static const bool FixedThreshold = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
-    (void)FixedThreshold;
     static int Argc = 1;
     static char Name[] = "ui_qt_bench";
     static char* Argv[] = {Name, nullptr};

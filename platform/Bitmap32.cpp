@@ -131,6 +131,14 @@ void TBitmap32::SetSize(int NewWidth, int NewHeight)
     OnChange.Notify();
 }
 
+void TBitmap32::SetSizeForOverwrite(int NewWidth, int NewHeight)
+{
+    if (!Reallocate(NewWidth, NewHeight, false))
+        return;
+    OnResize.Notify();
+    OnChange.Notify();
+}
+
 void TBitmap32::Assign(const TBitmap32& Source)
 {
     if (&Source == this)

@@ -80,6 +80,9 @@ public:
     // OnChange. Negative sizes count as 0. SetWidth/SetHeight change one side.
     void SetSize(int NewWidth, int NewHeight);
     void SetWidth(int NewWidth) { SetSize(NewWidth, FHeight); }
+    // SetSize for a caller that then writes every pixel itself: fresh pixel
+    // memory is left as the allocator gives it, which spares a pass.
+    void SetSizeForOverwrite(int NewWidth, int NewHeight);
     void SetHeight(int NewHeight) { SetSize(FWidth, NewHeight); }
 
     // Direct access; no bounds checks, no notification.

@@ -519,8 +519,10 @@ std::unique_ptr<TBitmap32> ReadBmp(const std::uint8_t* Data, std::size_t Size, s
     const bool RunLength = L.Compression == bcRle8 || L.Compression == bcRle4;
     const TRowKernel Kernel = RunLength ? nullptr : ChooseKernel(L, *Tables);
 
+    // Both decoders write every pixel: the row kernels each row whole, the
+    // run-length decoder after filling the picture with palette entry 0.
     auto Bitmap = std::make_unique<TBitmap32>();
-    Bitmap->SetSize(L.Width, L.Rows);
+    Bitmap->SetSizeForOverwrite(L.Width, L.Rows);
     if (RunLength)
         DecodeRunLength(Data, Size, L, *Tables, *Bitmap);
     else

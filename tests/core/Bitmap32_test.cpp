@@ -386,3 +386,19 @@ TEST(Bitmap32, ClearSetsEveryPixelWithoutBlending)
             EXPECT_EQ(B.Pixel(X, Y), Ink);
     EXPECT_EQ(Log.Events, "C");
 }
+
+TEST(Bitmap32, SetSizeForOverwriteFollowsTheSizeRulesOfSetSize)
+{
+    TBitmap32 B(3, 2);
+    B.Clear(Paper);
+    const TColor32* Memory = B.Bits();
+    NotificationLog Log(B);
+    B.SetSizeForOverwrite(3, 2); // unchanged: pixels and memory kept, nothing raised
+    EXPECT_EQ(B.Bits(), Memory);
+    EXPECT_EQ(B.Pixel(2, 1), Paper);
+    EXPECT_EQ(Log.Events, "");
+    B.SetSizeForOverwrite(4, 5);
+    EXPECT_EQ(B.Width(), 4);
+    EXPECT_EQ(B.Height(), 5);
+    EXPECT_EQ(Log.Events, "RC");
+}
