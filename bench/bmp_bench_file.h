@@ -1,8 +1,14 @@
 // The picture file the BMP benchmarks read: 6000 x 4000 pixels of 24-bit
 // noise, written once into the temporary folder and removed when the process
-// ends; and reading a whole file into fresh memory, as the loader does.
+// ends; reading a whole file into fresh memory, as the loader does; and the
+// loaders' baseline.
 #pragma once
 
+#include "platform/Bitmap32.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -99,5 +105,21 @@ inline TFileBytes ReadWhole(const std::string& Path)
 }
 
 inline std::int64_t FileBytes() { return std::int64_t(std::filesystem::file_size(BenchFile())); }
+
+// The baseline of every loader: the file's bytes read into memory, and
+// every pixel of a fresh bitmap of the picture's size written.
+inline void BM_Baseline_ReadFileAndFillFreshBitmap(benchmark::State& State)
+{
+    const std::string& Path = BenchFile();
+    for (auto _ : State) {
+        const TFileBytes Bytes = ReadWhole(Path);
+        velk::TBitmap32 Bitmap;
+        Bitmap.SetSize(PictureWidth, PictureHeight);
+        std::fill_n(Bitmap.Bits(), Bitmap.PixelCount(), velk::TColor32(Bytes.Data[54]) | 0xFF000000u);
+        benchmark::DoNotOptimize(Bitmap.Bits());
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed(State.iterations() * FileBytes());
+}
 
 } // namespace velk::bench

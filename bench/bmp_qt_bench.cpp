@@ -18,20 +18,6 @@ namespace {
 
 using namespace velk::bench;
 
-void BM_Baseline_ReadFileAndFillFreshBitmap(benchmark::State& State)
-{
-    const std::string& Path = BenchFile();
-    for (auto _ : State) {
-        const TFileBytes Bytes = ReadWhole(Path);
-        velk::TBitmap32 Bitmap;
-        Bitmap.SetSize(PictureWidth, PictureHeight);
-        std::fill_n(Bitmap.Bits(), Bitmap.PixelCount(), velk::TColor32(Bytes.Data[54]) | 0xFF000000u);
-        benchmark::DoNotOptimize(Bitmap.Bits());
-        benchmark::ClobberMemory();
-    }
-    State.SetBytesProcessed(State.iterations() * FileBytes());
-}
-
 void BM_LoadPicture(benchmark::State& State)
 {
     const QString Path = QString::fromStdString(BenchFile());
