@@ -189,8 +189,9 @@ TEST_P(Bitmap32Draw, IsAnOpaqueBlockCopyClippedToTheTarget)
     Expected.Clear(Paper);
     for (int Y = 0; Y < 3; ++Y)
         for (int X = 0; X < 4; ++X)
-            if (C.X + X >= 0 && C.X + X < 6 && C.Y + Y >= 0 && C.Y + Y < 5)
-                Expected.SetPixel(C.X + X, C.Y + Y, Source.Pixel(X, Y));
+            if (const long long TX = (long long)C.X + X, TY = (long long)C.Y + Y;
+                TX >= 0 && TX < 6 && TY >= 0 && TY < 5)
+                Expected.SetPixel(int(TX), int(TY), Source.Pixel(X, Y));
     NotificationLog Log(Target);
     Target.Draw(C.X, C.Y, Source);
     EXPECT_TRUE(SameBitmap(Expected, Target));
