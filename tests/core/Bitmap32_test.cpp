@@ -403,3 +403,22 @@ TEST(Bitmap32, SetSizeForOverwriteFollowsTheSizeRulesOfSetSize)
     EXPECT_EQ(B.Height(), 5);
     EXPECT_EQ(Log.Events, "RC");
 }
+
+TEST(Bitmap32, CopiesOfLargePicturesSplitOverThreadsAreExact)
+{
+    // Large enough for the copy to run in row chunks on the worker pool.
+    TBitmap32 Source(2000, 1500);
+    FillPattern(Source);
+    TBitmap32 Copy;
+    Copy.Assign(Source);
+    EXPECT_TRUE(SameBitmap(Source, Copy));
+
+    TBitmap32 Shifted(2000, 1500);
+    Shifted.Clear(Paper);
+    Shifted.Draw(-3, 7, Source);
+    for (int Y : {0, 6, 7, 750, 1499})
+        for (int X : {0, 1000, 1996, 1997, 1999}) {
+            const TColor32 Expected = Y >= 7 && X <= 1996 ? Source.Pixel(X + 3, Y - 7) : Paper;
+            ASSERT_EQ(Shifted.Pixel(X, Y), Expected) << X << ", " << Y;
+        }
+}
