@@ -89,20 +89,20 @@ void Calculate(benchmark::State& State, const velk::TBitmap32& Picture, bool One
                             std::int64_t(Picture.PixelCount() * sizeof(velk::TColor32)));
 }
 
-void BM_ReadPassNoise(benchmark::State& State) { ReadPass(State, velk::bench::NoisePicture()); }
-void BM_WordReadPassNoise(benchmark::State& State) { WordReadPass(State, velk::bench::NoisePicture()); }
+void BM_Baseline_ReadPassNoise(benchmark::State& State) { ReadPass(State, velk::bench::NoisePicture()); }
+void BM_Baseline_WordReadPassNoise(benchmark::State& State) { WordReadPass(State, velk::bench::NoisePicture()); }
 void BM_CalculateNoise(benchmark::State& State) { Calculate(State, velk::bench::NoisePicture(), true); }
-void BM_ReadPassGradient(benchmark::State& State) { ReadPass(State, GradientPicture()); }
-void BM_WordReadPassGradient(benchmark::State& State) { WordReadPass(State, GradientPicture()); }
+void BM_Baseline_ReadPassGradient(benchmark::State& State) { ReadPass(State, GradientPicture()); }
+void BM_Baseline_WordReadPassGradient(benchmark::State& State) { WordReadPass(State, GradientPicture()); }
 void BM_CalculateGradient(benchmark::State& State) { Calculate(State, GradientPicture(), true); }
 // For information: the same count spread over the worker pool.
 void BM_CalculateNoiseAllCores(benchmark::State& State) { Calculate(State, velk::bench::NoisePicture(), false); }
 
-BENCHMARK(BM_ReadPassNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WordReadPassNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_ReadPassNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_WordReadPassNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalculateNoise)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadPassGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WordReadPassGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_ReadPassGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_WordReadPassGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalculateGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalculateNoiseAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 

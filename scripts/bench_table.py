@@ -10,6 +10,14 @@ import os
 import sys
 
 
+# Fields every Google Benchmark entry has; anything else is a counter of its own.
+STANDARD_FIELDS = {
+    "name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+    "threads", "aggregate_name", "aggregate_unit", "iterations", "real_time", "cpu_time",
+    "time_unit", "bytes_per_second", "items_per_second", "repetition_index", "error_occurred",
+}
+
+
 def split(name):
     base, _, args = name.partition("/")
     args = args.replace("/real_time", "").replace("real_time", "").strip("/")
@@ -26,10 +34,14 @@ def main(paths):
         with open(path) as f:
             data = json.load(f)
         medians = {}
+        counters = {}
         for entry in data["benchmarks"]:
             if entry.get("aggregate_name", "median") != "median":
                 continue
             medians[entry["run_name"]] = milliseconds(entry)
+            counters[entry["run_name"]] = ", ".join(
+                f"{key} {value:.1f}" for key, value in entry.items()
+                if key not in STANDARD_FIELDS and isinstance(value, (int, float)))
         baselines = {n: t for n, t in medians.items() if "Baseline" in n}
         print(f"\n## {os.path.basename(path)[:-5]}\n")
         print("| benchmark | median ms | ratios |")
@@ -42,7 +54,8 @@ def main(paths):
             same = {b: t for b, t in baselines.items() if split(b)[1] == args} or baselines
             ratios = ", ".join(f"{time / t:.2f} x {split(b)[0].replace('BM_Baseline_', '')}"
                                for b, t in same.items())
-            print(f"| {name} | {time:.3f} | {ratios} |")
+            extra = counters.get(name, "")
+            print(f"| {name} | {time:.3f} | {'; '.join(x for x in (ratios, extra) if x)} |")
 
 
 if __name__ == "__main__":
