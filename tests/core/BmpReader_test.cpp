@@ -223,6 +223,18 @@ struct TSuiteCase {
     int Height;
 };
 
+// A test's name from its file's name: "pal8-0.bmp" gives "pal8_0".
+template <typename TCase>
+std::string SuiteFileTestName(const ::testing::TestParamInfo<TCase>& Info)
+{
+    std::string Name = Info.param.Name;
+    Name = Name.substr(0, Name.size() - 4);
+    for (char& C : Name)
+        if (!std::isalnum((unsigned char)C))
+            C = '_';
+    return Name;
+}
+
 const TSuiteCase GoodFiles[] = {
     {"pal1.bmp", 127, 64},        {"pal1bg.bmp", 127, 64},      {"pal1wb.bmp", 127, 64},
     {"pal4.bmp", 127, 64},        {"pal4gs.bmp", 127, 64},      {"pal4rle.bmp", 127, 64},
@@ -246,14 +258,7 @@ TEST_P(BmpGoodSuite, DecodesOpaqueAtItsSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpGoodSuite, ::testing::ValuesIn(GoodFiles),
-                         [](const auto& Info) {
-                             std::string Name = Info.param.Name;
-                             Name = Name.substr(0, Name.size() - 4);
-                             for (char& C : Name)
-                                 if (!std::isalnum((unsigned char)C))
-                                     C = '_';
-                             return Name;
-                         });
+                         SuiteFileTestName<TSuiteCase>);
 
 // Files that store the same picture in different ways.
 TEST(BmpGoodSuite, SamePictureInEveryLayout)
@@ -395,14 +400,8 @@ TEST_P(BmpBadSuite, FailsWithAMessageOrDecodesEveryPixel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpBadSuite, ::testing::ValuesIn(BadFiles), [](const auto& Info) {
-    std::string Name = Info.param.Name;
-    Name = Name.substr(0, Name.size() - 4);
-    for (char& C : Name)
-        if (!std::isalnum((unsigned char)C))
-            C = '_';
-    return Name;
-});
+INSTANTIATE_TEST_SUITE_P(Files, BmpBadSuite, ::testing::ValuesIn(BadFiles),
+                         SuiteFileTestName<TBadCase>);
 
 // Indices beyond the palette's 101 entries are opaque black; the others
 // are the palette's colours.
