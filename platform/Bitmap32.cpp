@@ -128,7 +128,7 @@ void TBitmap32::SetSize(int NewWidth, int NewHeight)
     if (!Reallocate(NewWidth, NewHeight, true))
         return;
     OnResize.Notify();
-    OnChange.Notify();
+    Changed();
 }
 
 void TBitmap32::SetSizeForOverwrite(int NewWidth, int NewHeight)
@@ -136,7 +136,7 @@ void TBitmap32::SetSizeForOverwrite(int NewWidth, int NewHeight)
     if (!Reallocate(NewWidth, NewHeight, false))
         return;
     OnResize.Notify();
-    OnChange.Notify();
+    Changed();
 }
 
 void TBitmap32::Assign(const TBitmap32& Source)
@@ -150,7 +150,7 @@ void TBitmap32::Assign(const TBitmap32& Source)
     ForEachRowChunk(FHeight, RowBytes, [&](int First, int End) {
         std::memcpy(ScanLine(First), Source.ScanLine(First), std::size_t(End - First) * RowBytes);
     });
-    OnChange.Notify();
+    Changed();
 }
 
 void TBitmap32::TakePixels(TBitmap32& Source)
@@ -166,7 +166,7 @@ void TBitmap32::TakePixels(TBitmap32& Source)
     Source.FWidth = Source.FHeight = 0;
     if (Resized)
         OnResize.Notify();
-    OnChange.Notify();
+    Changed();
 }
 
 void TBitmap32::Draw(int X, int Y, const TBitmap32& Source)
@@ -186,13 +186,13 @@ void TBitmap32::Draw(int X, int Y, const TBitmap32& Source)
                             SpanBytes);
         });
     }
-    OnChange.Notify();
+    Changed();
 }
 
 void TBitmap32::Clear(TColor32 Color)
 {
     std::fill_n(FBits, PixelCount(), Color);
-    OnChange.Notify();
+    Changed();
 }
 
 void TBitmap32::FillRectUnnotified(int X1, int Y1, int X2, int Y2, TColor32 Color)
@@ -210,7 +210,7 @@ void TBitmap32::FillRectUnnotified(int X1, int Y1, int X2, int Y2, TColor32 Colo
 void TBitmap32::FillRect(int X1, int Y1, int X2, int Y2, TColor32 Color)
 {
     FillRectUnnotified(X1, Y1, X2, Y2, Color);
-    OnChange.Notify();
+    Changed();
 }
 
 void TBitmap32::FrameRect(int X1, int Y1, int X2, int Y2, TColor32 Color)
@@ -221,7 +221,7 @@ void TBitmap32::FrameRect(int X1, int Y1, int X2, int Y2, TColor32 Color)
         FillRectUnnotified(X1, Y1 + 1, X1 + 1, Y2 - 1, Color); // left
         FillRectUnnotified(X2 - 1, Y1 + 1, X2, Y2 - 1, Color); // right
     }
-    OnChange.Notify();
+    Changed();
 }
 
 // The line walks its major axis one pixel a step; the minor coordinate of
@@ -280,6 +280,24 @@ void TBitmap32::Line(int X1, int Y1, int X2, int Y2, TColor32 Color)
             }
         }
     }
+    Changed();
+}
+
+void TBitmap32::Changed()
+{
+    if (UpdateDepth > 0)
+        ChangePending = true;
+    else
+        OnChange.Notify();
+}
+
+void TBitmap32::BeginUpdate() { ++UpdateDepth; }
+
+void TBitmap32::EndUpdate()
+{
+    if (UpdateDepth == 0 || --UpdateDepth > 0 || !ChangePending)
+        return;
+    ChangePending = false;
     OnChange.Notify();
 }
 

@@ -6,7 +6,8 @@
 // - A bitmap is Width x Height pixels, rows top first, each row Width pixels
 //   with no padding: row y starts at Bits()[y * Width].
 // - Every drawing operation replaces pixels (no blending), clips to the
-//   bitmap, and raises the change notification once. Direct pixel access
+//   bitmap, and raises the change notification once (or, inside
+//   BeginUpdate/EndUpdate, once for the whole batch). Direct pixel access
 //   (ScanLine, Bits, SetPixel) raises nothing: call Changed() when done.
 // - Rectangles are half-open: (X1, Y1) is inside, the right column X2 and the
 //   bottom row Y2 are not. Lines set their start pixel and not their end pixel.
@@ -124,7 +125,14 @@ public:
     TCanvas& Canvas();
 
     // Raise the change notification, after direct pixel writes.
-    void Changed() { OnChange.Notify(); }
+    void Changed();
+
+    // Between BeginUpdate and its matching EndUpdate (they nest) changes
+    // raise nothing; the outermost EndUpdate raises one change notification
+    // if anything changed. A picture drawn in many strokes thus repaints
+    // once. Resize notifications are never deferred.
+    void BeginUpdate();
+    void EndUpdate();
 
     TNotifyList OnChange;
     TNotifyList OnResize;
@@ -141,6 +149,8 @@ private:
     std::unique_ptr<TColor32[], detail::FreePixels> FPixels;
     TColor32* FBits = nullptr;
     std::unique_ptr<TCanvas> FCanvas;
+    int UpdateDepth = 0;
+    bool ChangePending = false;
 };
 
 } // namespace velk

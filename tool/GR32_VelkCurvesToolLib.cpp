@@ -130,8 +130,11 @@ void TVelkCurvesTool32::FreeLut() { velk::FreeLut(Lut); }
 void TVelkCurvesTool32::Render(int Flags, TBitmap32& Graph, TBitmap32& XBar, TBitmap32& YBar)
 {
     if (Flags & rfGraph) {
+        // Some 280 strokes make the graph; its control repaints once for them.
+        Graph.BeginUpdate();
         Graph.Draw(0, 0, *Histogram->Bitmap);
         DrawGraph(Graph);
+        Graph.EndUpdate();
     }
     if (Flags & rfXBar) {
         // Value: a grey ramp through the Value curve. A colour channel: the

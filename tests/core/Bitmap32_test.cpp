@@ -422,3 +422,27 @@ TEST(Bitmap32, CopiesOfLargePicturesSplitOverThreadsAreExact)
             ASSERT_EQ(Shifted.Pixel(X, Y), Expected) << X << ", " << Y;
         }
 }
+
+TEST(Bitmap32, ABatchOfDrawingRaisesOneChangeAtItsOutermostEnd)
+{
+    TBitmap32 B(8, 8);
+    NotificationLog Log(B);
+    B.BeginUpdate();
+    B.Line(0, 0, 7, 7, Ink);
+    B.BeginUpdate();
+    B.FillRect(1, 1, 3, 3, Ink);
+    B.EndUpdate();
+    B.Changed();
+    EXPECT_EQ(Log.Events, "");
+    B.SetSize(9, 9); // resizes are not deferred
+    EXPECT_EQ(Log.Events, "R");
+    B.EndUpdate();
+    EXPECT_EQ(Log.Events, "RC");
+
+    B.BeginUpdate(); // a batch that changed nothing raises nothing
+    B.EndUpdate();
+    B.EndUpdate(); // an unmatched end is ignored
+    EXPECT_EQ(Log.Events, "RC");
+    B.Clear(Paper);
+    EXPECT_EQ(Log.Events, "RCC");
+}

@@ -274,6 +274,13 @@ INSTANTIATE_TEST_SUITE_P(Flags, RenderFlags,
                                            FlagCase{"All", rfGraph | rfXBar | rfYBar, true, true, true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+TEST_F(ToolFixture, AGraphRenderRaisesOneChangeForAllItsStrokes)
+{
+    ResetCounts();
+    Render(rfGraph);
+    EXPECT_EQ(GraphChanges, 1);
+}
+
 TEST_F(ToolFixture, GraphLayersAreHistogramGridFrameAndCurve)
 {
     // A free curve (no discs) held flat at 200, which lies at row 57.
