@@ -13,6 +13,11 @@ PACKAGES=(
   clang libclang-rt-14-dev                  # libFuzzer and its sanitizers
   valgrind                                  # memcheck of the picture reader
   python3                                   # the benchmark table
+  libtbb-dev                                # the worker pool
+  libturbojpeg0-dev libpng-dev              # JPEG and PNG through their own libraries
+  qt6-image-formats-plugins                 # TIFF and WebP through Qt
+  libvips-tools libopencv-core-dev          # benchmark-only comparisons
+  libopencv-imgproc-dev libopencv-imgcodecs-dev
 )
 
 missing=()
