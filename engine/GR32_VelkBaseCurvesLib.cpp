@@ -17,28 +17,13 @@ namespace {
 // the clamp are in 64 bits: a point's Y may lie anywhere in int32 (only its
 // low 8 bits are meaningful), and the spline through such points overshoots
 // beyond int32, though never near the 64-bit limits.
-inline int RoundedLevel(double Value)
+[[gnu::always_inline]] inline int RoundedLevel(double Value)
 {
     const auto Rounded = static_cast<std::int64_t>(std::nearbyint(Value));
     return int(std::min<std::int64_t>(std::max<std::int64_t>(Rounded, 0), 255));
 }
 
 } // namespace
-
-// A curve traces up to 16 016 points, with two roundings each. Without SSE4.1
-// nearbyint is a library call, around which every live register of the
-// segment loop is spilled; with it, nearbyint is the single instruction
-// roundsd. PlotSpline is built both ways and the loader picks the version for
-// the processor. Both give identical results: each is the IEEE rounding in
-// the current (default) mode, and nothing else in the function changes.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define VELK_ROUNDING_CLONES __attribute__((target_clones("sse4.1", "default")))
-#endif
-#endif
-#ifndef VELK_ROUNDING_CLONES
-#define VELK_ROUNDING_CLONES
-#endif
 
 void InitCurveSet(TCurveSet& CurveSet)
 {
@@ -102,11 +87,13 @@ void ComposeMatrix(const TSplineMatrix& A, const TSplineMatrix& B, TSplineMatrix
                             A[I][3] * B[3][J];
 }
 
-VELK_ROUNDING_CLONES
-void PlotSpline(TCurveSet& CurveSet, std::int32_t Channel, std::int32_t P1, std::int32_t P2,
-                std::int32_t P3, std::int32_t P4)
+namespace {
+
+// The segment walk of PlotSpline, built once into each rounding path below.
+[[gnu::always_inline]] inline void TraceSegment(TCurveSet& CurveSet, std::int32_t Channel,
+                                                std::int32_t P1, std::int32_t P2, std::int32_t P3,
+                                                std::int32_t P4)
 {
-    assert(ValidChannel(Channel));
     const TCurvePoint* Slots = CurveSet.Points[Channel];
     const std::int32_t Order[4] = {P1, P2, P3, P4};
     TSplineMatrix Geometry{};
@@ -153,6 +140,64 @@ void PlotSpline(TCurveSet& CurveSet, std::int32_t Channel, std::int32_t P1, std:
         DY2 += DY3;
         Curve[RoundedLevel(X)] = std::uint8_t(RoundedLevel(Y));
     }
+}
+
+
+// A curve traces up to 16 016 points, with two roundings each. Without SSE4.1
+// nearbyint is a library call, around which every live register of the
+// segment loop is spilled; with it, nearbyint is the single instruction
+// roundsd. The walk is therefore built twice, once for SSE4.1, and PlotSpline
+// asks the processor which to run. Both give identical results: each is the
+// IEEE rounding in the current (default) mode, and nothing else in the walk
+// changes. The choice is an ordinary branch, not an ifunc (target_clones):
+// ThreadSanitizer's instrumented ifunc resolver crashes while the program loads.
+void TracePortable(TCurveSet& CurveSet, std::int32_t Channel, std::int32_t P1, std::int32_t P2,
+                   std::int32_t P3, std::int32_t P4)
+{
+    TraceSegment(CurveSet, Channel, P1, P2, P3, P4);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELK_SSE41_PATH 1
+__attribute__((target("sse4.1"))) void TraceSse41(TCurveSet& CurveSet, std::int32_t Channel,
+                                                   std::int32_t P1, std::int32_t P2,
+                                                   std::int32_t P3, std::int32_t P4)
+{
+    TraceSegment(CurveSet, Channel, P1, P2, P3, P4);
+}
+#endif
+
+} // namespace
+
+bool Sse41RoundingAvailable()
+{
+#ifdef VELK_SSE41_PATH
+    return __builtin_cpu_supports("sse4.1");
+#else
+    return false;
+#endif
+}
+
+void PlotSplineOnPath(TSplineRounding Path, TCurveSet& CurveSet, std::int32_t Channel,
+                      std::int32_t P1, std::int32_t P2, std::int32_t P3, std::int32_t P4)
+{
+    assert(ValidChannel(Channel));
+#ifdef VELK_SSE41_PATH
+    if (Path == TSplineRounding::Sse41) {
+        assert(Sse41RoundingAvailable());
+        TraceSse41(CurveSet, Channel, P1, P2, P3, P4);
+        return;
+    }
+#endif
+    (void)Path;
+    TracePortable(CurveSet, Channel, P1, P2, P3, P4);
+}
+
+void PlotSpline(TCurveSet& CurveSet, std::int32_t Channel, std::int32_t P1, std::int32_t P2,
+                std::int32_t P3, std::int32_t P4)
+{
+    PlotSplineOnPath(Sse41RoundingAvailable() ? TSplineRounding::Sse41 : TSplineRounding::Portable,
+                     CurveSet, Channel, P1, P2, P3, P4);
 }
 
 void CalculateCurve(TCurveSet& CurveSet, std::int32_t Channel)

@@ -99,6 +99,15 @@ void ComposeMatrix(const TSplineMatrix& A, const TSplineMatrix& B, TSplineMatrix
 void PlotSpline(TCurveSet& CurveSet, std::int32_t Channel, std::int32_t P1, std::int32_t P2,
                 std::int32_t P3, std::int32_t P4);
 
+// PlotSpline's two builds of the same walk, which must give identical
+// curves: Sse41 rounds with the processor's instruction, Portable with the
+// library call. PlotSpline takes Sse41 when Sse41RoundingAvailable(); the
+// tests run both. Sse41 must only be asked for when it is available.
+enum class TSplineRounding { Portable, Sse41 };
+bool Sse41RoundingAvailable();
+void PlotSplineOnPath(TSplineRounding Path, TCurveSet& CurveSet, std::int32_t Channel,
+                      std::int32_t P1, std::int32_t P2, std::int32_t P3, std::int32_t P4);
+
 // Rebuilds Curve[Channel] of a ckSmooth channel from its occupied slots: flat
 // left of the first point and right of the last, a segment between each pair
 // of neighbours, then each point's own entry set to its Y (low 8 bits). Does
