@@ -334,6 +334,26 @@ TEST_F(ToolFixture, CurvePositionsFollowTheRoundedPlotScale)
     EXPECT_EQ(Graph.Pixel(191, 3), Black);
 }
 
+// The plot scale multiplied extent by level in int, which overflows once
+// 255 x the plot width passes 2^31: entry 255 of a plot 8 421 512 pixels wide
+// was placed some 8.4 million pixels left of the graph. The bitmap's pixel
+// memory is mapped lazily: only the few rows drawn on are ever touched.
+TEST_F(ToolFixture, PlotOffsetOverflowedForAGraphWiderThan8MillionPixels)
+{
+    constexpr int PlotWidth = 8421512; // 255 * 8421512 > 2^31 - 1
+    static_assert(255LL * PlotWidth > 2147483647LL, "the old product overflows");
+    TBitmap32 Wide(PlotWidth + 6, 8); // plot 2 rows high: value 0 lies on row 5
+    Tool->SetCurveKind(ckFree);
+    for (int I = 0; I < 256; ++I)
+        Tool->Curves.Curve[ccValue][I] = 0;
+    Tool->Render(rfGraph, Wide, XBar, YBar);
+    const auto Column = [](int I) { return int(std::nearbyint(PlotWidth * double(I) / 256)) + 3; };
+    // The last line runs from entry 254 to entry 255, whose own pixel is not set.
+    for (int X : {Column(254), (Column(254) + Column(255)) / 2, Column(255) - 1})
+        EXPECT_EQ(Wide.Pixel(X, 5), Black) << X;
+    EXPECT_NE(Wide.Pixel(Column(255), 5), Black);
+}
+
 TEST_F(ToolFixture, SmoothCurvesShowADiscOnEachUsedSlot)
 {
     Tool->Curves.Points[ccValue][8] = {128, 128};
@@ -369,6 +389,11 @@ TEST_F(ToolFixture, SkipsSlotsWithNegativeX)
     Tool->Curves.Points[ccValue][8] = {-1, 128}; // empty: Y is ignored
     Render(rfGraph);
     EXPECT_NE(Graph.Pixel(125 + 2, 124), Black);
+    // Drawn, its disc would fill the box (-1, 124)-(5, 130): X = -1 lies at
+    // column -1, Y = 128 at row 124. Nothing else is black in that box.
+    for (int Y = 124; Y <= 130; ++Y)
+        for (int X = 0; X <= 5; ++X)
+            EXPECT_NE(Graph.Pixel(X, Y), Black) << "(" << X << ", " << Y << ")";
 }
 
 TEST_F(ToolFixture, AGraphTooSmallForAPlotGetsOnlyTheHistogram)
