@@ -4,6 +4,9 @@ Every benchmark whose name contains "Baseline" is a baseline. Each other
 benchmark is shown with its median real time and its ratio to each baseline
 of the same program that has the same arguments (the part of the name after
 the first slash), or to every baseline of the program when none has them.
+
+A benchmark that reported an error (State.SkipWithError) is listed as FAILED
+with its message, is no baseline to any other, and makes the exit status 1.
 """
 import json
 import os
@@ -15,6 +18,7 @@ STANDARD_FIELDS = {
     "name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
     "threads", "aggregate_name", "aggregate_unit", "iterations", "real_time", "cpu_time",
     "time_unit", "bytes_per_second", "items_per_second", "repetition_index", "error_occurred",
+    "error_message",
 }
 
 
@@ -30,12 +34,18 @@ def milliseconds(entry):
 
 
 def main(paths):
+    failed = 0
     for path in paths:
         with open(path) as f:
             data = json.load(f)
         medians = {}
         counters = {}
+        errors = {}
         for entry in data["benchmarks"]:
+            if entry.get("error_occurred"):
+                # A failed run has no time worth showing, and no aggregates.
+                errors[entry["run_name"]] = entry.get("error_message", "(no message)")
+                continue
             if entry.get("aggregate_name", "median") != "median":
                 continue
             medians[entry["run_name"]] = milliseconds(entry)
@@ -46,6 +56,9 @@ def main(paths):
         print(f"\n## {os.path.basename(path)[:-5]}\n")
         print("| benchmark | median ms | ratios |")
         print("|---|---:|---|")
+        for name, message in errors.items():
+            print(f"| {name} | FAILED | {message} |")
+        failed += len(errors)
         for name, time in medians.items():
             if name in baselines:
                 print(f"| {name} | {time:.3f} | (baseline) |")
@@ -56,7 +69,10 @@ def main(paths):
                                for b, t in same.items())
             extra = counters.get(name, "")
             print(f"| {name} | {time:.3f} | {'; '.join(x for x in (ratios, extra) if x)} |")
+    if failed:
+        print(f"\n{failed} benchmark(s) FAILED", file=sys.stderr)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    sys.exit(main(sys.argv[1:]))
