@@ -16,12 +16,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 using namespace velk;
 
@@ -149,15 +154,34 @@ void BM_Baseline_PlainLutAllT(benchmark::State& State)
     CountBytes(State, Source);
 }
 
+// The BMP files the read benchmarks read, one per picture size (72 MB at
+// 6000 x 4000): each under a name unique to the process in the temporary
+// folder, removed when the program ends.
+struct TTemporaryFiles {
+    ~TTemporaryFiles()
+    {
+        for (const auto& Entry : Names)
+            std::remove(Entry.second.c_str());
+    }
+    std::map<std::string, std::string> Names; // picture size -> file
+};
+
 // Reading a file into memory and touching a fresh 32-bit picture of its
 // size: what any loader must do at the least.
 std::string BmpFileOf(const TBitmap32& Source)
 {
-    const std::string Name = "/tmp/velk-bench-" + std::to_string(Source.Width()) + "x" +
-                             std::to_string(Source.Height()) + ".bmp";
-    static std::map<std::string, bool> Written;
-    if (Written[Name])
-        return Name;
+    static TTemporaryFiles Files;
+    const std::string Size = std::to_string(Source.Width()) + "x" + std::to_string(Source.Height());
+    const auto Found = Files.Names.find(Size);
+    if (Found != Files.Names.end())
+        return Found->second;
+    std::string Name =
+        (std::filesystem::temp_directory_path() / ("velk-bench-" + Size + "-XXXXXX.bmp")).string();
+    const int Descriptor = mkstemps(Name.data(), 4);
+    if (Descriptor < 0)
+        throw std::runtime_error("cannot create a temporary file like " + Name);
+    close(Descriptor);
+    Files.Names[Size] = Name; // removed at the end even if the writing below fails
     const int W = Source.Width(), H = Source.Height();
     const std::uint32_t Stride = std::uint32_t((W * 3 + 3) & ~3);
     const std::uint32_t DataSize = Stride * std::uint32_t(H);
@@ -185,9 +209,10 @@ std::string BmpFileOf(const TBitmap32& Source)
             To[3 * X + 2] = RedComponent(Row[X]);
         }
     }
-    std::ofstream(Name, std::ios::binary).write(reinterpret_cast<const char*>(File.data()),
-                                                std::streamsize(File.size()));
-    Written[Name] = true;
+    std::ofstream Out(Name, std::ios::binary);
+    Out.write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+    if (!Out.flush())
+        throw std::runtime_error("cannot write " + Name);
     return Name;
 }
 
