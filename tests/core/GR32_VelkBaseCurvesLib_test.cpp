@@ -1,4 +1,5 @@
 #include "engine/GR32_VelkBaseCurvesLib.h"
+#include "tests/support/CurveSets.h"
 
 #include <gtest/gtest.h>
 
@@ -82,12 +83,7 @@ TEST(ResetChannelTest, FreeChannelKeepsItsKindAndOthersAreUntouched)
 
 // --------------------------------------------------------------- lookup
 
-TCurveSet IdentitySet()
-{
-    TCurveSet Set;
-    InitCurveSet(Set);
-    return Set;
-}
+using velk_testing::IdentitySet;
 
 // Grid values, midpoints between them and a few awkward values inside 0..1.
 std::vector<double> ValuesInUnitRange()
@@ -438,6 +434,103 @@ TEST(CalculateCurveTest, RandomPointSetsStampEveryPointAndTouchOnlyTheirChannel)
         if (HasFailure())
             break;
     }
+}
+
+
+// --------------------------------------------------------------- rounding paths
+
+// The curve of channel CaseChannel after tracing the segments of Points as
+// CalculateCurve orders them, every segment on the given path.
+struct TTracedSegments {
+    TCurveSet Set;
+    explicit TTracedSegments(const std::vector<TCurvePoint>& Points)
+    {
+        std::memset(&Set, 0, sizeof Set);
+        InitCurveSet(Set);
+        for (std::size_t K = 0; K < Points.size(); ++K)
+            Set.Points[CaseChannel][K] = Points[K];
+        Count = int(Points.size());
+    }
+    void Trace(TSplineRounding Path)
+    {
+        for (int K = 0; K + 1 < Count; ++K)
+            PlotSplineOnPath(Path, Set, CaseChannel, K > 0 ? K - 1 : 0, K, K + 1,
+                             K + 2 < Count ? K + 2 : Count - 1);
+    }
+    int Count = 0;
+};
+
+::testing::AssertionResult SameCurveOnBothPaths(const std::vector<TCurvePoint>& Points)
+{
+    TTracedSegments Portable(Points), Sse41(Points);
+    Portable.Trace(TSplineRounding::Portable);
+    Sse41.Trace(TSplineRounding::Sse41);
+    for (int I = 0; I < CurveLevels; ++I)
+        if (Portable.Set.Curve[CaseChannel][I] != Sse41.Set.Curve[CaseChannel][I])
+            return ::testing::AssertionFailure()
+                   << "entry " << I << ": portable " << int(Portable.Set.Curve[CaseChannel][I])
+                   << ", SSE4.1 " << int(Sse41.Set.Curve[CaseChannel][I]);
+    if (!SameBytes(Portable.Set, Sse41.Set))
+        return ::testing::AssertionFailure() << "the paths differ outside the traced curve";
+    return ::testing::AssertionSuccess();
+}
+
+// Every curve through (0, 0), one point (X, Y) and (255, 255): the two
+// segments of each are traced on both paths and must agree entry for entry.
+TEST(PlotSplineRoundingPathsTest, EveryThreePointCurveIsTheSameOnBothPaths)
+{
+    if (!Sse41RoundingAvailable())
+        GTEST_SKIP() << "this processor has no SSE4.1";
+    for (int X = 1; X <= 254; ++X)
+        for (int Y = 0; Y <= 255; ++Y)
+            ASSERT_TRUE(SameCurveOnBothPaths({{0, 0}, {X, Y}, {255, 255}})) << "(" << X << ", " << Y << ")";
+}
+
+// Random points in slot order, X anywhere in 0..255 (also out of order, so
+// that segments double back) and Y anywhere in int32, so that the traced
+// values reach far outside the clamp and every rounding tie the walk meets.
+TEST(PlotSplineRoundingPathsTest, RandomPointsAnywhereAreTheSameOnBothPaths)
+{
+    if (!Sse41RoundingAvailable())
+        GTEST_SKIP() << "this processor has no SSE4.1";
+    std::mt19937 Random(20261224);
+    for (int Round = 0; Round < 4000; ++Round) {
+        std::vector<TCurvePoint> Points(2 + Random() % 16);
+        const bool WideY = Round % 2 == 1;
+        for (TCurvePoint& P : Points)
+            P = {int(Random() % 256), WideY ? std::int32_t(Random()) : int(Random() % 256)};
+        ASSERT_TRUE(SameCurveOnBothPaths(Points)) << "random set " << Round;
+    }
+}
+
+TEST(PlotSplineRoundingPathsTest, PlotSplineTakesThePathTheProcessorHas)
+{
+    TTracedSegments Chosen({{0, 0}, {60, 200}, {190, 40}, {255, 255}});
+    TTracedSegments Expected = Chosen;
+    for (int K = 0; K + 1 < Chosen.Count; ++K)
+        PlotSpline(Chosen.Set, CaseChannel, K > 0 ? K - 1 : 0, K, K + 1, K + 2 < Chosen.Count ? K + 2 : Chosen.Count - 1);
+    Expected.Trace(Sse41RoundingAvailable() ? TSplineRounding::Sse41 : TSplineRounding::Portable);
+    EXPECT_TRUE(SameBytes(Chosen.Set, Expected.Set));
+}
+
+
+// --------------------------------------------------------------- build
+
+// The sanitizer builds check every assertion; a build that defines NDEBUG
+// there checks none and lets a broken argument contract pass unseen.
+TEST(SanitizerBuildTest, AssertionsAreChecked)
+{
+#ifndef VELK_ASSERTIONS_CHECKED
+    GTEST_SKIP() << "a build without sanitizers may leave assertions out";
+#else
+#ifdef NDEBUG
+    FAIL() << "NDEBUG is defined in a sanitizer build";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TCurveSet Set;
+    InitCurveSet(Set);
+    EXPECT_DEATH(ResetChannel(Set, CurveChannelCount), "ValidChannel");
+#endif
 }
 
 } // namespace

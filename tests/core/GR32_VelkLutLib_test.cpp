@@ -1,5 +1,6 @@
 #include "imaging/GR32_VelkLutLib.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/CurveSets.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@ using velk_testing::SameBitmap;
 
 using TTables = std::vector<std::vector<std::uint8_t>>;
 
-TCurveSet IdentitySet()
-{
-    TCurveSet Set;
-    InitCurveSet(Set);
-    return Set;
-}
+using velk_testing::IdentitySet;
 
 // The mapping written out per pixel, component by component.
 void ReferenceApply(const TTables& Tables, const TBitmap32& Source, TBitmap32& Expected)

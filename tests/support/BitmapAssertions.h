@@ -1,5 +1,5 @@
-// Whole-bitmap comparison for tests: a failure names the size mismatch or
-// the first differing pixel with both colours.
+// Whole-bitmap comparison for tests, expected bitmap first: a failure names
+// the size mismatch or the first differing pixel with both colours.
 #pragma once
 
 #include "platform/Bitmap32.h"
@@ -18,17 +18,26 @@ inline std::string Hex(velk::TColor32 C)
     return Text;
 }
 
-inline ::testing::AssertionResult SameBitmap(const velk::TBitmap32& Expected, const velk::TBitmap32& Actual)
+// Empty when the bitmaps are equal in size and in every pixel; otherwise
+// what differs first, in rows top first.
+inline std::string FirstDifference(const velk::TBitmap32& Expected, const velk::TBitmap32& Actual)
 {
     if (Expected.Width() != Actual.Width() || Expected.Height() != Actual.Height())
-        return ::testing::AssertionFailure() << "size " << Actual.Width() << " x " << Actual.Height()
-                                             << ", expected " << Expected.Width() << " x " << Expected.Height();
+        return "size " + std::to_string(Actual.Width()) + " x " + std::to_string(Actual.Height()) +
+               ", expected " + std::to_string(Expected.Width()) + " x " + std::to_string(Expected.Height());
     for (int Y = 0; Y < Expected.Height(); ++Y)
         for (int X = 0; X < Expected.Width(); ++X)
             if (Expected.Pixel(X, Y) != Actual.Pixel(X, Y))
-                return ::testing::AssertionFailure() << "first difference at (" << X << ", " << Y << "): "
-                                                     << Hex(Actual.Pixel(X, Y)) << ", expected "
-                                                     << Hex(Expected.Pixel(X, Y));
+                return "first difference at (" + std::to_string(X) + ", " + std::to_string(Y) +
+                       "): " + Hex(Actual.Pixel(X, Y)) + ", expected " + Hex(Expected.Pixel(X, Y));
+    return std::string();
+}
+
+inline ::testing::AssertionResult SameBitmap(const velk::TBitmap32& Expected, const velk::TBitmap32& Actual)
+{
+    const std::string Difference = FirstDifference(Expected, Actual);
+    if (!Difference.empty())
+        return ::testing::AssertionFailure() << Difference;
     return ::testing::AssertionSuccess();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "platform/Bitmap32.h"
+#include "tests/support/BitmapAssertions.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
@@ -58,22 +59,10 @@ inline std::unique_ptr<TBitmap32> CorrectedPicture(const TBitmap32& Source, cons
 }
 
 // Empty when the bitmaps are equal; otherwise the first differing pixel.
+// The shared comparison, with the bitmap under test first.
 inline std::string BitmapDifference(const TBitmap32& Actual, const TBitmap32& Expected)
 {
-    std::ostringstream Out;
-    if (Actual.Width() != Expected.Width() || Actual.Height() != Expected.Height()) {
-        Out << "size " << Actual.Width() << "x" << Actual.Height() << ", expected " << Expected.Width() << "x"
-            << Expected.Height();
-        return Out.str();
-    }
-    for (int Y = 0; Y < Actual.Height(); ++Y)
-        for (int X = 0; X < Actual.Width(); ++X)
-            if (Actual.Pixel(X, Y) != Expected.Pixel(X, Y)) {
-                Out << std::hex << "first difference at (" << std::dec << X << ", " << Y << "): " << std::hex
-                    << "$" << Actual.Pixel(X, Y) << ", expected $" << Expected.Pixel(X, Y);
-                return Out.str();
-            }
-    return std::string();
+    return velk_testing::FirstDifference(Expected, Actual);
 }
 
 // Counts a bitmap's change notifications for as long as it lives.
