@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds the BMP reader's libFuzzer target with clang into build-fuzz/ and runs
-# it for SECONDS (default 60), seeded with the good and the bad BMP suite:
-# fuzz.sh [SECONDS]. Exits non-zero when the fuzzer finds a crash, a leak, a
-# time-out or undefined behaviour; the input that caused it is kept in
-# build-fuzz/artifacts/.
+# it for SECONDS (default 60), starting from the good and the bad BMP suite:
+# fuzz.sh [SECONDS [SEED]]. With a SEED the run's random choices are that
+# seed's (the CI gives one, so that its minute is the same each time); without,
+# each run picks its own. Exits non-zero when the fuzzer finds a crash, a
+# leak, a time-out, undefined behaviour or a failed assertion; the input that
+# caused it is kept in build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+fuzz_seed=${2:-0} # libFuzzer's 0: a seed of its own
+scripts/setup.sh
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DVELK_BUILD_FUZZERS=ON \
@@ -25,8 +29,8 @@ mkdir -p build-fuzz/artifacts
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-echo "fuzz: running the BMP reader for $seconds s"
-build-fuzz/bmp_reader_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+echo "fuzz: running the BMP reader for $seconds s, seed $fuzz_seed"
+build-fuzz/bmp_reader_fuzz -max_total_time="$seconds" -seed="$fuzz_seed" -max_len=65536 -timeout=10 \
   -rss_limit_mb=2048 -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 \
   "$corpus" 2>build-fuzz/fuzz.log || {
     status=$?

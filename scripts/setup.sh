@@ -6,9 +6,10 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config          # compiler and build
-  qt6-base-dev libgl-dev                    # Qt 6 Widgets and Qt Test
+  qt6-base-dev libgl-dev                    # Qt 6 Widgets and Qt Test (Qt6Gui's CMake
+                                            # package looks for OpenGL)
   fonts-dejavu-core                         # text on the offscreen platform
-  libgtest-dev libgmock-dev                 # unit tests
+  libgtest-dev                              # unit tests
   libbenchmark-dev                          # benchmarks
   clang libclang-rt-14-dev                  # libFuzzer and its sanitizers
   valgrind                                  # memcheck of the picture reader

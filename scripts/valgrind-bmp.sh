@@ -6,6 +6,7 @@
 # never set and every leak is an error. Exits non-zero on any error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target BmpReader_test
 valgrind --error-exitcode=1 --leak-check=full --track-origins=yes --quiet \
