@@ -142,7 +142,6 @@ namespace {
     }
 }
 
-
 // A curve traces up to 16 016 points, with two roundings each. Without SSE4.1
 // nearbyint is a library call, around which every live register of the
 // segment loop is spilled; with it, nearbyint is the single instruction
