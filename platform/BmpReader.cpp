@@ -293,43 +293,45 @@ struct TDecodeTables {
     TComponent Components[4];  // 16-bit and 32-bit pixels
 };
 
-using TRowKernel = void (*)(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T);
+// Width is a std::size_t, and so is every pixel index: a 32-bit row of more
+// than 2^29 pixels holds more than 2^31 bytes.
+using TRowKernel = void (*)(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T);
 
 template <unsigned Bits>
-void ExpandIndexed(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+void ExpandIndexed(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
-    constexpr int PerByte = 8 / Bits;
+    constexpr std::size_t PerByte = 8 / Bits;
     constexpr unsigned IndexMask = (1u << Bits) - 1;
-    int X = 0;
+    std::size_t X = 0;
     for (; X + PerByte <= Width; X += PerByte) {
         const unsigned Byte = *Src++;
-        for (int K = 0; K < PerByte; ++K)
+        for (unsigned K = 0; K < PerByte; ++K)
             Dst[X + K] = T.Palette[(Byte >> (8 - Bits * (K + 1))) & IndexMask];
     }
     if (X < Width) {
         const unsigned Byte = *Src;
-        for (int K = 0; X < Width; ++K, ++X)
+        for (unsigned K = 0; X < Width; ++K, ++X)
             Dst[X] = T.Palette[(Byte >> (8 - Bits * (K + 1))) & IndexMask];
     }
 }
 
-void Expand8(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+void Expand8(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
-    for (int X = 0; X < Width; ++X)
+    for (std::size_t X = 0; X < Width; ++X)
         Dst[X] = T.Palette[Src[X]];
 }
 
-void Expand16(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+void Expand16(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
     const TColor32* Lut = T.Lut.data();
-    for (int X = 0; X < Width; ++X)
+    for (std::size_t X = 0; X < Width; ++X)
         Dst[X] = Lut[U16(Src + 2 * X)];
 }
 
-void Expand16Fields(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+void Expand16Fields(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
     const TComponent* C = T.Components;
-    for (int X = 0; X < Width; ++X) {
+    for (std::size_t X = 0; X < Width; ++X) {
         const std::uint32_t P = U16(Src + 2 * X);
         Dst[X] = Color32(C[0].Level(P), C[1].Level(P), C[2].Level(P));
     }
@@ -337,9 +339,9 @@ void Expand16Fields(const std::uint8_t* Src, TColor32* Dst, int Width, const TDe
 
 // Four pixels from three 32-bit words at a time: blue, green, red in each
 // pixel's three bytes, which land in place once shifted.
-void Expand24(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables&)
+void Expand24(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables&)
 {
-    int X = 0;
+    std::size_t X = 0;
     for (; X + 4 <= Width; X += 4, Src += 12) {
         const std::uint32_t W0 = U32(Src), W1 = U32(Src + 4), W2 = U32(Src + 8);
         Dst[X] = 0xFF000000u | W0;
@@ -353,22 +355,22 @@ void Expand24(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTa
 
 // The default layout is the bitmap's own: blue, green, red, then the unused
 // byte (opaque) or alpha.
-void Expand32Opaque(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables&)
+void Expand32Opaque(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables&)
 {
-    for (int X = 0; X < Width; ++X)
+    for (std::size_t X = 0; X < Width; ++X)
         Dst[X] = U32(Src + 4 * X) | 0xFF000000u;
 }
 
-void Expand32Alpha(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables&)
+void Expand32Alpha(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables&)
 {
-    for (int X = 0; X < Width; ++X)
+    for (std::size_t X = 0; X < Width; ++X)
         Dst[X] = U32(Src + 4 * X);
 }
 
-void Expand32Fields(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+void Expand32Fields(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
     const TComponent* C = T.Components;
-    for (int X = 0; X < Width; ++X) {
+    for (std::size_t X = 0; X < Width; ++X) {
         const std::uint32_t P = U32(Src + 4 * X);
         Dst[X] = Color32(C[0].Level(P), C[1].Level(P), C[2].Level(P), C[3].Level(P));
     }
@@ -433,7 +435,7 @@ void DecodeUncompressed(const std::uint8_t* Data, const TBmpLayout& L, const TDe
     ForEachRowChunk(L.Rows, std::size_t(L.Width) * sizeof(TColor32), [&](int First, int End) {
         for (int Y = First; Y < End; ++Y) {
             const std::uint64_t SourceRow = L.TopDown ? std::uint64_t(Y) : std::uint64_t(L.Rows - 1 - Y);
-            Kernel(Pixels + SourceRow * L.Stride, Bitmap.ScanLine(Y), L.Width, T);
+            Kernel(Pixels + SourceRow * L.Stride, Bitmap.ScanLine(Y), std::size_t(L.Width), T);
         }
     });
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -586,6 +588,38 @@ TEST(BmpHeaders, CallersMayLowerThePixelLimit)
     } catch (const TBmpReadError& E) {
         EXPECT_STREQ(E.what(), "the picture is too large: 2 x 2 pixels, more than 3");
     }
+}
+
+// ---------------------------------------------------------------- rows over 2 GiB
+
+// A 32-bit row of 2^29 + 1 pixels holds more than 2^31 bytes: the reader
+// once computed the byte offset of a pixel in int and crashed past the
+// 2^29th. The file's bytes are anonymous memory that is never written but
+// for the header and the last pixel, so the 2 GiB of zeros cost no memory;
+// the decoded picture does (2 GiB, once).
+TEST(BmpWideRows, ThirtyTwoBitRowOfMoreThanTwoGibibytes)
+{
+    constexpr std::size_t Width = (std::size_t(1) << 29) + 1;
+    const std::size_t Size = 54 + 4 * Width;
+    void* Memory = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(Memory, MAP_FAILED);
+    auto* Bytes = static_cast<std::uint8_t*>(Memory);
+    TBmpFile Header;
+    Header.Width = std::int64_t(Width);
+    Header.BitCount = 32;
+    const TBytes Encoded = Encode(Header);
+    std::memcpy(Bytes, Encoded.data(), 54);
+    const std::uint8_t Last[4] = {0x44, 0x33, 0x22, 0x11}; // blue, green, red, unused
+    std::memcpy(Bytes + Size - 4, Last, 4);
+    {
+        const auto Bitmap = ReadBmp(Bytes, Size);
+        ASSERT_EQ(std::size_t(Bitmap->Width()), Width);
+        ASSERT_EQ(Bitmap->Height(), 1);
+        EXPECT_EQ(Hex(Bitmap->Pixel(0, 0)), Hex(0xFF000000));
+        EXPECT_EQ(Hex(Bitmap->Pixel(int(Width / 2), 0)), Hex(0xFF000000));
+        EXPECT_EQ(Hex(Bitmap->Pixel(int(Width - 1), 0)), Hex(0xFF223344));
+    }
+    munmap(Memory, Size);
 }
 
 // ---------------------------------------------------------------- layouts
