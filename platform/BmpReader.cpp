@@ -106,6 +106,8 @@ struct TBmpLayout {
     std::uint64_t Stride = 0; // uncompressed pictures only
 };
 
+bool IsRunLength(const TBmpLayout& L) { return L.Compression == bcRle8 || L.Compression == bcRle4; }
+
 const char* const MaskNames[4] = {"red", "green", "blue", "alpha"};
 
 void CheckMasks(const TBmpLayout& L)
@@ -125,17 +127,29 @@ void CheckMasks(const TBmpLayout& L)
     }
 }
 
-TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_t MaxPixels)
+// The header fields that place the later parts of the file; they matter only
+// while the headers are read.
+struct THeaderFields {
+    std::uint32_t PixelOffset = 0;
+    std::uint32_t HeaderSize = 0;
+    std::size_t HeaderEnd = 0; // file header and info header
+    bool Core = false;         // the 12-byte header of OS/2 1.x and Windows 2
+    std::uint32_t ColoursUsed = 0;
+};
+
+// The file header and the info header's size: the signature, and all the
+// bytes of both headers present.
+THeaderFields ReadFileHeader(const std::uint8_t* Data, std::size_t Size)
 {
     if (Size >= 2 && (Data[0] != 'B' || Data[1] != 'M'))
         Fail("not a BMP file: it does not begin with \"BM\"");
     if (Size < FileHeaderSize + 4)
         Fail("the file is truncated: %zu of at least %zu bytes of headers", Size, FileHeaderSize + 4);
 
-    TBmpLayout L;
-    const std::uint32_t PixelOffset = U32(Data + 10);
-    const std::uint32_t HeaderSize = U32(Data + 14);
-    switch (HeaderSize) {
+    THeaderFields F;
+    F.PixelOffset = U32(Data + 10);
+    F.HeaderSize = U32(Data + 14);
+    switch (F.HeaderSize) {
     case CoreHeaderSize:
     case InfoHeaderSize:
     case 52: // info header with colour masks
@@ -144,36 +158,21 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
     case 124: // V5
         break;
     default:
-        Fail("unsupported header size %u", HeaderSize);
+        Fail("unsupported header size %u", F.HeaderSize);
     }
-    const std::size_t HeaderEnd = FileHeaderSize + HeaderSize;
-    if (Size < HeaderEnd)
-        Fail("the file is truncated: %zu of %zu bytes of headers", Size, HeaderEnd);
+    F.HeaderEnd = FileHeaderSize + F.HeaderSize;
+    if (Size < F.HeaderEnd)
+        Fail("the file is truncated: %zu of %zu bytes of headers", Size, F.HeaderEnd);
+    F.Core = F.HeaderSize == CoreHeaderSize;
+    return F;
+}
 
-    const bool Core = HeaderSize == CoreHeaderSize;
-    const std::uint8_t* H = Data + FileHeaderSize;
-    long long Width, Height;
-    unsigned Planes;
-    std::uint32_t ColoursUsed = 0;
-    if (Core) {
-        Width = U16(H + 4);
-        Height = U16(H + 6);
-        Planes = U16(H + 8);
-        L.BitCount = U16(H + 10);
-    } else {
-        Width = I32(H + 4);
-        Height = I32(H + 8);
-        Planes = U16(H + 12);
-        L.BitCount = U16(H + 14);
-        L.Compression = U32(H + 16);
-        ColoursUsed = U32(H + 32);
-    }
-
-    if (Planes != 1)
-        Fail("the number of planes is %u; it must be 1", Planes);
+// The bit count and the compression, which must go together.
+void CheckPixelFormat(const THeaderFields& F, const TBmpLayout& L)
+{
     const unsigned B = L.BitCount;
-    const bool BitCountKnown = Core ? (B == 1 || B == 4 || B == 8 || B == 24)
-                                    : (B == 1 || B == 2 || B == 4 || B == 8 || B == 16 || B == 24 || B == 32);
+    const bool BitCountKnown = F.Core ? (B == 1 || B == 4 || B == 8 || B == 24)
+                                      : (B == 1 || B == 2 || B == 4 || B == 8 || B == 16 || B == 24 || B == 32);
     if (!BitCountKnown)
         Fail("unsupported bit count %u", B);
 
@@ -200,7 +199,33 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
     default:
         Fail("unsupported compression %u", L.Compression);
     }
-    const bool RunLength = L.Compression == bcRle8 || L.Compression == bcRle4;
+}
+
+// The info header: size, orientation, bit count and compression. The
+// picture's size is checked against MaxPixels here, before anything else
+// is read.
+void ReadInfoHeader(const std::uint8_t* Data, std::uint64_t MaxPixels, THeaderFields& F, TBmpLayout& L)
+{
+    const std::uint8_t* H = Data + FileHeaderSize;
+    long long Width, Height;
+    unsigned Planes;
+    if (F.Core) {
+        Width = U16(H + 4);
+        Height = U16(H + 6);
+        Planes = U16(H + 8);
+        L.BitCount = U16(H + 10);
+    } else {
+        Width = I32(H + 4);
+        Height = I32(H + 8);
+        Planes = U16(H + 12);
+        L.BitCount = U16(H + 14);
+        L.Compression = U32(H + 16);
+        F.ColoursUsed = U32(H + 32);
+    }
+
+    if (Planes != 1)
+        Fail("the number of planes is %u; it must be 1", Planes);
+    CheckPixelFormat(F, L);
 
     if (Width <= 0)
         Fail("invalid width %lld", Width);
@@ -208,7 +233,7 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
         Fail("invalid height %lld", Height);
     L.TopDown = Height < 0;
     const long long Rows = L.TopDown ? -Height : Height;
-    if (L.TopDown && RunLength)
+    if (L.TopDown && IsRunLength(L))
         Fail("a run-length compressed picture cannot be stored top-down");
     const std::uint64_t Pixels = std::uint64_t(Width) * std::uint64_t(Rows);
     if (Pixels > MaxPixels)
@@ -216,14 +241,21 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
              (unsigned long long)MaxPixels);
     L.Width = int(Width);
     L.Rows = int(Rows);
+}
 
-    // Masks: inside headers of 52 bytes and more, after a 40-byte header.
-    std::size_t MasksEnd = HeaderEnd;
+// The colour masks of 16- and 32-bit pixels: stated inside headers of 52
+// bytes and more, after a 40-byte header, or the defaults. Returns where
+// the headers and masks end.
+std::size_t ReadMasks(const std::uint8_t* Data, std::size_t Size, const THeaderFields& F, TBmpLayout& L)
+{
+    const std::uint8_t* H = Data + FileHeaderSize;
+    const unsigned B = L.BitCount;
+    std::size_t MasksEnd = F.HeaderEnd;
     if (L.Compression == bcBitFields || L.Compression == bcAlphaBitFields) {
         const int Count = L.Compression == bcAlphaBitFields ? 4 : 3;
         const std::uint8_t* M = H + InfoHeaderSize;
-        if (HeaderSize == InfoHeaderSize) {
-            MasksEnd = HeaderEnd + 4 * std::size_t(Count);
+        if (F.HeaderSize == InfoHeaderSize) {
+            MasksEnd = F.HeaderEnd + 4 * std::size_t(Count);
             if (Size < MasksEnd)
                 Fail("the file is truncated: %zu of %zu bytes of headers", Size, MasksEnd);
             for (int I = 0; I < Count; ++I)
@@ -231,7 +263,7 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
         } else {
             for (int I = 0; I < 3; ++I)
                 L.Masks[I] = U32(M + 4 * I);
-            if (HeaderSize >= 56)
+            if (F.HeaderSize >= 56)
                 L.Masks[3] = U32(M + 12);
         }
     } else if (B == 16) {
@@ -242,46 +274,66 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
         L.Masks[0] = 0x00FF0000;
         L.Masks[1] = 0x0000FF00;
         L.Masks[2] = 0x000000FF;
-        if (HeaderSize >= 56) // the alpha field holds even without bit fields
+        if (F.HeaderSize >= 56) // the alpha field holds even without bit fields
             L.Masks[3] = U32(H + InfoHeaderSize + 12);
     }
     if (B != 32) // only 32-bit pixels carry alpha
         L.Masks[3] = 0;
     if (B == 16 || B == 32)
         CheckMasks(L);
+    return MasksEnd;
+}
 
-    // The palette follows the headers and masks. An absent count means as
-    // many entries as the bit count allows; writers that store fewer without
-    // saying so are met halfway: only entries before the pixel data are
-    // read, the rest are beyond the palette. A stated count must fit.
+// The palette follows the headers and masks. An absent count means as many
+// entries as the bit count allows; writers that store fewer without saying
+// so are met halfway: only entries before the pixel data are read, the rest
+// are beyond the palette. A stated count must fit. The pixel data offset is
+// checked here too, as the palette's end.
+void LocatePalette(std::size_t Size, const THeaderFields& F, std::size_t MasksEnd, TBmpLayout& L)
+{
+    const unsigned B = L.BitCount;
     L.PaletteStart = MasksEnd;
-    L.PaletteEntrySize = Core ? 3 : 4;
-    std::uint64_t Declared = ColoursUsed;
+    L.PaletteEntrySize = F.Core ? 3 : 4;
+    std::uint64_t Declared = F.ColoursUsed;
     if (L.PaletteStart + Declared * L.PaletteEntrySize > Size)
         Fail("the palette of %llu colours is larger than the file", (unsigned long long)Declared);
     if (Declared == 0 && B <= 8)
         Declared = std::uint64_t(1) << B;
-    if (PixelOffset < L.PaletteStart)
-        Fail("the pixel data offset %u lies inside the headers, which end at byte %zu", PixelOffset,
+    if (F.PixelOffset < L.PaletteStart)
+        Fail("the pixel data offset %u lies inside the headers, which end at byte %zu", F.PixelOffset,
              L.PaletteStart);
-    if (PixelOffset > Size)
-        Fail("the pixel data offset %u lies beyond the end of the file (%zu bytes)", PixelOffset, Size);
-    L.PixelOffset = PixelOffset;
+    if (F.PixelOffset > Size)
+        Fail("the pixel data offset %u lies beyond the end of the file (%zu bytes)", F.PixelOffset, Size);
+    L.PixelOffset = F.PixelOffset;
     if (B <= 8) {
-        const std::uint64_t Room = (PixelOffset - L.PaletteStart) / L.PaletteEntrySize;
+        const std::uint64_t Room = (F.PixelOffset - L.PaletteStart) / L.PaletteEntrySize;
         L.PaletteColours = unsigned(std::min({Declared, std::uint64_t(1) << B, Room}));
     }
+}
 
-    if (!RunLength) {
-        // Rows are padded to 4 bytes; the last row's padding may be missing.
-        const std::uint64_t RowBits = std::uint64_t(L.Width) * B;
-        L.Stride = (RowBits + 31) / 32 * 4;
-        const std::uint64_t Needed = L.Stride * std::uint64_t(L.Rows - 1) + (RowBits + 7) / 8;
-        const std::uint64_t Present = Size - L.PixelOffset;
-        if (Present < Needed)
-            Fail("the file is truncated: %llu of %llu bytes of pixel data", (unsigned long long)Present,
-                 (unsigned long long)(L.Stride * std::uint64_t(L.Rows)));
-    }
+// Uncompressed pixel data: rows padded to 4 bytes, all present but for the
+// last row's padding. Run-length data is checked as it is decoded.
+void LocatePixelData(std::size_t Size, TBmpLayout& L)
+{
+    if (IsRunLength(L))
+        return;
+    const std::uint64_t RowBits = std::uint64_t(L.Width) * L.BitCount;
+    L.Stride = (RowBits + 31) / 32 * 4;
+    const std::uint64_t Needed = L.Stride * std::uint64_t(L.Rows - 1) + (RowBits + 7) / 8;
+    const std::uint64_t Present = Size - L.PixelOffset;
+    if (Present < Needed)
+        Fail("the file is truncated: %llu of %llu bytes of pixel data", (unsigned long long)Present,
+             (unsigned long long)(L.Stride * std::uint64_t(L.Rows)));
+}
+
+TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_t MaxPixels)
+{
+    TBmpLayout L;
+    THeaderFields F = ReadFileHeader(Data, Size);
+    ReadInfoHeader(Data, MaxPixels, F, L);
+    const std::size_t MasksEnd = ReadMasks(Data, Size, F, L);
+    LocatePalette(Size, F, MasksEnd, L);
+    LocatePixelData(Size, L);
     return L;
 }
 
@@ -518,7 +570,7 @@ std::unique_ptr<TBitmap32> ReadBmp(const std::uint8_t* Data, std::size_t Size, s
 
     auto Tables = std::make_unique<TDecodeTables>();
     ReadPalette(Data, L, *Tables);
-    const bool RunLength = L.Compression == bcRle8 || L.Compression == bcRle4;
+    const bool RunLength = IsRunLength(L);
     const TRowKernel Kernel = RunLength ? nullptr : ChooseKernel(L, *Tables);
 
     // Both decoders write every pixel: the row kernels each row whole, the
