@@ -157,6 +157,9 @@ THeaderFields ReadFileHeader(const std::uint8_t* Data, std::size_t Size)
     case 108: // V4
     case 124: // V5
         break;
+    case 16: // OS/2 2.x, short and full
+    case 64:
+        Fail("unsupported header size %u: an OS/2 2.x bitmap header", F.HeaderSize);
     default:
         Fail("unsupported header size %u", F.HeaderSize);
     }
@@ -167,30 +170,17 @@ THeaderFields ReadFileHeader(const std::uint8_t* Data, std::size_t Size)
     return F;
 }
 
-// The bit count and the compression, which must go together.
+// The compression, then the bit count, then whether they go together: a
+// file that holds JPEG or PNG data has a bit count of 0, and is refused for
+// what it holds.
 void CheckPixelFormat(const THeaderFields& F, const TBmpLayout& L)
 {
-    const unsigned B = L.BitCount;
-    const bool BitCountKnown = F.Core ? (B == 1 || B == 4 || B == 8 || B == 24)
-                                      : (B == 1 || B == 2 || B == 4 || B == 8 || B == 16 || B == 24 || B == 32);
-    if (!BitCountKnown)
-        Fail("unsupported bit count %u", B);
-
     switch (L.Compression) {
     case bcRgb:
-        break;
     case bcRle8:
-        if (B != 8)
-            Fail("RLE8 compression needs 8 bits per pixel, not %u", B);
-        break;
     case bcRle4:
-        if (B != 4)
-            Fail("RLE4 compression needs 4 bits per pixel, not %u", B);
-        break;
     case bcBitFields:
     case bcAlphaBitFields:
-        if (B != 16 && B != 32)
-            Fail("bit-field compression needs 16 or 32 bits per pixel, not %u", B);
         break;
     case bcJpeg:
         Fail("JPEG compression inside a BMP file is not supported");
@@ -199,6 +189,19 @@ void CheckPixelFormat(const THeaderFields& F, const TBmpLayout& L)
     default:
         Fail("unsupported compression %u", L.Compression);
     }
+
+    const unsigned B = L.BitCount;
+    const bool BitCountKnown = F.Core ? (B == 1 || B == 4 || B == 8 || B == 24)
+                                      : (B == 1 || B == 2 || B == 4 || B == 8 || B == 16 || B == 24 || B == 32);
+    if (!BitCountKnown)
+        Fail("unsupported bit count %u", B);
+
+    if (L.Compression == bcRle8 && B != 8)
+        Fail("RLE8 compression needs 8 bits per pixel, not %u", B);
+    if (L.Compression == bcRle4 && B != 4)
+        Fail("RLE4 compression needs 4 bits per pixel, not %u", B);
+    if ((L.Compression == bcBitFields || L.Compression == bcAlphaBitFields) && B != 16 && B != 32)
+        Fail("bit-field compression needs 16 or 32 bits per pixel, not %u", B);
 }
 
 // The info header: size, orientation, bit count and compression. The

@@ -578,6 +578,27 @@ TEST(BmpHeaders, RefusedBeforeAnythingIsAllocated)
     EXPECT_TRUE(FailsWith(Encode(TopDownRle), "a run-length compressed picture cannot be stored top-down"));
 }
 
+// What the file holds is named: a BMP file of JPEG or PNG data has a bit
+// count of 0, which was once reported instead; OS/2 2.x headers are named.
+TEST(BmpHeaders, RefusalsNameWhatTheFileHolds)
+{
+    const THeaderCase Cases[] = {
+        {"JPEG data", [](TBmpFile& F) { F.BitCount = 0; F.Compression = 4; },
+         "JPEG compression inside a BMP file is not supported"},
+        {"PNG data", [](TBmpFile& F) { F.BitCount = 0; F.Compression = 5; },
+         "PNG compression inside a BMP file is not supported"},
+        {"OS/2 2.x header", [](TBmpFile& F) { F.HeaderSize = 64; },
+         "unsupported header size 64: an OS/2 2.x bitmap header"},
+        {"short OS/2 2.x header", [](TBmpFile& F) { F.HeaderSize = 16; },
+         "unsupported header size 16: an OS/2 2.x bitmap header"},
+    };
+    for (const auto& Case : Cases) {
+        TBmpFile F = Small24();
+        Case.Change(F);
+        EXPECT_TRUE(FailsWith(Encode(F), Case.Error)) << Case.Name;
+    }
+}
+
 TEST(BmpHeaders, CallersMayLowerThePixelLimit)
 {
     const TBytes Bytes = Encode(Small24());
