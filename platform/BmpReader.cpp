@@ -567,6 +567,14 @@ void DecodeRunLength(const std::uint8_t* Data, std::size_t Size, const TBmpLayou
 
 } // namespace
 
+TBmpPictureSize ReadBmpSize(const std::uint8_t* Data, std::size_t Size)
+{
+    TBmpLayout L;
+    THeaderFields F = ReadFileHeader(Data, Size);
+    ReadInfoHeader(Data, BmpMaxPixels, F, L);
+    return TBmpPictureSize{L.Width, L.Rows};
+}
+
 std::unique_ptr<TBitmap32> ReadBmp(const std::uint8_t* Data, std::size_t Size, std::uint64_t MaxPixels)
 {
     const TBmpLayout L = ParseHeaders(Data, Size, MaxPixels);

@@ -599,6 +599,34 @@ TEST(BmpHeaders, RefusalsNameWhatTheFileHolds)
     }
 }
 
+// The size from the first bytes alone, for a loader that checks it against
+// its memory before it reads the rest; the same errors as a whole read.
+TEST(BmpHeaders, TheSizeIsReadFromTheHeadersAlone)
+{
+    for (const std::uint32_t HeaderSize : {12u, 40u, 124u}) {
+        TBmpFile F = Small24();
+        F.HeaderSize = HeaderSize;
+        F.Width = 3;
+        F.Height = -2;
+        F.Pixels.assign(2 * 12, 0);
+        const TBytes Bytes = Encode(F);
+        const std::size_t Head = std::min(Bytes.size(), BmpHeadersBytes);
+        const TBmpPictureSize Size = ReadBmpSize(Bytes.data(), Head);
+        EXPECT_EQ(Size.Width, 3) << HeaderSize;
+        EXPECT_EQ(Size.Height, HeaderSize == 12 ? 65534 : 2) << HeaderSize << " (core heights are unsigned)";
+    }
+    TBmpFile Rle = SmallRle8();
+    Rle.Width = 46340;
+    Rle.Height = 46340;
+    const TBytes Bytes = Encode(Rle);
+    EXPECT_EQ(ReadBmpSize(Bytes.data(), Bytes.size()).Width, 46340);
+    TBmpFile Bad = Small24();
+    Bad.BitCount = 17;
+    const TBytes BadBytes = Encode(Bad);
+    EXPECT_THROW(ReadBmpSize(BadBytes.data(), BadBytes.size()), TBmpReadError);
+    EXPECT_THROW(ReadBmpSize(BadBytes.data(), 20), TBmpReadError) << "headers cut";
+}
+
 TEST(BmpHeaders, CallersMayLowerThePixelLimit)
 {
     const TBytes Bytes = Encode(Small24());
