@@ -72,7 +72,7 @@ TEST_F(RegularFile, ReadsSmallAndLargeFilesWhole)
         TRegularFile File(Path.c_str());
         ASSERT_EQ(File.Size(), Size);
         const std::uint8_t* Data = File.ReadAll();
-        EXPECT_EQ(std::memcmp(Data, Bytes.data(), Size), 0) << Size;
+        EXPECT_TRUE(Size == 0 || std::memcmp(Data, Bytes.data(), Size) == 0) << Size;
     }
 }
 
