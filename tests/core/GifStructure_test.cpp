@@ -64,7 +64,7 @@ TEST(GifStructure, BrokenBlocksAreNamed)
         {"unknown block", Image, 0x2D, "unknown block 0x2D at byte 798"},
         {"empty image", Image + 5, 0, "the image at byte 798 is empty"},
         {"code size", Image + 10, 12, "an LZW code size of 12"},
-        {"image data chain ended early", Image + 11, 0, "unknown block"},
+        {"image data chain ended early", Image + 11, 0, "the image at byte 798 ends after 0 of its 391 pixels"},
     };
     for (const auto& Case : Cases) {
         TBytes Broken = Gif;
@@ -73,8 +73,24 @@ TEST(GifStructure, BrokenBlocksAreNamed)
             Broken[Image + 6] = 0;
         EXPECT_TRUE(RefusedWith(Broken, Case.Fragment)) << Case.Name;
     }
+    TBytes BadCode = Gif;
+    BadCode[Image + 13] = 0xFF; // the code after the first clear code becomes 511
+    BadCode[Image + 14] |= 0x03;
+    EXPECT_TRUE(RefusedWith(BadCode, "the image at byte 798 has corrupt LZW data: code 511 where the table has 258 entries"));
+
     const TBytes NoImage = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B};
     EXPECT_TRUE(RefusedWith(NoImage, "the file holds no image"));
+}
+
+// The codes give fewer pixels than the image has: a decoder would fill the
+// rest.
+TEST(GifStructure, CodesForTooFewPixelsAreRefused)
+{
+    std::vector<std::uint32_t> Palette(256, 0x808080);
+    const TBytes Short = velk_testing::GifFile(23, 17, Palette, TBytes(23 * 17 - 5, 1));
+    EXPECT_TRUE(RefusedWith(Short, "the image at byte 798 ends after 386 of its 391 pixels"));
+    const TBytes Whole = velk_testing::GifFile(23, 17, Palette, TBytes(23 * 17, 1));
+    EXPECT_NO_THROW(CheckGifStructure(Whole.data(), Whole.size()));
 }
 
 } // namespace
