@@ -52,7 +52,8 @@ std::unique_ptr<TBitmap32> DecodedByQt(const QString& Path, const char* Format)
     return Bitmap;
 }
 
-// A 7 x 5 GIF of 256 grey levels with the picture it holds.
+// A 23 x 17 GIF of 256 grey levels (its codes restart every 254 pixels)
+// with the picture it holds.
 std::vector<std::uint32_t> GreyPalette()
 {
     std::vector<std::uint32_t> Palette(256);
@@ -63,7 +64,7 @@ std::vector<std::uint32_t> GreyPalette()
 
 std::vector<std::uint8_t> SmallGifIndices()
 {
-    std::vector<std::uint8_t> Indices(7 * 5);
+    std::vector<std::uint8_t> Indices(23 * 17);
     for (std::size_t I = 0; I < Indices.size(); ++I)
         Indices[I] = std::uint8_t(I * 7);
     return Indices;
@@ -71,7 +72,7 @@ std::vector<std::uint8_t> SmallGifIndices()
 
 QByteArray SmallGif()
 {
-    const auto Bytes = velk_testing::GifFile(7, 5, GreyPalette(), SmallGifIndices());
+    const auto Bytes = velk_testing::GifFile(23, 17, GreyPalette(), SmallGifIndices());
     return QByteArray(reinterpret_cast<const char*>(Bytes.data()), qsizetype(Bytes.size()));
 }
 
@@ -490,11 +491,17 @@ TEST_F(PictureLoader, JpegDecodesAsQtDoesAndEveryCutIsRefused)
 TEST_F(PictureLoader, GifDecodesWholeAndEveryCutIsRefused)
 {
     const QByteArray Gif = SmallGif();
-    TBitmap32 Expected(7, 5);
+    TBitmap32 Expected(23, 17);
     const auto Indices = SmallGifIndices();
     for (std::size_t I = 0; I < Expected.PixelCount(); ++I)
         Expected.Bits()[I] = 0xFF000000u | GreyPalette()[Indices[I]];
     EXPECT_TRUE(SameBitmap(Expected, *LoadPicture(Write("small.GIF", Gif))));
+
+    QByteArray Corrupt = Gif;
+    Corrupt[13 + 768 + 17 + 13] = char(0xFF); // the first code after the clear code becomes 511
+    Corrupt[13 + 768 + 17 + 14] = char(Corrupt[13 + 768 + 17 + 14] | 0x03);
+    EXPECT_TRUE(LoadFails(Write("corrupt.gif", Corrupt), "not a complete GIF picture: the image at byte 798 has "
+                                                         "corrupt LZW data"));
 
     const QString CutPath = Dir.filePath("cut.gif");
     for (qsizetype Cut = 0; Cut < Gif.size(); ++Cut) {
