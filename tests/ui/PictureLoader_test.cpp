@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <turbojpeg.h>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -486,6 +488,30 @@ TEST_F(PictureLoader, JpegDecodesAsQtDoesAndEveryCutIsRefused)
     Jpeg[Jpeg.size() - 40] = char(0xFF);
     Jpeg[Jpeg.size() - 39] = char(0xD0 + 5);
     EXPECT_TRUE(LoadFails(Write("corrupt.jpg", Jpeg), "not a complete JPEG picture"));
+}
+
+// CMYK JPEG files (written by libjpeg-turbo, which stores them as YCCK with
+// Adobe's marker) come out as Qt's reader gives them.
+TEST_F(PictureLoader, CmykJpegAsQtReadsIt)
+{
+    constexpr int Width = 16, Height = 8;
+    std::vector<unsigned char> Cmyk(std::size_t(Width) * Height * 4);
+    for (std::size_t I = 0; I < Cmyk.size(); ++I)
+        Cmyk[I] = static_cast<unsigned char>(I * 37 + I / 64 * 11);
+    tjhandle Compressor = tjInitCompress();
+    ASSERT_NE(Compressor, nullptr);
+    unsigned char* Jpeg = nullptr;
+    unsigned long JpegSize = 0;
+    ASSERT_EQ(tjCompress2(Compressor, Cmyk.data(), Width, Width * 4, Height, TJPF_CMYK, &Jpeg, &JpegSize, TJSAMP_444,
+                          95, 0),
+              0)
+        << tjGetErrorStr2(Compressor);
+    const QString Path = Write("cmyk.jpg", QByteArray(reinterpret_cast<const char*>(Jpeg), qsizetype(JpegSize)));
+    tjFree(Jpeg);
+    tjDestroy(Compressor);
+    const auto ByQt = DecodedByQt(Path, "jpg");
+    ASSERT_TRUE(ByQt);
+    EXPECT_TRUE(SameBitmap(*ByQt, *LoadPicture(Path)));
 }
 
 TEST_F(PictureLoader, GifDecodesWholeAndEveryCutIsRefused)
