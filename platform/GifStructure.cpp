@@ -93,6 +93,8 @@ public:
 
     void Byte(std::uint8_t B)
     {
+        if (Ended) // bytes after the end code are padding
+            return;
         Bits |= std::uint32_t(B) << BitCount;
         BitCount += 8;
         while (!Ended && BitCount >= CodeSize) {
