@@ -3,9 +3,9 @@
 // Creates the main window and then the Curves dialog, hidden, and runs the
 // event loop until the main window closes. A PICTURE named on the command
 // line is opened as if it had been chosen in the open dialog.
-#include "ui/FileName.h"
 #include "ui/Main.h"
 #include "ui/VelkCurvesDlg.h"
+#include "ui/FileName.h"
 
 #include <QApplication>
 #include <QStringList>
