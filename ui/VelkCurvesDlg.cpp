@@ -684,6 +684,8 @@ void TfrmVelkCurves::img32GraphMouseMove(int X, int Y)
                 Tool.LastY = CurveY;
             }
             RenderTool(rfXBar + rfGraph);
+            if (OnHeldMove)
+                OnHeldMove();
         } else if (Kind == ckSmooth && Tool.DragIndex == -1) {
             ApplyHoverCursor(Slot);
         }

@@ -24,6 +24,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -104,6 +105,10 @@ public:
     // on the history of the showing. A caller that replaced the curve set
     // (CurvesTool->Curves) calls it with the defaults. Does nothing without a tool.
     void CompletedEdit(const QString& What, int RenderFlags = rfXBar + rfGraph, bool Preview = true);
+    // Called after every held move on the graph has redrawn it (the edit is
+    // not complete yet: the release runs CompletedEdit). The seam of a live
+    // preview; empty by default, so a held move previews nothing.
+    std::function<void()> OnHeldMove;
 
     // X, Y in graph pixels, also beyond 0..255 while a button is held.
     // Every button edits alike; modifiers are ignored.
