@@ -43,47 +43,6 @@ constexpr int FormWidth = 439;
 constexpr int FormHeight = 376;
 constexpr int StripHeight = 60;
 
-// ------------------------------------------------------------ arithmetic
-
-// The integer nearest to Numerator / Denominator (Denominator > 0), an exact
-// half going to the even neighbour.
-long long RoundedQuotient(long long Numerator, long long Denominator)
-{
-    long long Quotient = Numerator / Denominator;
-    long long Remainder = Numerator % Denominator;
-    if (Remainder < 0) { // division truncates: step down to the floor
-        Remainder += Denominator;
-        --Quotient;
-    }
-    const long long Twice = 2 * Remainder;
-    if (Twice > Denominator || (Twice == Denominator && (Quotient & 1) != 0))
-        ++Quotient;
-    return Quotient;
-}
-
-// A pointer pixel of a graph Size pixels across, in curve units 0..255. The
-// plot area starts 3 pixels in and is Size - 6 pixels wide.
-int CurveUnit(int Pixel, int Size)
-{
-    const long long Span = Size - 6;
-    if (Span < 1)
-        return 0;
-    const long long Unit = RoundedQuotient((long long)(Pixel - 3) * 255, Span);
-    // Far-off pointer positions would not fit in 32 bits; anything beyond
-    // the range clamps alike.
-    return Clamp255(std::int32_t(std::clamp<long long>(Unit, -1, 256)));
-}
-
-// The curve level at I of the straight line from (X1, Y1) to (X2, Y2),
-// X1 < X2, with y counted from the top: 255 - (Y1 + (Y2 - Y1)(I - X1)/(X2 - X1)),
-// rounded half to even.
-std::uint8_t SegmentLevel(int X1, int Y1, int X2, int Y2, int I)
-{
-    const long long Run = X2 - X1;
-    const long long Numerator = (255LL - Y1) * Run - (long long)(Y2 - Y1) * (I - X1);
-    return std::uint8_t(RoundedQuotient(Numerator, Run));
-}
-
 // Runs a handler's body; a failure ends it and is reported, never thrown
 // into Qt's event loop.
 template <typename TBody>
@@ -571,36 +530,14 @@ void TfrmVelkCurves::btnCurveChannelRestClick()
 
 // ------------------------------------------------------------ graph editing
 
-int TfrmVelkCurves::MapX(int X) const { return CurveUnit(X, img32Graph->Bitmap().Width()); }
-
-int TfrmVelkCurves::MapY(int Y) const { return CurveUnit(Y, img32Graph->Bitmap().Height()); }
-
-// The used slot nearest to x within 8 units (the lower slot on a tie), else
-// the slot a new point at x belongs in.
-int TfrmVelkCurves::TargetSlot(int X) const
+void TfrmVelkCurves::ApplyPointerStep(const TPointerStep& Step)
 {
-    const TCurvePoint* Points = CurvesTool->Curves.Points[CurvesTool->Channel];
-    int Best = std::numeric_limits<int>::max();
-    int Slot = 0;
-    for (int I = 0; I < CurvePointSlots; ++I) {
-        if (Points[I].X == EmptySlot)
-            continue;
-        const int Distance = std::abs(X - Points[I].X);
-        if (Distance < Best) {
-            Best = Distance;
-            Slot = I;
-        }
-    }
-    if (Best > 8)
-        Slot = (X + 8) / 16;
-    return Slot;
-}
-
-// The four-headed arrow exactly where a press would add a point.
-void TfrmVelkCurves::ApplyHoverCursor(int Slot) const
-{
-    const bool Used = CurvesTool->Curves.Points[CurvesTool->Channel][Slot].X != EmptySlot;
-    SetScreenCursor(Used ? crDefault : crSizeAll);
+    if (Step.RenderFlags != 0)
+        RenderTool(Step.RenderFlags);
+    if (Step.Cursor == chDefault)
+        SetScreenCursor(crDefault);
+    else if (Step.Cursor == chSizeAll)
+        SetScreenCursor(crSizeAll);
 }
 
 void TfrmVelkCurves::img32GraphMouseDown(int X, int Y)
@@ -608,35 +545,10 @@ void TfrmVelkCurves::img32GraphMouseDown(int X, int Y)
     if (!CurvesTool)
         return;
     Guarded(this, [&] {
-        TVelkCurvesTool32& Tool = *CurvesTool;
-        const int C = Tool.Channel;
-        const int CurveX = MapX(X);
-        const int CurveY = MapY(Y);
-        const int Slot = TargetSlot(CurveX);
-        TCurvePoint* Points = Tool.Curves.Points[C];
-        if (Tool.Curves.Kind[C] == ckSmooth) {
-            Tool.LeftBound = -1;
-            for (int I = Slot - 1; I >= 0; --I)
-                if (Points[I].X != EmptySlot) {
-                    Tool.LeftBound = Points[I].X;
-                    break;
-                }
-            Tool.RightBound = 256;
-            for (int I = Slot + 1; I < CurvePointSlots; ++I)
-                if (Points[I].X != EmptySlot) {
-                    Tool.RightBound = Points[I].X;
-                    break;
-                }
-            Tool.DragIndex = Slot;
-            Points[Slot] = {CurveX, 255 - CurveY};
-        } else if (Tool.Curves.Kind[C] == ckFree) {
-            Tool.Curves.Curve[C][CurveX] = std::uint8_t(255 - CurveY);
-            Tool.DragIndex = CurveX;
-            Tool.LastY = CurveY;
-        }
-        CalculateCurve(Tool.Curves, C);
+        const TBitmap32& Graph = img32Graph->Bitmap();
+        const TPointerStep Step = GraphPointerDown(*CurvesTool, X, Y, Graph.Width(), Graph.Height());
         ButtonHeld = true;
-        RenderTool(rfXBar + rfGraph);
+        ApplyPointerStep(Step);
     });
 }
 
@@ -645,52 +557,13 @@ void TfrmVelkCurves::img32GraphMouseMove(int X, int Y)
     if (!CurvesTool)
         return;
     Guarded(this, [&] {
-        TVelkCurvesTool32& Tool = *CurvesTool;
-        const int C = Tool.Channel;
-        const int CurveX = MapX(X);
-        const int CurveY = MapY(Y);
-        const int Slot = TargetSlot(CurveX);
-        const TCurveKind Kind = Tool.Curves.Kind[C];
-        TCurvePoint* Points = Tool.Curves.Points[C];
-        if (ButtonHeld) {
-            if (Kind == ckSmooth) {
-                if (Tool.DragIndex < 0 || Tool.DragIndex >= CurvePointSlots) {
-                    ApplyHoverCursor(Slot);
-                } else {
-                    SetScreenCursor(crDefault);
-                    // The point leaves the curve, and comes back only between its bounds.
-                    Points[Tool.DragIndex].X = EmptySlot;
-                    if (Tool.LeftBound < CurveX && CurveX < Tool.RightBound) {
-                        const int Home = (CurveX + 8) / 16;
-                        if (Points[Home].X == EmptySlot)
-                            Tool.DragIndex = Home;
-                        Points[Tool.DragIndex] = {CurveX, 255 - CurveY};
-                    }
-                    CalculateCurve(Tool.Curves, C);
-                }
-            } else if (Kind == ckFree && Tool.DragIndex != -1) {
-                int X1 = Tool.DragIndex, Y1 = Tool.LastY, X2 = CurveX, Y2 = CurveY;
-                if (CurveX < Tool.DragIndex) {
-                    std::swap(X1, X2);
-                    std::swap(Y1, Y2);
-                }
-                std::uint8_t* Curve = Tool.Curves.Curve[C];
-                if (X1 == X2)
-                    Curve[CurveX] = std::uint8_t(255 - CurveY);
-                else
-                    for (int I = X1; I <= X2; ++I)
-                        Curve[I] = SegmentLevel(X1, Y1, X2, Y2, I);
-                Tool.DragIndex = CurveX;
-                Tool.LastY = CurveY;
-            }
-            RenderTool(rfXBar + rfGraph);
-            if (OnHeldMove)
-                OnHeldMove();
-        } else if (Kind == ckSmooth && Tool.DragIndex == -1) {
-            ApplyHoverCursor(Slot);
-        }
-        lblXCoord->setText(QString::asprintf("X: %d", CurveX));
-        lblYCoord->setText(QString::asprintf("Y: %d", CurveY));
+        const TBitmap32& Graph = img32Graph->Bitmap();
+        const TPointerStep Step = GraphPointerMove(*CurvesTool, ButtonHeld, X, Y, Graph.Width(), Graph.Height());
+        ApplyPointerStep(Step);
+        if (ButtonHeld && OnHeldMove)
+            OnHeldMove();
+        lblXCoord->setText(QString::asprintf("X: %d", Step.X));
+        lblYCoord->setText(QString::asprintf("Y: %d", Step.Y));
     });
 }
 
@@ -699,8 +572,7 @@ void TfrmVelkCurves::img32GraphMouseUp(int, int)
     ButtonHeld = false;
     if (!CurvesTool)
         return;
-    SetScreenCursor(crDefault);
-    CurvesTool->DragIndex = -1;
+    ApplyPointerStep(GraphPointerUp(*CurvesTool));
     // The drawing of the last move stays: nothing is redrawn.
     CompletedEdit(QStringLiteral("Graph Edit"), 0, true);
 }

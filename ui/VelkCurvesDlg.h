@@ -14,12 +14,12 @@
 // - The handlers do nothing while there is no tool, and catch their failures
 //   (reported in a box), so nothing reaches Qt's event loop.
 //
-// Graph editing by pointer: a pointer pixel P of a graph S pixels wide (or
-// high) stands for the curve unit Clamp255(N((P - 3) * 255 / (S - 6))), N
-// rounding half to even; the result equals exact rational arithmetic. y is
-// counted from the top: the curve level a position stands for is 255 - y.
+// Graph editing by pointer follows the editing unit (GR32_VelkCurvesEditLib):
+// the graph's pointer handlers forward to it and then render and set the
+// cursor as it asks.
 #pragma once
 
+#include "tool/GR32_VelkCurvesEditLib.h"
 #include "tool/GR32_VelkCurvesToolLib.h"
 
 #include <QDialog>
@@ -127,10 +127,7 @@ private:
     void CreateBottomStrip();
     void RenderTool(int Flags);
     void ApplyPreview();
-    int MapX(int X) const;
-    int MapY(int Y) const;
-    int TargetSlot(int X) const;
-    void ApplyHoverCursor(int Slot) const;
+    void ApplyPointerStep(const TPointerStep& Step);
 
     QButtonGroup* CurvesTypeGroup = nullptr;
     QButtonGroup* HistogramTypeGroup = nullptr;

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -505,6 +506,18 @@ TEST_F(GraphEditingTest, ThePointerIsKeptWhileTheButtonIsHeldFarOutsideTheGraph)
     Pointer->Release(-300, 700);
     EXPECT_FALSE(Dialog->ButtonHeld) << "the release outside the graph reaches it";
     EXPECT_EQ(Dialog->CurvesTool->DragIndex, -1);
+}
+
+// The mapping widened the pixel only after subtracting the plot margin, so
+// a position near the smallest int wrapped round to the far right.
+TEST_F(GraphEditingTest, RegressionAPositionNearTheSmallestIntMapsToTheLeftEdge)
+{
+    Dialog->img32GraphMouseMove(std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 2);
+    EXPECT_EQ(Dialog->lblXCoord->text(), "X: 0");
+    EXPECT_EQ(Dialog->lblYCoord->text(), "Y: 0");
+    Dialog->img32GraphMouseMove(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    EXPECT_EQ(Dialog->lblXCoord->text(), "X: 255");
+    EXPECT_EQ(Dialog->lblYCoord->text(), "Y: 255");
 }
 
 TEST_F(GraphEditingTest, TheHeldMoveSeamRunsAfterEachHeldMoveAndNowhereElse)
