@@ -12,7 +12,33 @@
 // - OK ends the showing with done(1); Cancel, Esc and the close box with done(2).
 // - Setting a control from code fires no handler.
 // - The handlers do nothing while there is no tool, and catch their failures
-//   (reported in a box), so nothing reaches Qt's event loop.
+//   (reported in a box), so nothing reaches Qt's event loop. A showing that
+//   cannot start (no tool, or its first drawing failed) is reported once the
+//   dialog is on the screen, and ends as cancelled.
+// - A modal dialog cannot be minimised: a window manager that does it anyway
+//   sees it restored at once.
+//
+// Precise editing, beside the pointer:
+// - On a smooth channel one used point may be the selected point
+//   (SelectedPoint; none at a showing, after a channel or kind switch and a
+//   reset). A press on a point selects it, and so does adding one. While the
+//   graph has the keyboard focus the selected point wears a ring one pixel
+//   outside its disc, and a frame outside the graph shows the focus; without
+//   a selection or the focus, no pixel of the graph differs from the tool's.
+// - Keys on the graph: Tab / Shift+Tab (at the last / first point they pass
+//   the focus on), Page Down / Page Up, Home, End select by x; the arrows move
+//   the point by 1 unit, with Shift by 16, never past a neighbour's x nor out
+//   of 0..255; Delete removes it, but not the first or the last point; Insert
+//   adds a point halfway to the next point, on the curve. On a free channel
+//   Left / Right (Shift: 16), Home and End pick the entry, Up / Down change it.
+// - Input / Output show the selected point (on a free channel, the entry
+//   under the pointer's last x) and set it; a value the drag rules refuse is
+//   put back. Each key step and number is a completed edit.
+// - The history: every completed edit whose curve set differs from the one
+//   before is a step (Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, or the two
+//   buttons); an undo or redo puts the whole curve set of that moment back
+//   and runs the preview step. Choosing a channel or a scale is no step. The
+//   history lives for one showing; nothing is undone while a button is held.
 //
 // Graph editing by pointer follows the editing unit (GR32_VelkCurvesEditLib):
 // the graph's pointer handlers forward to it and then render and set the
@@ -35,6 +61,8 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+class QUndoStack;
+class QTimer;
 
 namespace velk {
 
@@ -82,6 +110,9 @@ public:
     QCheckBox* chkbxLivePreview = nullptr;
     std::unique_ptr<TVelkCurvesTool32> CurvesTool; // only while shown
     bool ButtonHeld = false; // a button went down on the graph and is not released yet
+    int SelectedPoint = -1; // smooth channel: the selected used slot, -1 none
+    int FreeEntry = 0;      // free channel: the entry the numbers show and set
+    QUndoStack* History = nullptr; // the completed edits of this showing
 
     void FormCreate();
     // Before each showing: a new tool, the controls back to their start state, Render(7).
@@ -116,18 +147,46 @@ public:
     void img32GraphMouseMove(int X, int Y);
     void img32GraphMouseUp(int X, int Y);
 
+    // Puts Curves back as the whole curve set (the history's undo and redo),
+    // redraws and runs the preview step. Ends any drag.
+    void RestoreCurveSet(const TCurveSet& Curves);
+    void Undo();
+    void Redo();
+    // The graph's keys (see the rules); false when the key is not the graph's.
+    bool GraphKeyPress(int Key, Qt::KeyboardModifiers Modifiers, bool AutoRepeat);
+    // What the assistive technology reads of the graph.
+    QString GraphAccessibleName() const;
+    QString GraphAccessibleValue() const;
+
     void done(int Result) override;
     void accept() override;
     void reject() override;
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void CreateBottomStrip();
     void RenderTool(int Flags);
     void ApplyPreview();
     void ApplyPointerStep(const TPointerStep& Step);
+    bool GraphShowsSelection() const;
+    void DrawSelectionRing();
+    void SelectPoint(int Slot);
+    void ShowSelection(bool Redraw);
+    void RefreshNumbers();
+    void NumberEntered(QSpinBox* Box);
+    void SyncKindControls();
+    void NotifyGraphChanged();
+    void FlushPreview();
+
+    TCurveSet CommittedCurves{}; // the curve set after the last completed edit
+    bool CoalescePreview = false; // a held key: the preview waits for the last step
+    QTimer* PreviewTimer = nullptr;
+    QWidget* GraphFocusFrame = nullptr;
+    QString StartFailure; // why the showing could not start, reported once visible
 
     QButtonGroup* CurvesTypeGroup = nullptr;
     QButtonGroup* HistogramTypeGroup = nullptr;

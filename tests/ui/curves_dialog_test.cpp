@@ -233,6 +233,15 @@ TEST_F(CurvesDialogTest, TheBottomStripHoldsItsControlsBelowTheFormArea)
 TEST_F(CurvesDialogTest, TabRunsOnFromOKThroughTheGraphAndTheStripRowByRow)
 {
     ShowDialog();
+    // Edits and an undo, so that both history buttons have something to do;
+    // on a free channel the numbers always show an entry, and the graph's
+    // Tab has no points to step through.
+    EditValueCurve();
+    Dialog->spdbtnFreeCurve->click();
+    Dialog->btnCurvesResetAllChannels->click();
+    Dialog->btnUndo->click();
+    ASSERT_TRUE(Dialog->btnUndo->isEnabled() && Dialog->btnRedo->isEnabled());
+    ASSERT_TRUE(Dialog->spnbxInput->isEnabled() && Dialog->spnbxOutput->isEnabled());
     Dialog->btbtnOK->setFocus();
     std::vector<QWidget*> Order;
     for (int I = 0; I < 10; ++I) {
