@@ -400,7 +400,7 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     }
     img32Graph->installEventFilter(this);
     GraphFocusFrame = new TGraphFocusFrame(Panel1);
-    GraphFocusFrame->setGeometry(img32Graph->geometry().adjusted(-2, -2, 2, 2));
+    GraphFocusFrame->setObjectName(QStringLiteral("GraphFocusFrame"));
     GraphFocusFrame->hide();
     GraphFocusFrame->lower();
     PreviewTimer = new QTimer(this);
@@ -720,6 +720,7 @@ void TfrmVelkCurves::CompletedEdit(const QString& What, int RenderFlags, bool Pr
         }
         RefreshNumbers();
         NotifyGraphChanged();
+        emit CurvesChanged();
     });
 }
 
@@ -751,6 +752,7 @@ void TfrmVelkCurves::RestoreCurveSet(const TCurveSet& Curves)
         ApplyPreview();
         RefreshNumbers();
         NotifyGraphChanged();
+        emit CurvesChanged();
     });
 }
 
@@ -1151,6 +1153,7 @@ bool TfrmVelkCurves::eventFilter(QObject* Watched, QEvent* Event)
             break;
         case QEvent::FocusIn:
         case QEvent::FocusOut:
+            GraphFocusFrame->setGeometry(img32Graph->geometry().adjusted(-2, -2, 2, 2));
             GraphFocusFrame->setVisible(Event->type() == QEvent::FocusIn);
             // The ring shows only while the graph has the focus.
             if (CurvesTool && SelectedPoint >= 0)

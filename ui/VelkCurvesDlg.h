@@ -162,6 +162,12 @@ public:
     void accept() override;
     void reject() override;
 
+signals:
+    // After every completed edit and every undo or redo, once the curve set,
+    // the graph and the preview are up to date (assistive technology hears
+    // of it at the same moment).
+    void CurvesChanged();
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void changeEvent(QEvent* Event) override;
