@@ -731,7 +731,9 @@ void TfrmVelkCurves::SyncKindControls()
     Tool.CurveKind = Kind;
     const QSignalBlocker Smooth(spdbtnSmoothCurve), Free(spdbtnFreeCurve);
     (Kind == ckFree ? spdbtnFreeCurve : spdbtnSmoothCurve)->setChecked(true);
-    if (Kind != ckSmooth)
+    // A replaced curve set may have emptied the selected slot.
+    if (Kind != ckSmooth || SelectedPoint < 0 || SelectedPoint >= CurvePointSlots ||
+        Tool.Curves.Points[Tool.Channel][SelectedPoint].X == EmptySlot)
         SelectedPoint = -1;
 }
 
@@ -745,8 +747,6 @@ void TfrmVelkCurves::RestoreCurveSet(const TCurveSet& Curves)
         Tool.Curves = Curves;
         CommittedCurves = Curves;
         SyncKindControls();
-        if (SelectedPoint >= 0 && Tool.Curves.Points[Tool.Channel][SelectedPoint].X == EmptySlot)
-            SelectedPoint = -1;
         PreviewTimer->stop();
         RenderTool(rfXBar + rfGraph);
         ApplyPreview();

@@ -7,6 +7,8 @@
 #include "ui/Panel.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -333,6 +335,39 @@ TEST_F(PreciseEditingTest, OnAFreeChannelTheKeysPickAndSetAnEntry)
     Key(Qt::Key_Up);
     EXPECT_EQ(Curves().Curve[ccValue][255], 255) << "an entry stays inside 0..255";
     EXPECT_EQ(PreviewDifference(), "");
+}
+
+TEST_F(PreciseEditingTest, AHeldKeyStepsAtOnceAndItsLastStepAlwaysReachesThePreview)
+{
+    ClickPoint(100, 175);
+    FocusGraph();
+    const auto Send = [&](QEvent::Type Type, bool AutoRepeat) {
+        QKeyEvent Event(Type, Qt::Key_Up, Qt::NoModifier, QString(), AutoRepeat);
+        QApplication::sendEvent(Dialog->img32Graph, &Event);
+    };
+    TChangeCounter Viewer(Main->img32Viewer->Bitmap());
+    Send(QEvent::KeyPress, false);
+    EXPECT_TRUE(Viewer.Changed()) << "the first step previews at once";
+    Viewer.Reset();
+    for (int I = 0; I < 5; ++I) {
+        Send(QEvent::KeyPress, true);
+        Send(QEvent::KeyRelease, true);
+    }
+    EXPECT_EQ(Curves().Points[ccValue][6].Y, 181) << "every repeat is a step on the curve";
+    EXPECT_EQ(Dialog->History->count(), 7);
+    EXPECT_FALSE(Viewer.Changed()) << "the repeats wait for the preview";
+    Send(QEvent::KeyRelease, false);
+    EXPECT_TRUE(Viewer.Changed());
+    EXPECT_EQ(PreviewDifference(), "") << "the key's release shows the last step";
+
+    // A repeat that no release ends still reaches the preview, and so does OK.
+    Send(QEvent::KeyPress, true);
+    QTest::qWait(400);
+    EXPECT_EQ(PreviewDifference(), "");
+    Send(QEvent::KeyPress, true);
+    const TCurveSet Last = Curves();
+    Dialog->btbtnOK->click();
+    EXPECT_EQ(BitmapDifference(*Main->PreviewBitmap, *CorrectedPicture(*Picture, Last)), "");
 }
 
 TEST_F(PreciseEditingTest, KeysDoNothingWhileAButtonIsHeldOnTheGraph)
