@@ -6,9 +6,11 @@
 // - Each showing works on a fresh tool made from frmMain's DocumentBitmap
 //   (FormShow) and freed when the showing ends (FormClose), so every showing
 //   starts on Value, linear scale, smooth kind, all channels reset.
-// - The dialog never writes the document. The preview step, after a reset
-//   and after every release on the graph and nowhere else, maps the picture
-//   into frmMain's PreviewBitmap and gives the viewer a copy of it.
+// - The dialog never writes the document. The preview step maps the picture
+//   into frmMain's PreviewBitmap and gives the viewer a copy of it: after a
+//   reset, every release on the graph, every key step and number, a loaded
+//   curve set, an undo and a redo; never during a drag, nor at a channel,
+//   kind or scale change.
 // - OK ends the showing with done(1); Cancel, Esc and the close box with done(2).
 // - Setting a control from code fires no handler.
 // - The handlers do nothing while there is no tool, and catch their failures
