@@ -7,24 +7,37 @@
 #include "ui/Panel.h"
 #include "ui/ScreenCursor.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace velk {
@@ -33,46 +46,10 @@ TfrmVelkCurves* frmVelkCurves = nullptr;
 
 namespace {
 
-// ------------------------------------------------------------ arithmetic
-
-// The integer nearest to Numerator / Denominator (Denominator > 0), an exact
-// half going to the even neighbour.
-long long RoundedQuotient(long long Numerator, long long Denominator)
-{
-    long long Quotient = Numerator / Denominator;
-    long long Remainder = Numerator % Denominator;
-    if (Remainder < 0) { // division truncates: step down to the floor
-        Remainder += Denominator;
-        --Quotient;
-    }
-    const long long Twice = 2 * Remainder;
-    if (Twice > Denominator || (Twice == Denominator && (Quotient & 1) != 0))
-        ++Quotient;
-    return Quotient;
-}
-
-// A pointer pixel of a graph Size pixels across, in curve units 0..255. The
-// plot area starts 3 pixels in and is Size - 6 pixels wide.
-int CurveUnit(int Pixel, int Size)
-{
-    const long long Span = Size - 6;
-    if (Span < 1)
-        return 0;
-    const long long Unit = RoundedQuotient((long long)(Pixel - 3) * 255, Span);
-    // Far-off pointer positions would not fit in 32 bits; anything beyond
-    // the range clamps alike.
-    return Clamp255(std::int32_t(std::clamp<long long>(Unit, -1, 256)));
-}
-
-// The curve level at I of the straight line from (X1, Y1) to (X2, Y2),
-// X1 < X2, with y counted from the top: 255 - (Y1 + (Y2 - Y1)(I - X1)/(X2 - X1)),
-// rounded half to even.
-std::uint8_t SegmentLevel(int X1, int Y1, int X2, int Y2, int I)
-{
-    const long long Run = X2 - X1;
-    const long long Numerator = (255LL - Y1) * Run - (long long)(Y2 - Y1) * (I - X1);
-    return std::uint8_t(RoundedQuotient(Numerator, Run));
-}
+// The form area the controls are placed in, and the strip below it.
+constexpr int FormWidth = 439;
+constexpr int FormHeight = 376;
+constexpr int StripHeight = 60;
 
 // Runs a handler's body; a failure ends it and is reported, never thrown
 // into Qt's event loop.
@@ -87,6 +64,84 @@ void Guarded(QWidget* Parent, TBody&& Body)
         ShowFailure(Parent, QStringLiteral("An unexpected failure ended the operation."));
     }
 }
+
+// One completed edit on the history: the whole curve set before and after it.
+class TCurveSetStep : public QUndoCommand {
+public:
+    TCurveSetStep(TfrmVelkCurves& Owner, const QString& What, const TCurveSet& Before, const TCurveSet& After)
+        : QUndoCommand(What), Dialog(Owner), CurvesBefore(Before), CurvesAfter(After)
+    {
+    }
+    void undo() override { Dialog.RestoreCurveSet(CurvesBefore); }
+    void redo() override
+    {
+        // Pushed after the edit is done: only a later redo puts it back.
+        if (Pushed)
+            Dialog.RestoreCurveSet(CurvesAfter);
+        Pushed = true;
+    }
+
+private:
+    TfrmVelkCurves& Dialog;
+    const TCurveSet CurvesBefore;
+    const TCurveSet CurvesAfter;
+    bool Pushed = false;
+};
+
+// A thin frame two pixels outside the graph while the graph has the focus;
+// it lies under the graph, so it never touches a pixel of the graph itself.
+class TGraphFocusFrame : public QWidget {
+public:
+    explicit TGraphFocusFrame(QWidget* Parent) : QWidget(Parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter Painter(this);
+        Painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        Painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+// What assistive technology reads of the graph: its name with the channel,
+// the selected point as its value.
+class TGraphAccessible : public QAccessibleWidget {
+public:
+    TGraphAccessible(QWidget* Graph, TfrmVelkCurves* Owner) : QAccessibleWidget(Graph, QAccessible::Chart), Dialog(Owner) {}
+
+    QString text(QAccessible::Text Kind) const override
+    {
+        if (Kind == QAccessible::Name)
+            return Dialog->GraphAccessibleName();
+        if (Kind == QAccessible::Value)
+            return Dialog->GraphAccessibleValue();
+        if (Kind == QAccessible::Description)
+            return QStringLiteral("Tab or Page Down / Page Up select a point, Home and End the first and the last; "
+                                  "the arrow keys move it (Shift: by 16); Delete removes it, Insert adds one. "
+                                  "Alt+G reaches the graph.");
+        return QAccessibleWidget::text(Kind);
+    }
+
+private:
+    TfrmVelkCurves* Dialog;
+};
+
+QAccessibleInterface* GraphAccessibleFactory(const QString&, QObject* Object)
+{
+    if (!Object || !Object->isWidgetType() || Object->objectName() != QLatin1String("img32Graph"))
+        return nullptr;
+    auto* Graph = static_cast<QWidget*>(Object);
+    auto* Dialog = qobject_cast<TfrmVelkCurves*>(Graph->window());
+    return Dialog && Dialog->img32Graph == Object ? new TGraphAccessible(Graph, Dialog) : nullptr;
+}
+
+// The ring of the selected point: the pixels at chessboard distance 4 from
+// the centre of its disc, without the corners, in a colour no graph uses.
+constexpr TColor32 SelectionColor = 0xFFFF2020;
 
 // ------------------------------------------------------------ glyphs
 
@@ -196,7 +251,7 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Curves"));
-    setFixedSize(439, 376);
+    setFixedSize(FormWidth, FormHeight);
     QFont Font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     Font.setPointSize(8);
     setFont(Font);
@@ -217,6 +272,8 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     cmbbxCurvesChannel->setGeometry(64, 12, 145, 21);
     cmbbxCurvesChannel->setCursor(Qt::PointingHandCursor);
     cmbbxCurvesChannel->setEditable(true);
+    // The text field has an I-beam of its own, which would show over the box.
+    cmbbxCurvesChannel->lineEdit()->setCursor(Qt::PointingHandCursor);
     cmbbxCurvesChannel->setInsertPolicy(QComboBox::NoInsert);
     cmbbxCurvesChannel->addItems({QStringLiteral("Value"), QStringLiteral("Red"), QStringLiteral("Green"),
                                   QStringLiteral("Blue")});
@@ -268,6 +325,7 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     setTabOrder(btnCurvesResetAllChannels, btnCurveChannelRest);
     setTabOrder(btnCurveChannelRest, btbtnCancel);
     setTabOrder(btbtnCancel, btbtnOK);
+    CreateBottomStrip();
 
     connect(cmbbxCurvesChannel, &QComboBox::currentIndexChanged, this, [this] { ChangeCurvesChannel(); });
     // A typed name of a channel chooses it, as picking it from the list
@@ -301,10 +359,145 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
             SetScreenCursor(crDefault);
     };
 
+    // Precise editing: the history, its keys and buttons, the numbers, the
+    // graph's keys, focus and accessibility.
+    History = new QUndoStack(this);
+    btnUndo->setEnabled(false);
+    btnRedo->setEnabled(false);
+    connect(History, &QUndoStack::canUndoChanged, btnUndo, &QWidget::setEnabled);
+    connect(History, &QUndoStack::canRedoChanged, btnRedo, &QWidget::setEnabled);
+    connect(btnUndo, &QToolButton::clicked, this, [this] { Undo(); });
+    connect(btnRedo, &QToolButton::clicked, this, [this] { Redo(); });
+    const auto Shortcut = [this](const QKeySequence& Keys, auto Action) {
+        auto* Result = new QShortcut(Keys, this);
+        connect(Result, &QShortcut::activated, this, Action);
+    };
+    Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo(); });
+    Shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { Redo(); });
+    Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { Redo(); });
+    Shortcut(QKeySequence(Qt::ALT | Qt::Key_G), [this] { img32Graph->setFocus(Qt::ShortcutFocusReason); });
+    Shortcut(QKeySequence(Qt::ALT | Qt::Key_I), [this] { spnbxInput->setFocus(Qt::ShortcutFocusReason); });
+    Shortcut(QKeySequence(Qt::ALT | Qt::Key_O), [this] { spnbxOutput->setFocus(Qt::ShortcutFocusReason); });
+    btnUndo->setToolTip(QStringLiteral("Undo the last edit (Ctrl+Z)"));
+    btnRedo->setToolTip(QStringLiteral("Redo the edit undone last (Ctrl+Shift+Z or Ctrl+Y)"));
+    btnUndo->setAccessibleName(QStringLiteral("Undo"));
+    btnRedo->setAccessibleName(QStringLiteral("Redo"));
+    spnbxInput->setToolTip(QStringLiteral("Input of the selected point (Alt+I)"));
+    spnbxOutput->setToolTip(QStringLiteral("Output of the selected point (Alt+O)"));
+    spnbxInput->setAccessibleName(QStringLiteral("Input"));
+    spnbxOutput->setAccessibleName(QStringLiteral("Output"));
+    btnLoadCurves->setAccessibleName(QStringLiteral("Load Curves"));
+    btnSaveCurves->setAccessibleName(QStringLiteral("Save Curves"));
+    chkbxPreview->setAccessibleName(QStringLiteral("Preview"));
+    chkbxLivePreview->setAccessibleName(QStringLiteral("Live preview"));
+    for (QSpinBox* Box : {spnbxInput, spnbxOutput}) {
+        // A value counts when it is entered (Enter, the focus leaving, a
+        // step), not at every digit typed.
+        Box->setKeyboardTracking(false);
+        Box->setEnabled(false);
+        Box->installEventFilter(this);
+        connect(Box, &QSpinBox::valueChanged, this, [this, Box] { NumberEntered(Box); });
+    }
+    img32Graph->installEventFilter(this);
+    GraphFocusFrame = new TGraphFocusFrame(Panel1);
+    GraphFocusFrame->setObjectName(QStringLiteral("GraphFocusFrame"));
+    GraphFocusFrame->hide();
+    GraphFocusFrame->lower();
+    PreviewTimer = new QTimer(this);
+    PreviewTimer->setSingleShot(true);
+    PreviewTimer->setInterval(120);
+    connect(PreviewTimer, &QTimer::timeout, this, [this] { Guarded(this, [this] { ApplyPreview(); }); });
+    static const bool FactoryInstalled = [] {
+        QAccessible::installFactory(GraphAccessibleFactory);
+        return true;
+    }();
+    (void)FactoryInstalled;
+
     FormCreate();
 }
 
 TfrmVelkCurves::~TfrmVelkCurves() { FormDestroy(); }
+
+// The strip grows the dialog at its bottom; the form area above keeps every
+// control where it is. Its controls follow the form's in the tab order,
+// after the graph, row by row.
+void TfrmVelkCurves::CreateBottomStrip()
+{
+    pnlBottomStrip = new QWidget(this);
+    pnlBottomStrip->setObjectName(QStringLiteral("pnlBottomStrip"));
+    auto* Grid = new QGridLayout(pnlBottomStrip);
+    Grid->setContentsMargins(16, 2, 14, 8);
+    Grid->setVerticalSpacing(4);
+
+    auto* Files = new QHBoxLayout;
+    btnLoadCurves = new QPushButton(QStringLiteral("Load Curves..."), pnlBottomStrip);
+    btnLoadCurves->setObjectName(QStringLiteral("btnLoadCurves"));
+    btnSaveCurves = new QPushButton(QStringLiteral("Save Curves..."), pnlBottomStrip);
+    btnSaveCurves->setObjectName(QStringLiteral("btnSaveCurves"));
+    btnUndo = new QToolButton(pnlBottomStrip);
+    btnUndo->setObjectName(QStringLiteral("btnUndo"));
+    btnUndo->setText(QStringLiteral("Undo"));
+    btnRedo = new QToolButton(pnlBottomStrip);
+    btnRedo->setObjectName(QStringLiteral("btnRedo"));
+    btnRedo->setText(QStringLiteral("Redo"));
+    for (QAbstractButton* Control : {(QAbstractButton*)btnLoadCurves, (QAbstractButton*)btnSaveCurves,
+                                     (QAbstractButton*)btnUndo, (QAbstractButton*)btnRedo}) {
+        Control->setCursor(Qt::PointingHandCursor);
+    }
+    Files->addWidget(btnLoadCurves);
+    Files->addWidget(btnSaveCurves);
+    Files->addStretch(1);
+    Files->addWidget(btnUndo);
+    Files->addWidget(btnRedo);
+    Grid->addLayout(Files, 0, 0);
+
+    auto* Numbers = new QHBoxLayout;
+    const auto NumberBox = [this](const QString& Name) {
+        auto* Box = new QSpinBox(pnlBottomStrip);
+        Box->setObjectName(Name);
+        Box->setRange(0, 255);
+        return Box;
+    };
+    lblInput = new QLabel(QStringLiteral("Input"), pnlBottomStrip);
+    lblInput->setObjectName(QStringLiteral("lblInput"));
+    spnbxInput = NumberBox(QStringLiteral("spnbxInput"));
+    lblInput->setBuddy(spnbxInput);
+    lblOutput = new QLabel(QStringLiteral("Output"), pnlBottomStrip);
+    lblOutput->setObjectName(QStringLiteral("lblOutput"));
+    spnbxOutput = NumberBox(QStringLiteral("spnbxOutput"));
+    lblOutput->setBuddy(spnbxOutput);
+    chkbxPreview = new QCheckBox(QStringLiteral("Preview"), pnlBottomStrip);
+    chkbxPreview->setObjectName(QStringLiteral("chkbxPreview"));
+    chkbxPreview->setChecked(true);
+    chkbxLivePreview = new QCheckBox(QStringLiteral("Live preview"), pnlBottomStrip);
+    chkbxLivePreview->setObjectName(QStringLiteral("chkbxLivePreview"));
+    chkbxLivePreview->setChecked(false);
+    chkbxPreview->setCursor(Qt::PointingHandCursor);
+    chkbxLivePreview->setCursor(Qt::PointingHandCursor);
+    Numbers->addWidget(lblInput);
+    Numbers->addWidget(spnbxInput);
+    Numbers->addSpacing(8);
+    Numbers->addWidget(lblOutput);
+    Numbers->addWidget(spnbxOutput);
+    Numbers->addStretch(1);
+    Numbers->addWidget(chkbxPreview);
+    Numbers->addWidget(chkbxLivePreview);
+    Grid->addLayout(Numbers, 1, 0);
+
+    const int Height = std::max(StripHeight, pnlBottomStrip->sizeHint().height());
+    pnlBottomStrip->setGeometry(0, FormHeight, FormWidth, Height);
+    setFixedSize(FormWidth, FormHeight + Height);
+
+    // The graph takes the keyboard after the form's controls, then the strip.
+    img32Graph->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(btbtnOK, img32Graph);
+    QWidget* Previous = img32Graph;
+    for (QWidget* Next : std::initializer_list<QWidget*>{btnLoadCurves, btnSaveCurves, btnUndo, btnRedo, spnbxInput,
+                                                         spnbxOutput, chkbxPreview, chkbxLivePreview}) {
+        setTabOrder(Previous, Next);
+        Previous = Next;
+    }
+}
 
 void TfrmVelkCurves::FormCreate()
 {
@@ -320,42 +513,66 @@ void TfrmVelkCurves::FormShow()
     lblXCoord->clear();
     lblYCoord->clear();
     CurvesTool.reset();
-    Guarded(this, [this] {
+    StartFailure.clear();
+    SelectedPoint = -1;
+    FreeEntry = 0;
+    History->clear();
+    PreviewTimer->stop();
+    CoalescePreview = false;
+    // Nothing fails out of here into Qt; a failure is reported once the
+    // dialog is on the screen, and the showing then ends as cancelled.
+    try {
         if (frmMain && frmMain->DocumentBitmap)
             CurvesTool = std::make_unique<TVelkCurvesTool32>(*frmMain->DocumentBitmap);
-    });
+        {
+            const QSignalBlocker Blocker(cmbbxCurvesChannel);
+            if (cmbbxCurvesChannel->currentIndex() != 0)
+                cmbbxCurvesChannel->setCurrentIndex(0);
+            // A text typed in the last showing would otherwise still stand there.
+            cmbbxCurvesChannel->setEditText(cmbbxCurvesChannel->itemText(0));
+        }
+        {
+            const QSignalBlocker Linear(spdbtnLinearHistogram), Log(spdbtnLogHistogram);
+            if (spdbtnLogHistogram->isChecked())
+                spdbtnLinearHistogram->setChecked(true);
+        }
+        {
+            const QSignalBlocker Smooth(spdbtnSmoothCurve), Free(spdbtnFreeCurve);
+            if (spdbtnFreeCurve->isChecked())
+                spdbtnSmoothCurve->setChecked(true);
+        }
+        RenderTool(rfXBar + rfYBar + rfGraph);
+        if (CurvesTool)
+            CommittedCurves = CurvesTool->Curves;
+    } catch (const std::exception& Failure) {
+        StartFailure = FailureMessage(Failure);
+    } catch (...) {
+        StartFailure = QStringLiteral("An unexpected failure ended the operation.");
+    }
+    if (!StartFailure.isEmpty())
+        CurvesTool.reset();
+    RefreshNumbers();
     if (!CurvesTool) {
-        // Without a tool there is nothing to edit: end the showing as
-        // cancelled once its modal loop runs.
+        // Without a tool there is nothing to edit: once the modal loop runs
+        // (the dialog on the screen), say why, and end the showing as cancelled.
         QTimer::singleShot(0, this, [this] {
+            if (!StartFailure.isEmpty())
+                ShowFailure(this, StartFailure);
+            StartFailure.clear();
             if (isVisible())
                 done(2);
         });
     }
-    {
-        const QSignalBlocker Blocker(cmbbxCurvesChannel);
-        if (cmbbxCurvesChannel->currentIndex() != 0)
-            cmbbxCurvesChannel->setCurrentIndex(0);
-        // A text typed in the last showing would otherwise still stand there.
-        cmbbxCurvesChannel->setEditText(cmbbxCurvesChannel->itemText(0));
-    }
-    {
-        const QSignalBlocker Linear(spdbtnLinearHistogram), Log(spdbtnLogHistogram);
-        if (spdbtnLogHistogram->isChecked())
-            spdbtnLinearHistogram->setChecked(true);
-    }
-    {
-        const QSignalBlocker Smooth(spdbtnSmoothCurve), Free(spdbtnFreeCurve);
-        if (spdbtnFreeCurve->isChecked())
-            spdbtnSmoothCurve->setChecked(true);
-    }
-    RenderTool(rfXBar + rfYBar + rfGraph);
 }
 
 void TfrmVelkCurves::FormClose()
 {
     CurvesTool.reset();
     SetScreenCursor(crDefault);
+    PreviewTimer->stop();
+    History->clear();
+    SelectedPoint = -1;
+    GraphFocusFrame->hide();
 }
 
 void TfrmVelkCurves::FormDestroy() { CurvesTool.reset(); }
@@ -370,8 +587,26 @@ void TfrmVelkCurves::showEvent(QShowEvent* Event)
     QDialog::showEvent(Event);
 }
 
+// A window manager that minimises the modal dialog anyway would leave a main
+// window that takes no input and nothing on the screen to end it with.
+void TfrmVelkCurves::changeEvent(QEvent* Event)
+{
+    QDialog::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && (windowState() & Qt::WindowMinimized)) {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                raise();
+                activateWindow();
+            }
+        });
+    }
+}
+
 void TfrmVelkCurves::done(int Result)
 {
+    // The last key step's preview, if it is still waiting, is part of the result.
+    FlushPreview();
     QDialog::done(Result);
     FormClose();
 }
@@ -384,8 +619,64 @@ void TfrmVelkCurves::reject() { done(2); }
 
 void TfrmVelkCurves::RenderTool(int Flags)
 {
-    if (CurvesTool)
-        CurvesTool->Render(Flags, img32Graph->Bitmap(), img32XRange->Bitmap(), img32YRange->Bitmap());
+    if (!CurvesTool)
+        return;
+    TBitmap32& Graph = img32Graph->Bitmap();
+    if (!(Flags & rfGraph)) {
+        CurvesTool->Render(Flags, Graph, img32XRange->Bitmap(), img32YRange->Bitmap());
+        return;
+    }
+    // The ring goes on in the same batch: the graph repaints once.
+    Graph.BeginUpdate();
+    try {
+        CurvesTool->Render(Flags, Graph, img32XRange->Bitmap(), img32YRange->Bitmap());
+        if (GraphShowsSelection())
+            DrawSelectionRing();
+    } catch (...) {
+        Graph.EndUpdate();
+        throw;
+    }
+    Graph.EndUpdate();
+}
+
+bool TfrmVelkCurves::GraphShowsSelection() const
+{
+    return CurvesTool && SelectedPoint >= 0 && SelectedPoint < CurvePointSlots && img32Graph->hasFocus() &&
+           CurvesTool->Curves.Kind[CurvesTool->Channel] == ckSmooth &&
+           CurvesTool->Curves.Points[CurvesTool->Channel][SelectedPoint].X != EmptySlot;
+}
+
+// Around the disc the tool drew (its 6 x 6 box at Round(gw x / 256),
+// Round(gh (255 - y) / 256), centred 3 pixels in), sparing every pixel of
+// another point's disc box.
+void TfrmVelkCurves::DrawSelectionRing()
+{
+    TBitmap32& Graph = img32Graph->Bitmap();
+    const int Gw = Graph.Width() - 6, Gh = Graph.Height() - 6;
+    const TCurvePoint* Points = CurvesTool->Curves.Points[CurvesTool->Channel];
+    const auto Box = [&](const TCurvePoint& P) {
+        return QPoint(int(std::nearbyint(double((long long)Gw * P.X) / 256.0)),
+                      int(std::nearbyint(double((long long)Gh * (255 - P.Y)) / 256.0)));
+    };
+    const QPoint Centre = Box(Points[SelectedPoint]) + QPoint(3, 3);
+    for (int DY = -4; DY <= 4; ++DY)
+        for (int DX = -4; DX <= 4; ++DX) {
+            if (std::max(std::abs(DX), std::abs(DY)) != 4 || DX * DX + DY * DY > 20)
+                continue;
+            const int X = Centre.x() + DX, Y = Centre.y() + DY;
+            if (X < 0 || Y < 0 || X >= Graph.Width() || Y >= Graph.Height())
+                continue;
+            bool OnAnotherDisc = false;
+            for (int I = 0; I < CurvePointSlots && !OnAnotherDisc; ++I) {
+                if (I == SelectedPoint || Points[I].X == EmptySlot)
+                    continue;
+                const QPoint Other = Box(Points[I]);
+                OnAnotherDisc = X >= Other.x() && X <= Other.x() + 6 && Y >= Other.y() && Y <= Other.y() + 6;
+            }
+            if (!OnAnotherDisc)
+                Graph.SetPixel(X, Y, SelectionColor);
+        }
+    Graph.Changed();
 }
 
 void TfrmVelkCurves::ApplyPreview()
@@ -396,6 +687,88 @@ void TfrmVelkCurves::ApplyPreview()
     frmMain->img32Viewer->Bitmap().Assign(*frmMain->PreviewBitmap);
 }
 
+void TfrmVelkCurves::FlushPreview()
+{
+    if (!PreviewTimer->isActive())
+        return;
+    PreviewTimer->stop();
+    Guarded(this, [this] { ApplyPreview(); });
+}
+
+void TfrmVelkCurves::CompletedEdit(const QString& What, int RenderFlags, bool Preview)
+{
+    if (!CurvesTool)
+        return;
+    Guarded(this, [&] {
+        // A loaded curve set may bring another kind for the edited channel.
+        SyncKindControls();
+        if (RenderFlags != 0)
+            RenderTool(RenderFlags);
+        if (Preview) {
+            if (CoalescePreview) {
+                PreviewTimer->start();
+            } else {
+                PreviewTimer->stop();
+                ApplyPreview();
+            }
+        }
+        TVelkCurvesTool32& Tool = *CurvesTool;
+        if (std::memcmp(&Tool.Curves, &CommittedCurves, sizeof(TCurveSet)) != 0) {
+            const TCurveSet Before = CommittedCurves;
+            CommittedCurves = Tool.Curves;
+            History->push(new TCurveSetStep(*this, What, Before, CommittedCurves));
+        }
+        RefreshNumbers();
+        NotifyGraphChanged();
+        emit CurvesChanged();
+    });
+}
+
+void TfrmVelkCurves::SyncKindControls()
+{
+    TVelkCurvesTool32& Tool = *CurvesTool;
+    const TCurveKind Kind = Tool.Curves.Kind[Tool.Channel];
+    Tool.CurveKind = Kind;
+    const QSignalBlocker Smooth(spdbtnSmoothCurve), Free(spdbtnFreeCurve);
+    (Kind == ckFree ? spdbtnFreeCurve : spdbtnSmoothCurve)->setChecked(true);
+    // A replaced curve set may have emptied the selected slot.
+    if (Kind != ckSmooth || SelectedPoint < 0 || SelectedPoint >= CurvePointSlots ||
+        Tool.Curves.Points[Tool.Channel][SelectedPoint].X == EmptySlot)
+        SelectedPoint = -1;
+}
+
+void TfrmVelkCurves::RestoreCurveSet(const TCurveSet& Curves)
+{
+    if (!CurvesTool)
+        return;
+    Guarded(this, [&] {
+        TVelkCurvesTool32& Tool = *CurvesTool;
+        Tool.DragIndex = -1;
+        Tool.Curves = Curves;
+        CommittedCurves = Curves;
+        SyncKindControls();
+        PreviewTimer->stop();
+        RenderTool(rfXBar + rfGraph);
+        ApplyPreview();
+        RefreshNumbers();
+        NotifyGraphChanged();
+        emit CurvesChanged();
+    });
+}
+
+void TfrmVelkCurves::Undo()
+{
+    // A drag in progress is no completed edit: it keeps the history as it is.
+    if (CurvesTool && !ButtonHeld)
+        History->undo();
+}
+
+void TfrmVelkCurves::Redo()
+{
+    if (CurvesTool && !ButtonHeld)
+        History->redo();
+}
+
 void TfrmVelkCurves::ChangeCurvesChannel()
 {
     const int Index = cmbbxCurvesChannel->currentIndex();
@@ -404,10 +777,20 @@ void TfrmVelkCurves::ChangeCurvesChannel()
     Guarded(this, [&] {
         // A drag belongs to the channel it started on; the keyboard can
         // switch channels while a button is held on the graph.
-        if (Index != CurvesTool->Channel)
+        if (Index != CurvesTool->Channel) {
             CurvesTool->DragIndex = -1;
+            SelectedPoint = -1;
+        }
         CurvesTool->SetChannel(Index);
+        // The channel takes the present kind: that is no edit of its own.
+        CommittedCurves.Kind[Index] = CurvesTool->Curves.Kind[Index];
         RenderTool(rfXBar + rfYBar + rfGraph);
+        RefreshNumbers();
+        if (img32Graph) {
+            QAccessibleEvent Renamed(img32Graph, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&Renamed);
+        }
+        NotifyGraphChanged();
     });
 }
 
@@ -423,10 +806,13 @@ void TfrmVelkCurves::ChangneCurvesType(QObject* Sender)
     if (!CurvesTool)
         return;
     Guarded(this, [&] {
-        if (NewKind != CurvesTool->CurveKind)
+        if (NewKind != CurvesTool->CurveKind) {
             CurvesTool->DragIndex = -1;
+            SelectedPoint = -1;
+        }
         CurvesTool->SetCurveKind(NewKind);
-        RenderTool(rfXBar + rfGraph);
+        // The picture follows a kind switch only at the next preview step.
+        CompletedEdit(QStringLiteral("Curve Kind"), rfXBar + rfGraph, false);
     });
 }
 
@@ -449,8 +835,8 @@ void TfrmVelkCurves::btnCurvesResetAllChannelsClick()
         return;
     Guarded(this, [&] {
         CurvesTool->ResetAllChannels();
-        RenderTool(rfXBar + rfGraph);
-        ApplyPreview();
+        SelectedPoint = -1;
+        CompletedEdit(QStringLiteral("Reset"));
     });
 }
 
@@ -460,43 +846,21 @@ void TfrmVelkCurves::btnCurveChannelRestClick()
         return;
     Guarded(this, [&] {
         CurvesTool->ResetCurrentChannel();
-        RenderTool(rfXBar + rfGraph);
-        ApplyPreview();
+        SelectedPoint = -1;
+        CompletedEdit(QStringLiteral("Channel Reset"));
     });
 }
 
 // ------------------------------------------------------------ graph editing
 
-int TfrmVelkCurves::MapX(int X) const { return CurveUnit(X, img32Graph->Bitmap().Width()); }
-
-int TfrmVelkCurves::MapY(int Y) const { return CurveUnit(Y, img32Graph->Bitmap().Height()); }
-
-// The used slot nearest to x within 8 units (the lower slot on a tie), else
-// the slot a new point at x belongs in.
-int TfrmVelkCurves::TargetSlot(int X) const
+void TfrmVelkCurves::ApplyPointerStep(const TPointerStep& Step)
 {
-    const TCurvePoint* Points = CurvesTool->Curves.Points[CurvesTool->Channel];
-    int Best = std::numeric_limits<int>::max();
-    int Slot = 0;
-    for (int I = 0; I < CurvePointSlots; ++I) {
-        if (Points[I].X == EmptySlot)
-            continue;
-        const int Distance = std::abs(X - Points[I].X);
-        if (Distance < Best) {
-            Best = Distance;
-            Slot = I;
-        }
-    }
-    if (Best > 8)
-        Slot = (X + 8) / 16;
-    return Slot;
-}
-
-// The four-headed arrow exactly where a press would add a point.
-void TfrmVelkCurves::ApplyHoverCursor(int Slot) const
-{
-    const bool Used = CurvesTool->Curves.Points[CurvesTool->Channel][Slot].X != EmptySlot;
-    SetScreenCursor(Used ? crDefault : crSizeAll);
+    if (Step.RenderFlags != 0)
+        RenderTool(Step.RenderFlags);
+    if (Step.Cursor == chDefault)
+        SetScreenCursor(crDefault);
+    else if (Step.Cursor == chSizeAll)
+        SetScreenCursor(crSizeAll);
 }
 
 void TfrmVelkCurves::img32GraphMouseDown(int X, int Y)
@@ -504,35 +868,13 @@ void TfrmVelkCurves::img32GraphMouseDown(int X, int Y)
     if (!CurvesTool)
         return;
     Guarded(this, [&] {
-        TVelkCurvesTool32& Tool = *CurvesTool;
-        const int C = Tool.Channel;
-        const int CurveX = MapX(X);
-        const int CurveY = MapY(Y);
-        const int Slot = TargetSlot(CurveX);
-        TCurvePoint* Points = Tool.Curves.Points[C];
-        if (Tool.Curves.Kind[C] == ckSmooth) {
-            Tool.LeftBound = -1;
-            for (int I = Slot - 1; I >= 0; --I)
-                if (Points[I].X != EmptySlot) {
-                    Tool.LeftBound = Points[I].X;
-                    break;
-                }
-            Tool.RightBound = 256;
-            for (int I = Slot + 1; I < CurvePointSlots; ++I)
-                if (Points[I].X != EmptySlot) {
-                    Tool.RightBound = Points[I].X;
-                    break;
-                }
-            Tool.DragIndex = Slot;
-            Points[Slot] = {CurveX, 255 - CurveY};
-        } else if (Tool.Curves.Kind[C] == ckFree) {
-            Tool.Curves.Curve[C][CurveX] = std::uint8_t(255 - CurveY);
-            Tool.DragIndex = CurveX;
-            Tool.LastY = CurveY;
-        }
-        CalculateCurve(Tool.Curves, C);
+        const TBitmap32& Graph = img32Graph->Bitmap();
+        const TPointerStep Step = GraphPointerDown(*CurvesTool, X, Y, Graph.Width(), Graph.Height());
         ButtonHeld = true;
-        RenderTool(rfXBar + rfGraph);
+        SelectedPoint = DraggedPoint(*CurvesTool);
+        FreeEntry = Step.X;
+        ApplyPointerStep(Step);
+        RefreshNumbers();
     });
 }
 
@@ -541,50 +883,21 @@ void TfrmVelkCurves::img32GraphMouseMove(int X, int Y)
     if (!CurvesTool)
         return;
     Guarded(this, [&] {
-        TVelkCurvesTool32& Tool = *CurvesTool;
-        const int C = Tool.Channel;
-        const int CurveX = MapX(X);
-        const int CurveY = MapY(Y);
-        const int Slot = TargetSlot(CurveX);
-        const TCurveKind Kind = Tool.Curves.Kind[C];
-        TCurvePoint* Points = Tool.Curves.Points[C];
-        if (ButtonHeld) {
-            if (Kind == ckSmooth) {
-                if (Tool.DragIndex < 0 || Tool.DragIndex >= CurvePointSlots) {
-                    ApplyHoverCursor(Slot);
-                } else {
-                    SetScreenCursor(crDefault);
-                    // The point leaves the curve, and comes back only between its bounds.
-                    Points[Tool.DragIndex].X = EmptySlot;
-                    if (Tool.LeftBound < CurveX && CurveX < Tool.RightBound) {
-                        const int Home = (CurveX + 8) / 16;
-                        if (Points[Home].X == EmptySlot)
-                            Tool.DragIndex = Home;
-                        Points[Tool.DragIndex] = {CurveX, 255 - CurveY};
-                    }
-                    CalculateCurve(Tool.Curves, C);
-                }
-            } else if (Kind == ckFree && Tool.DragIndex != -1) {
-                int X1 = Tool.DragIndex, Y1 = Tool.LastY, X2 = CurveX, Y2 = CurveY;
-                if (CurveX < Tool.DragIndex) {
-                    std::swap(X1, X2);
-                    std::swap(Y1, Y2);
-                }
-                std::uint8_t* Curve = Tool.Curves.Curve[C];
-                if (X1 == X2)
-                    Curve[CurveX] = std::uint8_t(255 - CurveY);
-                else
-                    for (int I = X1; I <= X2; ++I)
-                        Curve[I] = SegmentLevel(X1, Y1, X2, Y2, I);
-                Tool.DragIndex = CurveX;
-                Tool.LastY = CurveY;
-            }
-            RenderTool(rfXBar + rfGraph);
-        } else if (Kind == ckSmooth && Tool.DragIndex == -1) {
-            ApplyHoverCursor(Slot);
-        }
-        lblXCoord->setText(QString::asprintf("X: %d", CurveX));
-        lblYCoord->setText(QString::asprintf("Y: %d", CurveY));
+        const TBitmap32& Graph = img32Graph->Bitmap();
+        const TPointerStep Step = GraphPointerMove(*CurvesTool, ButtonHeld, X, Y, Graph.Width(), Graph.Height());
+        const TVelkCurvesTool32& Tool = *CurvesTool;
+        // The dragged point stays selected, also into another slot; off the
+        // curve it is no point.
+        if (ButtonHeld && Tool.Curves.Kind[Tool.Channel] == ckSmooth && Tool.DragIndex != -1)
+            SelectedPoint = DraggedPoint(Tool);
+        FreeEntry = Step.X;
+        ApplyPointerStep(Step);
+        if (ButtonHeld && OnHeldMove)
+            OnHeldMove();
+        lblXCoord->setText(QString::asprintf("X: %d", Step.X));
+        lblYCoord->setText(QString::asprintf("Y: %d", Step.Y));
+        if (ButtonHeld || Tool.Curves.Kind[Tool.Channel] == ckFree)
+            RefreshNumbers();
     });
 }
 
@@ -593,9 +906,272 @@ void TfrmVelkCurves::img32GraphMouseUp(int, int)
     ButtonHeld = false;
     if (!CurvesTool)
         return;
-    SetScreenCursor(crDefault);
-    CurvesTool->DragIndex = -1;
-    Guarded(this, [&] { ApplyPreview(); });
+    ApplyPointerStep(GraphPointerUp(*CurvesTool));
+    // The drawing of the last move stays: nothing is redrawn.
+    CompletedEdit(QStringLiteral("Graph Edit"), 0, true);
+}
+
+// ------------------------------------------------------------ precise editing
+
+void TfrmVelkCurves::SelectPoint(int Slot)
+{
+    if (Slot < 0 || Slot == SelectedPoint)
+        return;
+    SelectedPoint = Slot;
+    ShowSelection(true);
+}
+
+// A new selection is no edit: the ring, the labels, the numbers and the
+// assistive technology follow.
+void TfrmVelkCurves::ShowSelection(bool Redraw)
+{
+    if (Redraw && img32Graph->hasFocus() && CurvesTool->Curves.Kind[CurvesTool->Channel] == ckSmooth)
+        RenderTool(rfGraph);
+    const TVelkCurvesTool32& Tool = *CurvesTool;
+    if (Tool.Curves.Kind[Tool.Channel] == ckSmooth && SelectedPoint >= 0) {
+        const TCurvePoint& P = Tool.Curves.Points[Tool.Channel][SelectedPoint];
+        lblXCoord->setText(QString::asprintf("X: %d", P.X));
+        lblYCoord->setText(QString::asprintf("Y: %d", 255 - P.Y));
+    } else if (Tool.Curves.Kind[Tool.Channel] == ckFree) {
+        lblXCoord->setText(QString::asprintf("X: %d", FreeEntry));
+        lblYCoord->setText(QString::asprintf("Y: %d", 255 - Tool.Curves.Curve[Tool.Channel][FreeEntry]));
+    }
+    RefreshNumbers();
+    NotifyGraphChanged();
+}
+
+void TfrmVelkCurves::RefreshNumbers()
+{
+    const QSignalBlocker Input(spnbxInput), Output(spnbxOutput);
+    bool Usable = false;
+    if (CurvesTool) {
+        const TVelkCurvesTool32& Tool = *CurvesTool;
+        const int C = Tool.Channel;
+        if (Tool.Curves.Kind[C] == ckFree) {
+            FreeEntry = std::clamp(FreeEntry, 0, 255);
+            spnbxInput->setValue(FreeEntry);
+            spnbxOutput->setValue(Tool.Curves.Curve[C][FreeEntry]);
+            Usable = true;
+        } else if (SelectedPoint >= 0 && Tool.Curves.Points[C][SelectedPoint].X != EmptySlot) {
+            spnbxInput->setValue(Tool.Curves.Points[C][SelectedPoint].X);
+            spnbxOutput->setValue(Tool.Curves.Points[C][SelectedPoint].Y);
+            Usable = true;
+        }
+    }
+    for (QSpinBox* Box : {spnbxInput, spnbxOutput})
+        Box->setEnabled(Usable);
+}
+
+void TfrmVelkCurves::NumberEntered(QSpinBox* Box)
+{
+    if (!CurvesTool || ButtonHeld) {
+        RefreshNumbers();
+        return;
+    }
+    Guarded(this, [&] {
+        TVelkCurvesTool32& Tool = *CurvesTool;
+        const int C = Tool.Channel;
+        if (Tool.Curves.Kind[C] == ckFree) {
+            if (Box == spnbxInput) {
+                FreeEntry = spnbxInput->value(); // choosing an entry is no edit
+                ShowSelection(false);
+                return;
+            }
+            SetFreeEntry(Tool.Curves, C, FreeEntry, spnbxOutput->value());
+            CompletedEdit(QStringLiteral("Set Entry"));
+            ShowSelection(false);
+            return;
+        }
+        const int Slot = PlacePoint(Tool.Curves, C, SelectedPoint, spnbxInput->value(), spnbxOutput->value());
+        if (Slot < 0) {
+            // Refused (past a neighbour): the box shows the point as it is.
+            RefreshNumbers();
+            QApplication::beep();
+            return;
+        }
+        SelectedPoint = Slot;
+        CompletedEdit(QStringLiteral("Set Point"));
+        ShowSelection(false);
+    });
+}
+
+bool TfrmVelkCurves::GraphKeyPress(int Key, Qt::KeyboardModifiers Modifiers, bool AutoRepeat)
+{
+    if (!CurvesTool || ButtonHeld)
+        return false;
+    if (Modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const bool Shift = Modifiers & Qt::ShiftModifier;
+    const int Stride = Shift ? 16 : 1;
+    TVelkCurvesTool32& Tool = *CurvesTool;
+    const int C = Tool.Channel;
+    TCurvePoint* Points = Tool.Curves.Points[C];
+    bool Handled = false;
+    // A held key steps at the keyboard's rate; the picture follows its last step.
+    CoalescePreview = AutoRepeat;
+    Guarded(this, [&] {
+        if (Tool.Curves.Kind[C] == ckFree) {
+            switch (Key) {
+            case Qt::Key_Left: FreeEntry = std::max(0, FreeEntry - Stride); Handled = true; break;
+            case Qt::Key_Right: FreeEntry = std::min(255, FreeEntry + Stride); Handled = true; break;
+            case Qt::Key_Home: FreeEntry = 0; Handled = true; break;
+            case Qt::Key_End: FreeEntry = 255; Handled = true; break;
+            case Qt::Key_Up:
+            case Qt::Key_Down: {
+                const int Level = Tool.Curves.Curve[C][FreeEntry] + (Key == Qt::Key_Up ? Stride : -Stride);
+                SetFreeEntry(Tool.Curves, C, FreeEntry, Level);
+                CompletedEdit(QStringLiteral("Set Entry"));
+                ShowSelection(false);
+                Handled = true;
+                return;
+            }
+            default: return;
+            }
+            ShowSelection(true);
+            return;
+        }
+        switch (Key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: {
+            // Past the last (or before the first) point the focus moves on.
+            const int Next = NeighbourPoint(Points, SelectedPoint, Key == Qt::Key_Tab && !Shift ? +1 : -1);
+            if (Next < 0)
+                return;
+            SelectPoint(Next);
+            Handled = true;
+            return;
+        }
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            SelectPoint(NeighbourPoint(Points, SelectedPoint, Key == Qt::Key_PageDown ? +1 : -1));
+            Handled = true;
+            return;
+        case Qt::Key_Home: SelectPoint(FirstPoint(Points)); Handled = true; return;
+        case Qt::Key_End: SelectPoint(LastPoint(Points)); Handled = true; return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            Handled = true;
+            if (SelectedPoint < 0 || Points[SelectedPoint].X == EmptySlot)
+                return;
+            const int DX = Key == Qt::Key_Left ? -Stride : Key == Qt::Key_Right ? Stride : 0;
+            const int DY = Key == Qt::Key_Down ? -Stride : Key == Qt::Key_Up ? Stride : 0;
+            SelectedPoint = NudgePoint(Tool.Curves, C, SelectedPoint, DX, DY);
+            CompletedEdit(QStringLiteral("Move Point"));
+            ShowSelection(false);
+            return;
+        }
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace: {
+            Handled = true;
+            if (SelectedPoint < 0)
+                return;
+            const int After = NeighbourPoint(Points, SelectedPoint, +1);
+            if (!RemovePoint(Tool.Curves, C, SelectedPoint))
+                return;
+            SelectedPoint = After;
+            CompletedEdit(QStringLiteral("Delete Point"));
+            ShowSelection(false);
+            return;
+        }
+        case Qt::Key_Insert: {
+            Handled = true;
+            const int From = SelectedPoint >= 0 ? SelectedPoint : FirstPoint(Points);
+            const int To = From >= 0 ? NeighbourPoint(Points, From, +1) : -1;
+            if (To < 0)
+                return;
+            const int X = (Points[From].X + Points[To].X) / 2;
+            if (X <= Points[From].X || X >= Points[To].X)
+                return;
+            // A free slot between the two, the slot of x when it is one of them.
+            const int Low = std::min(From, To), High = std::max(From, To);
+            int Slot = (X + 8) / 16;
+            if (!(Slot > Low && Slot < High && Points[Slot].X == EmptySlot)) {
+                Slot = -1;
+                for (int I = Low + 1; I < High && Slot < 0; ++I)
+                    if (Points[I].X == EmptySlot)
+                        Slot = I;
+            }
+            if (Slot < 0)
+                return;
+            Points[Slot] = {X, Tool.Curves.Curve[C][X]};
+            CalculateCurve(Tool.Curves, C);
+            SelectedPoint = Slot;
+            CompletedEdit(QStringLiteral("Add Point"));
+            ShowSelection(false);
+            return;
+        }
+        default: return;
+        }
+    });
+    CoalescePreview = false;
+    return Handled;
+}
+
+QString TfrmVelkCurves::GraphAccessibleName() const
+{
+    const int Index = CurvesTool ? CurvesTool->Channel : std::max(0, cmbbxCurvesChannel->currentIndex());
+    return QStringLiteral("Curve graph, %1 channel").arg(cmbbxCurvesChannel->itemText(std::clamp(Index, 0, 3)));
+}
+
+QString TfrmVelkCurves::GraphAccessibleValue() const
+{
+    if (!CurvesTool)
+        return QString();
+    const TVelkCurvesTool32& Tool = *CurvesTool;
+    const int C = Tool.Channel;
+    if (Tool.Curves.Kind[C] == ckFree)
+        return QStringLiteral("Input %1, Output %2").arg(FreeEntry).arg(Tool.Curves.Curve[C][std::clamp(FreeEntry, 0, 255)]);
+    if (SelectedPoint < 0 || Tool.Curves.Points[C][SelectedPoint].X == EmptySlot)
+        return QStringLiteral("No point selected");
+    const TCurvePoint& P = Tool.Curves.Points[C][SelectedPoint];
+    return QStringLiteral("Input %1, Output %2").arg(P.X).arg(P.Y);
+}
+
+void TfrmVelkCurves::NotifyGraphChanged()
+{
+    QAccessibleValueChangeEvent Changed(img32Graph, GraphAccessibleValue());
+    QAccessible::updateAccessibility(&Changed);
+}
+
+bool TfrmVelkCurves::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == img32Graph) {
+        switch (Event->type()) {
+        case QEvent::KeyPress: {
+            auto* Key = static_cast<QKeyEvent*>(Event);
+            if (GraphKeyPress(Key->key(), Key->modifiers(), Key->isAutoRepeat())) {
+                Key->accept();
+                return true;
+            }
+            break;
+        }
+        case QEvent::KeyRelease:
+            if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat())
+                FlushPreview();
+            break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            GraphFocusFrame->setGeometry(img32Graph->geometry().adjusted(-2, -2, 2, 2));
+            GraphFocusFrame->setVisible(Event->type() == QEvent::FocusIn);
+            // The ring shows only while the graph has the focus.
+            if (CurvesTool && SelectedPoint >= 0)
+                Guarded(this, [this] { RenderTool(rfGraph); });
+            if (Event->type() == QEvent::FocusOut)
+                FlushPreview();
+            break;
+        default: break;
+        }
+    } else if ((Watched == spnbxInput || Watched == spnbxOutput) && Event->type() == QEvent::KeyPress) {
+        // Enter takes the typed number; it must not end the dialog with OK.
+        auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter) {
+            static_cast<QSpinBox*>(Watched)->interpretText();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 } // namespace velk

@@ -6,32 +6,65 @@
 // - Each showing works on a fresh tool made from frmMain's DocumentBitmap
 //   (FormShow) and freed when the showing ends (FormClose), so every showing
 //   starts on Value, linear scale, smooth kind, all channels reset.
-// - The dialog never writes the document. The preview step, after a reset
-//   and after every release on the graph and nowhere else, maps the picture
-//   into frmMain's PreviewBitmap and gives the viewer a copy of it.
+// - The dialog never writes the document. The preview step maps the picture
+//   into frmMain's PreviewBitmap and gives the viewer a copy of it: after a
+//   reset, every release on the graph, every key step and number, a loaded
+//   curve set, an undo and a redo; never during a drag, nor at a channel,
+//   kind or scale change.
 // - OK ends the showing with done(1); Cancel, Esc and the close box with done(2).
 // - Setting a control from code fires no handler.
 // - The handlers do nothing while there is no tool, and catch their failures
-//   (reported in a box), so nothing reaches Qt's event loop.
+//   (reported in a box), so nothing reaches Qt's event loop. A showing that
+//   cannot start (no tool, or its first drawing failed) is reported once the
+//   dialog is on the screen, and ends as cancelled.
+// - A modal dialog cannot be minimised: a window manager that does it anyway
+//   sees it restored at once.
 //
-// Graph editing by pointer: a pointer pixel P of a graph S pixels wide (or
-// high) stands for the curve unit Clamp255(N((P - 3) * 255 / (S - 6))), N
-// rounding half to even; the result equals exact rational arithmetic. y is
-// counted from the top: the curve level a position stands for is 255 - y.
+// Precise editing, beside the pointer:
+// - On a smooth channel one used point may be the selected point
+//   (SelectedPoint; none at a showing, after a channel or kind switch and a
+//   reset). A press on a point selects it, and so does adding one. While the
+//   graph has the keyboard focus the selected point wears a ring one pixel
+//   outside its disc, and a frame outside the graph shows the focus; without
+//   a selection or the focus, no pixel of the graph differs from the tool's.
+// - Keys on the graph: Tab / Shift+Tab (at the last / first point they pass
+//   the focus on), Page Down / Page Up, Home, End select by x; the arrows move
+//   the point by 1 unit, with Shift by 16, never past a neighbour's x nor out
+//   of 0..255; Delete removes it, but not the first or the last point; Insert
+//   adds a point halfway to the next point, on the curve. On a free channel
+//   Left / Right (Shift: 16), Home and End pick the entry, Up / Down change it.
+// - Input / Output show the selected point (on a free channel, the entry
+//   under the pointer's last x) and set it; a value the drag rules refuse is
+//   put back. Each key step and number is a completed edit.
+// - The history: every completed edit whose curve set differs from the one
+//   before is a step (Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, or the two
+//   buttons); an undo or redo puts the whole curve set of that moment back
+//   and runs the preview step. Choosing a channel or a scale is no step. The
+//   history lives for one showing; nothing is undone while a button is held.
+//
+// Graph editing by pointer follows the editing unit (GR32_VelkCurvesEditLib):
+// the graph's pointer handlers forward to it and then render and set the
+// cursor as it asks.
 #pragma once
 
+#include "tool/GR32_VelkCurvesEditLib.h"
 #include "tool/GR32_VelkCurvesToolLib.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
+class QUndoStack;
+class QTimer;
 
 namespace velk {
 
@@ -64,8 +97,24 @@ public:
     QPushButton* btnCurveChannelRest = nullptr;
     QPushButton* btbtnCancel = nullptr;
     QPushButton* btbtnOK = nullptr;
+    // The strip below the form area (the dialog grows at its bottom by it;
+    // nothing above it moves): curve files, history, numbers, preview.
+    QWidget* pnlBottomStrip = nullptr;
+    QPushButton* btnLoadCurves = nullptr;
+    QPushButton* btnSaveCurves = nullptr;
+    QToolButton* btnUndo = nullptr;
+    QToolButton* btnRedo = nullptr;
+    QLabel* lblInput = nullptr;
+    QSpinBox* spnbxInput = nullptr;
+    QLabel* lblOutput = nullptr;
+    QSpinBox* spnbxOutput = nullptr;
+    QCheckBox* chkbxPreview = nullptr;
+    QCheckBox* chkbxLivePreview = nullptr;
     std::unique_ptr<TVelkCurvesTool32> CurvesTool; // only while shown
     bool ButtonHeld = false; // a button went down on the graph and is not released yet
+    int SelectedPoint = -1; // smooth channel: the selected used slot, -1 none
+    int FreeEntry = 0;      // free channel: the entry the numbers show and set
+    QUndoStack* History = nullptr; // the completed edits of this showing
 
     void FormCreate();
     // Before each showing: a new tool, the controls back to their start state, Render(7).
@@ -82,26 +131,70 @@ public:
     void btnCurvesResetAllChannelsClick();
     void btnCurveChannelRestClick();
 
+    // Every completed edit of the curve set ends here, whoever made it (a
+    // release on the graph, a key step, a number, a reset, a kind switch, a
+    // loaded curve file): redraws what RenderFlags name, runs the preview
+    // step when Preview, and records the curve set as one step, named What,
+    // on the history of the showing. A caller that replaced the curve set
+    // (CurvesTool->Curves) calls it with the defaults. Does nothing without a tool.
+    void CompletedEdit(const QString& What, int RenderFlags = rfXBar + rfGraph, bool Preview = true);
+    // Called after every held move on the graph has redrawn it (the edit is
+    // not complete yet: the release runs CompletedEdit). The seam of a live
+    // preview; empty by default, so a held move previews nothing.
+    std::function<void()> OnHeldMove;
+
     // X, Y in graph pixels, also beyond 0..255 while a button is held.
     // Every button edits alike; modifiers are ignored.
     void img32GraphMouseDown(int X, int Y);
     void img32GraphMouseMove(int X, int Y);
     void img32GraphMouseUp(int X, int Y);
 
+    // Puts Curves back as the whole curve set (the history's undo and redo),
+    // redraws and runs the preview step. Ends any drag.
+    void RestoreCurveSet(const TCurveSet& Curves);
+    void Undo();
+    void Redo();
+    // The graph's keys (see the rules); false when the key is not the graph's.
+    bool GraphKeyPress(int Key, Qt::KeyboardModifiers Modifiers, bool AutoRepeat);
+    // What the assistive technology reads of the graph.
+    QString GraphAccessibleName() const;
+    QString GraphAccessibleValue() const;
+
     void done(int Result) override;
     void accept() override;
     void reject() override;
 
+signals:
+    // After every completed edit and every undo or redo, once the curve set,
+    // the graph and the preview are up to date (assistive technology hears
+    // of it at the same moment).
+    void CurvesChanged();
+
 protected:
     void showEvent(QShowEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    void CreateBottomStrip();
     void RenderTool(int Flags);
     void ApplyPreview();
-    int MapX(int X) const;
-    int MapY(int Y) const;
-    int TargetSlot(int X) const;
-    void ApplyHoverCursor(int Slot) const;
+    void ApplyPointerStep(const TPointerStep& Step);
+    bool GraphShowsSelection() const;
+    void DrawSelectionRing();
+    void SelectPoint(int Slot);
+    void ShowSelection(bool Redraw);
+    void RefreshNumbers();
+    void NumberEntered(QSpinBox* Box);
+    void SyncKindControls();
+    void NotifyGraphChanged();
+    void FlushPreview();
+
+    TCurveSet CommittedCurves{}; // the curve set after the last completed edit
+    bool CoalescePreview = false; // a held key: the preview waits for the last step
+    QTimer* PreviewTimer = nullptr;
+    QWidget* GraphFocusFrame = nullptr;
+    QString StartFailure; // why the showing could not start, reported once visible
 
     QButtonGroup* CurvesTypeGroup = nullptr;
     QButtonGroup* HistogramTypeGroup = nullptr;

@@ -1,15 +1,25 @@
 // Long random sessions on the real dialog: pointer presses, moves (also far
 // outside the graph) and releases mixed with channel, kind and scale
-// switches and resets, checked against what the editing rules promise; and
-// many showings, checked for memory that does not come back.
+// switches and resets, checked against what the editing rules promise; the
+// same mixed with keys, numbers, undo and redo, checked step by step against
+// the editing unit and the history; and many showings, checked for memory
+// that does not come back. (The unit alone has its session in tests/core.)
 #include "ui_fixture.h"
 
+#include "tests/support/CurveSetInvariants.h"
+#include "tool/GR32_VelkCurvesEditLib.h"
+
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <malloc.h>
 
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <unistd.h>
 
@@ -27,37 +37,10 @@ protected:
     std::unique_ptr<TBitmap32> Picture;
 };
 
-// Every occupied slot's own entry holds its Y, unless another occupied slot
-// shares its X (then the later slot's stamp wins); no X outside -1..255.
-::testing::AssertionResult PointsAreOnTheCurve(const TCurveSet& Curves, int Channel)
-{
-    for (int C = 0; C < CurveChannelCount; ++C)
-        for (int I = 0; I < CurvePointSlots; ++I) {
-            const TCurvePoint& P = Curves.Points[C][I];
-            if (P.X < -1 || P.X > 255)
-                return ::testing::AssertionFailure() << "channel " << C << " slot " << I << " holds x " << P.X;
-        }
-    const TCurvePoint* Points = Curves.Points[Channel];
-    for (int I = 0; I < CurvePointSlots; ++I) {
-        if (Points[I].X == EmptySlot)
-            continue;
-        if (Points[I].Y < 0 || Points[I].Y > 255)
-            return ::testing::AssertionFailure() << "slot " << I << " holds y " << Points[I].Y;
-        bool Shared = false;
-        for (int J = 0; J < CurvePointSlots; ++J)
-            Shared |= J != I && Points[J].X == Points[I].X;
-        if (!Shared && Curves.Curve[Channel][Points[I].X] != Points[I].Y)
-            return ::testing::AssertionFailure()
-                   << "slot " << I << " at (" << Points[I].X << ", " << Points[I].Y << ") but the curve holds "
-                   << int(Curves.Curve[Channel][Points[I].X]);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-bool SameCurve(const TCurveSet& A, const TCurveSet& B, int Channel)
-{
-    return std::memcmp(A.Curve[Channel], B.Curve[Channel], CurveLevels) == 0;
-}
+using velk_testing::PointsAreOnTheCurve;
+using velk_testing::SameCurve;
+using velk_testing::SameCurveSet;
+using velk_testing::UsedSlots;
 
 TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
 {
@@ -190,6 +173,253 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
     EXPECT_GT(HeldMoves, 1000);
     EXPECT_GT(Releases, 300);
     EXPECT_GT(Switches, 300);
+}
+
+// The dialog beside a model: a tool of its own driven by the editing unit
+// with the same pointer events, and the history as the rules define it.
+TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheUnitAndTheHistory)
+{
+    const unsigned Seed = 20261224;
+    std::mt19937 Random(Seed);
+    const auto Chance = [&](int Percent) { return int(Random() % 100) < Percent; };
+    const auto Inside = [&] { return int(Random() % 256); };
+    const auto Anywhere = [&] { return Chance(70) ? Inside() : int(Random() % 2601) - 1300; };
+
+    ShowDialog();
+    TPointer Pointer(Dialog->img32Graph);
+    TVelkCurvesTool32& Tool = *Dialog->CurvesTool;
+    TVelkCurvesTool32 Model(*Picture);
+    const TCurveSet AtTheShowing = Tool.Curves;
+    // The history as the rules define it: each step's curve set before and after.
+    struct TStep {
+        TCurveSet Before, After;
+    };
+    std::vector<TStep> Steps;
+    std::size_t Done = 0; // steps not undone
+    TCurveSet Committed = Tool.Curves;
+    const auto Completed = [&] {
+        if (!SameCurveSet(Tool.Curves, Committed)) {
+            Steps.resize(Done);
+            Steps.push_back({Committed, Tool.Curves});
+            ++Done;
+            Committed = Tool.Curves;
+        }
+    };
+    // After anything but a pointer event, the model takes the dialog's state.
+    const auto Follow = [&] {
+        Model.Curves = Tool.Curves;
+        Model.Channel = Tool.Channel;
+        Model.CurveKind = Tool.CurveKind;
+        Model.DragIndex = Tool.DragIndex;
+        Model.LastY = Tool.LastY;
+        Model.LeftBound = Tool.LeftBound;
+        Model.RightBound = Tool.RightBound;
+    };
+    const auto Agrees = [&]() -> ::testing::AssertionResult {
+        if (!SameCurveSet(Model.Curves, Tool.Curves)) {
+            auto Failure = ::testing::AssertionFailure() << "the curve sets differ:";
+            for (int Ch = 0; Ch < CurveChannelCount; ++Ch) {
+                if (Model.Curves.Kind[Ch] != Tool.Curves.Kind[Ch])
+                    Failure << " kind of " << Ch;
+                for (int I = 0; I < CurvePointSlots; ++I)
+                    if (std::memcmp(&Model.Curves.Points[Ch][I], &Tool.Curves.Points[Ch][I], sizeof(TCurvePoint)))
+                        Failure << " point " << Ch << "/" << I << " (" << Model.Curves.Points[Ch][I].X << ", "
+                                << Model.Curves.Points[Ch][I].Y << ") vs (" << Tool.Curves.Points[Ch][I].X << ", "
+                                << Tool.Curves.Points[Ch][I].Y << ")";
+                if (!SameCurve(Model.Curves, Tool.Curves, Ch))
+                    Failure << " curve of " << Ch;
+            }
+            return Failure;
+        }
+        if (Model.DragIndex != Tool.DragIndex || Model.LastY != Tool.LastY || Model.LeftBound != Tool.LeftBound ||
+            Model.RightBound != Tool.RightBound)
+            return ::testing::AssertionFailure() << "the drag fields differ";
+        return ::testing::AssertionSuccess();
+    };
+    const int Keys[] = {Qt::Key_Tab,  Qt::Key_Backtab, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home,
+                        Qt::Key_End,  Qt::Key_Left,    Qt::Key_Right,    Qt::Key_Up,     Qt::Key_Down,
+                        Qt::Key_Left, Qt::Key_Right,   Qt::Key_Up,       Qt::Key_Down,   Qt::Key_Delete,
+                        Qt::Key_Insert};
+    int KeySteps = 0, Numbers = 0, Undos = 0, Redos = 0, Presses = 0;
+    int LastX = std::numeric_limits<int>::min(), LastY = LastX; // where the pointer was last
+    bool Derived[CurveChannelCount] = {true, true, true, true, true};
+
+    for (int Step = 0; Step < 6000; ++Step) {
+        SCOPED_TRACE(::testing::Message() << "seed " << Seed << ", step " << Step);
+        const int C = Tool.Channel;
+        const TCurveSet Before = Tool.Curves;
+        const bool Held = Dialog->ButtonHeld;
+        const int Action = int(Random() % 100);
+
+        if (Action < 30 && Held) {
+            const int X = Anywhere(), Y = Anywhere();
+            Pointer.Move(X, Y);
+            LastX = X;
+            LastY = Y;
+            GraphPointerMove(Model, true, X, Y, 256, 256);
+            ASSERT_TRUE(Agrees());
+            if (Before.Kind[C] == ckSmooth && Tool.DragIndex != -1)
+                Derived[C] = true;
+        } else if (Action < 40 && !Held) {
+            const int X = Inside(), Y = Inside();
+            Pointer.Press(X, Y);
+            LastX = X;
+            LastY = Y;
+            GraphPointerDown(Model, X, Y, 256, 256);
+            ++Presses;
+            ASSERT_TRUE(Agrees());
+            if (Tool.Curves.Kind[C] == ckSmooth) {
+                Derived[C] = true;
+                ASSERT_EQ(Dialog->SelectedPoint, Tool.DragIndex) << "a press selects its point";
+            }
+        } else if (Action < 48 && Held) {
+            const int X = Anywhere(), Y = Anywhere();
+            Pointer.Release(X, Y);
+            // A release somewhere else comes after a move there, as from the window system.
+            if (X != LastX || Y != LastY)
+                GraphPointerMove(Model, true, X, Y, 256, 256);
+            LastX = X;
+            LastY = Y;
+            GraphPointerUp(Model);
+            ASSERT_TRUE(Agrees());
+            Completed();
+        } else if (Action < 52 && !Held) {
+            const int X = Inside(), Y = Inside();
+            const TCursor CursorBefore = ScreenCursor();
+            Pointer.Move(X, Y);
+            LastX = X;
+            LastY = Y;
+            const TPointerStep Hover = GraphPointerMove(Model, false, X, Y, 256, 256);
+            ASSERT_TRUE(Agrees());
+            const TCursor Expected = Hover.Cursor == chSizeAll   ? crSizeAll
+                                     : Hover.Cursor == chDefault ? crDefault
+                                                                 : CursorBefore;
+            ASSERT_EQ(ScreenCursor(), Expected) << "the cursor the unit asks for";
+        } else if (Action < 75) {
+            // A key on the graph, also while a button is held (then the graph ignores it).
+            if (!Dialog->img32Graph->hasFocus())
+                Dialog->img32Graph->setFocus();
+            const int Key = Keys[Random() % std::size(Keys)];
+            const Qt::KeyboardModifiers Modifiers =
+                Key == Qt::Key_Backtab || Chance(25) ? Qt::ShiftModifier : Qt::NoModifier;
+            const int Used = UsedSlots(Before, C);
+            QTest::keyClick(Dialog->img32Graph, Qt::Key(Key), Modifiers);
+            ++KeySteps;
+            if (Held) {
+                ASSERT_TRUE(SameCurveSet(Tool.Curves, Before)) << "no key edits during a drag";
+            } else if (Key == Qt::Key_Delete) {
+                ASSERT_GE(UsedSlots(Tool.Curves, C), std::min(Used, 2)) << "the outer points stay";
+            } else if (Key == Qt::Key_Insert) {
+                ASSERT_LE(UsedSlots(Tool.Curves, C) - Used, 1);
+            } else if (Before.Kind[C] == ckSmooth) {
+                ASSERT_EQ(UsedSlots(Tool.Curves, C), Used) << "a key move never removes a point";
+            }
+            if (!SameCurveSet(Tool.Curves, Before)) {
+                if (Before.Kind[C] == ckSmooth)
+                    Derived[C] = true;
+                ASSERT_EQ(BitmapDifference(Main->img32Viewer->Bitmap(), *CorrectedPicture(*Picture, Tool.Curves)),
+                          "")
+                    << "a key step previews at once";
+            }
+            if (!Held)
+                Completed();
+            if (!Dialog->img32Graph->hasFocus())
+                Dialog->img32Graph->setFocus(); // Tab at an end passes the focus on
+            Follow();
+        } else if (Action < 83 && !Held) {
+            QSpinBox* Box = Chance(50) ? Dialog->spnbxInput : Dialog->spnbxOutput;
+            if (Box->isEnabled()) {
+                const int Value = Inside();
+                Box->setFocus();
+                Box->findChild<QLineEdit*>()->selectAll();
+                QTest::keyClicks(Box, QString::number(Value));
+                QTest::keyClick(Box, Qt::Key_Return);
+                ++Numbers;
+                ASSERT_TRUE(Dialog->isVisible());
+                if (Before.Kind[C] == ckSmooth) {
+                    const TCurvePoint& P = Tool.Curves.Points[C][Dialog->SelectedPoint];
+                    ASSERT_EQ(Dialog->spnbxInput->value(), P.X) << "the boxes show the point, or are put back";
+                    ASSERT_EQ(Dialog->spnbxOutput->value(), P.Y);
+                    if (!SameCurveSet(Tool.Curves, Before))
+                        Derived[C] = true;
+                } else if (Box == Dialog->spnbxOutput) {
+                    ASSERT_EQ(Tool.Curves.Curve[C][Dialog->FreeEntry], Value);
+                }
+                Completed();
+                Follow();
+            }
+        } else if (Action < 92 && !Held) {
+            // A run of undos and redos.
+            for (int Run = 1 + int(Random() % 6); Run > 0; --Run) {
+                const bool Back = Done == Steps.size() || (Done > 0 && Chance(50));
+                const bool Possible = Back ? Done > 0 : Done < Steps.size();
+                ASSERT_EQ((Back ? Dialog->btnUndo : Dialog->btnRedo)->isEnabled(), Possible);
+                if (Chance(50))
+                    QTest::keyClick(Dialog, Back ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+                else
+                    (Back ? Dialog->btnUndo : Dialog->btnRedo)->click();
+                if (Possible) {
+                    Back ? --Done : ++Done;
+                    Committed = Back ? Steps[Done].Before : Steps[Done - 1].After;
+                    Back ? ++Undos : ++Redos;
+                    for (bool& D : Derived)
+                        D = false; // whatever the restored curves were derived from
+                }
+                ASSERT_TRUE(SameCurveSet(Tool.Curves, Committed)) << (Back ? "undo" : "redo");
+                ASSERT_EQ(Tool.CurveKind, Tool.Curves.Kind[C]);
+                ASSERT_EQ(BitmapDifference(Main->img32Viewer->Bitmap(), *CorrectedPicture(*Picture, Tool.Curves)),
+                          "");
+            }
+            Follow();
+        } else if (Action < 95) {
+            const int NewChannel = int(Random() % 4);
+            Dialog->cmbbxCurvesChannel->setCurrentIndex(NewChannel);
+            if (NewChannel != C && Before.Kind[NewChannel] != Tool.CurveKind)
+                Derived[NewChannel] = false;
+            Committed.Kind[NewChannel] = Tool.Curves.Kind[NewChannel]; // no step of its own
+            ASSERT_EQ(Dialog->History->count(), int(Steps.size()));
+            Follow();
+        } else if (Action < 98 && !Held) {
+            (Chance(50) ? Dialog->spdbtnSmoothCurve : Dialog->spdbtnFreeCurve)->click();
+            if (!SameCurveSet(Tool.Curves, Before))
+                Derived[C] = true;
+            Completed();
+            Follow();
+        } else if (Action < 100) {
+            const bool All = Chance(30);
+            (All ? Dialog->btnCurvesResetAllChannels : Dialog->btnCurveChannelRest)->click();
+            for (int Reset = 0; Reset < CurveChannelCount; ++Reset)
+                if (All || Reset == C)
+                    Derived[Reset] = true;
+            Completed();
+            Follow();
+        }
+        ASSERT_EQ(Dialog->History->count(), int(Steps.size()));
+        ASSERT_EQ(Dialog->History->index(), int(Done));
+        const int Now = Tool.Channel;
+        if (Tool.Curves.Kind[Now] == ckSmooth && Derived[Now]) {
+            ASSERT_TRUE(PointsAreOnTheCurve(Tool.Curves, Now));
+        }
+        if (Dialog->SelectedPoint >= 0) {
+            ASSERT_EQ(Tool.Curves.Kind[Now], ckSmooth) << "a selection only on a smooth channel";
+        }
+        ASSERT_TRUE(Failures.isEmpty()) << Failures.join("\n").toStdString();
+    }
+    if (Dialog->ButtonHeld) {
+        Pointer.Release(10, 10);
+        Completed();
+    }
+    EXPECT_GT(KeySteps, 1000);
+    EXPECT_GT(Numbers, 100);
+    EXPECT_GT(Undos, 150);
+    EXPECT_GT(Redos, 60);
+    EXPECT_GT(Presses, 200);
+
+    // Undoing every step returns the curve set of the showing exactly.
+    while (Dialog->btnUndo->isEnabled())
+        Dialog->btnUndo->click();
+    EXPECT_TRUE(SameCurveSet(Tool.Curves, AtTheShowing));
+    EXPECT_EQ(BitmapDifference(Main->img32Viewer->Bitmap(), *CorrectedPicture(*Picture, AtTheShowing)), "");
 }
 
 // ------------------------------------------------------------ memory

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -505,6 +506,35 @@ TEST_F(GraphEditingTest, ThePointerIsKeptWhileTheButtonIsHeldFarOutsideTheGraph)
     Pointer->Release(-300, 700);
     EXPECT_FALSE(Dialog->ButtonHeld) << "the release outside the graph reaches it";
     EXPECT_EQ(Dialog->CurvesTool->DragIndex, -1);
+}
+
+// The mapping widened the pixel only after subtracting the plot margin, so
+// a position near the smallest int wrapped round to the far right.
+TEST_F(GraphEditingTest, RegressionAPositionNearTheSmallestIntMapsToTheLeftEdge)
+{
+    Dialog->img32GraphMouseMove(std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 2);
+    EXPECT_EQ(Dialog->lblXCoord->text(), "X: 0");
+    EXPECT_EQ(Dialog->lblYCoord->text(), "Y: 0");
+    Dialog->img32GraphMouseMove(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    EXPECT_EQ(Dialog->lblXCoord->text(), "X: 255");
+    EXPECT_EQ(Dialog->lblYCoord->text(), "Y: 255");
+}
+
+TEST_F(GraphEditingTest, TheHeldMoveSeamRunsAfterEachHeldMoveAndNowhereElse)
+{
+    std::vector<std::vector<TSlot>> Seen;
+    Dialog->OnHeldMove = [&] { Seen.push_back(Occupied()); };
+    Move(100, 100);
+    Press(100, 100);
+    EXPECT_TRUE(Seen.empty()) << "not at a hover or a press";
+    Move(120, 90);
+    Move(130, 80);
+    ASSERT_EQ(Seen.size(), 2u);
+    EXPECT_EQ(Seen.back(), (std::vector<TSlot>{{0, 0, 0}, {8, 130, 175}, {16, 255, 255}}))
+        << "the seam sees the curve set of the move";
+    Release(130, 80);
+    EXPECT_EQ(Seen.size(), 2u) << "the release completes the edit instead";
+    Dialog->OnHeldMove = nullptr;
 }
 
 } // namespace
