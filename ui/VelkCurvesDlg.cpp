@@ -1,6 +1,7 @@
 #include "ui/VelkCurvesDlg.h"
 
 #include "engine/GR32_VelkCommonLib.h"
+#include "io/CurveFile.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -279,6 +281,12 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     setTabOrder(btnCurveChannelRest, btbtnCancel);
     setTabOrder(btbtnCancel, btbtnOK);
     CreateBottomStrip();
+    connect(btnLoadCurves, &QPushButton::clicked, this, [this] { btnLoadCurvesClick(); });
+    connect(btnSaveCurves, &QPushButton::clicked, this, [this] { btnSaveCurvesClick(); });
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, btnLoadCurves,
+            &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSaveCurves,
+            &QPushButton::click);
 
     connect(cmbbxCurvesChannel, &QComboBox::currentIndexChanged, this, [this] { ChangeCurvesChannel(); });
     // A typed name of a channel chooses it, as picking it from the list
@@ -499,6 +507,36 @@ void TfrmVelkCurves::CompletedEdit(const QString& What, int RenderFlags, bool Pr
         if (Preview)
             ApplyPreview();
     });
+}
+
+void TfrmVelkCurves::btnLoadCurvesClick()
+{
+    if (!CurvesTool || !CurveFileDialog.ExecuteOpen(this))
+        return;
+    try {
+        const TCurveSet Loaded = ReadCurveFile(CurveFileDialog.FileName);
+        TVelkCurvesTool32& Tool = *CurvesTool;
+        Tool.DragIndex = -1;
+        Tool.Curves = Loaded;
+        // The kind buttons and the tool follow the loaded kind of the edited channel.
+        Tool.CurveKind = Loaded.Kind[Tool.Channel];
+        (Tool.CurveKind == ckFree ? spdbtnFreeCurve : spdbtnSmoothCurve)->setChecked(true);
+    } catch (const std::exception& Failure) {
+        ShowFailure(this, FailureMessage(Failure));
+        return;
+    }
+    CompletedEdit(QStringLiteral("Load Curves"));
+}
+
+void TfrmVelkCurves::btnSaveCurvesClick()
+{
+    if (!CurvesTool || !CurveFileDialog.ExecuteSave(this))
+        return;
+    try {
+        WriteCurveFile(CurvesTool->Curves, CurveFileDialog.FileName);
+    } catch (const std::exception& Failure) {
+        ShowFailure(this, FailureMessage(Failure));
+    }
 }
 
 void TfrmVelkCurves::ChangeCurvesChannel()
