@@ -8,9 +8,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace velk {
 
@@ -23,23 +22,17 @@ const char* const AcvCurveNames[4] = {"composite", "red", "green", "blue"};
 
 [[noreturn]] void Fail(const QString& Fault) { throw TCurveFileError(Fault.toLocal8Bit().toStdString()); }
 
-// The slot a press at curve unit X takes on the dialog's graph: the
-// occupied slot nearest to X within 8 units (the lower on a tie), else the
-// slot a new point at X belongs in.
-int PressSlot(const TCurvePoint* Points, int X)
+// The slot of point K of Count (inputs strictly increasing) placed after
+// Previous: the slot a press at input X takes on a channel without points,
+// (X + 8) / 16, moved up past Previous or down to leave a slot for each
+// point still to come, so that the slots keep the points' order and none
+// is lost.
+int PointSlot(int X, int K, int Count, int Previous)
 {
-    int Best = std::numeric_limits<int>::max();
-    int Slot = 0;
-    for (int I = 0; I < CurvePointSlots; ++I) {
-        if (Points[I].X == EmptySlot)
-            continue;
-        const int Distance = std::abs(X - Points[I].X);
-        if (Distance < Best) {
-            Best = Distance;
-            Slot = I;
-        }
-    }
-    return Best > 8 ? (X + 8) / 16 : Slot;
+    const int Home = (X + 8) / 16;
+    const int Lowest = Previous + 1;
+    const int Highest = CurvePointSlots - (Count - K);
+    return std::max(Lowest, std::min(Home, Highest));
 }
 
 // The curve that Points calculate, over the identity.
@@ -318,6 +311,7 @@ TCurveSet ParseAcv(const QByteArray& Bytes)
         for (int I = 0; I < CurvePointSlots; ++I)
             Slots[I] = {EmptySlot, EmptySlot};
         int LastInput = -1;
+        int LastSlot = -1;
         for (int P = 0; P < Points; ++P) {
             const int Output = In.Next();
             const int Input = In.Next();
@@ -327,7 +321,8 @@ TCurveSet ParseAcv(const QByteArray& Bytes)
                 Fail(QStringLiteral("%1, point %2: input %3 does not follow input %4; inputs must increase strictly")
                          .arg(Where).arg(P + 1).arg(Input).arg(LastInput));
             LastInput = Input;
-            Slots[PressSlot(Slots, Input)] = {Input, Output};
+            LastSlot = PointSlot(Input, P, Points, LastSlot);
+            Slots[LastSlot] = {Input, Output};
         }
         CalculateOverIdentity(Curves, C);
     }

@@ -28,10 +28,11 @@
 //   then N curves, each a point count and that many (output, input) pairs,
 //   values 0..255. Curve 1 is the composite (our Value channel), then red,
 //   green, blue; further curves and trailing bytes are ignored. Every read
-//   channel is smooth; its points go into slots as presses on the dialog's
-//   graph at their inputs would put them, in the file's order (a point
-//   within 8 levels of one placed before it takes that one's slot, as a
-//   press would move it); channels the file lacks, and alpha, are reset.
+//   channel is smooth; each point goes into the slot a press at its input
+//   would add it to on the dialog's graph, (input + 8) / 16, except where
+//   points lie closer than the slots tell apart: those take the nearest
+//   free slots in order, so that no point is lost and the slots keep the
+//   points' order. Channels the file lacks, and alpha, are reset.
 //   Refused: more than 17 points in a curve, a curve without points, values
 //   out of 0..255, inputs not strictly increasing (the message says which
 //   curve and why). Written as version 1 with 4 curves, the occupied slots

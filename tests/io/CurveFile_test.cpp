@@ -294,15 +294,32 @@ TEST(Acv, ReadsTheCompositeIntoValueAndTheColoursInOrder)
     EXPECT_TRUE(SameSet(Expected, S));
 }
 
-TEST(Acv, PointsCloserThanAPressCanTellApartShareASlotAsAPressWouldMoveIt)
+// Inputs 0 and 5 both belong in slot 0, 20 in slot 1: the later points move
+// up; the last ones of 17 points at 240.. move down to fit. None is lost.
+TEST(Acv, PointsCloserThanTheSlotsTellApartTakeTheNextFreeSlots)
 {
-    // Inputs 0 and 5: a press at 5 moves the point at 0. Then 20: its own slot (1).
-    const TCurveSet S = ParseAcv(Words({1, 1, 3, 0, 0, 40, 5, 60, 20}));
-    EXPECT_EQ(S.Points[ccValue][0].X, 5);
-    EXPECT_EQ(S.Points[ccValue][0].Y, 40);
-    EXPECT_EQ(S.Points[ccValue][1].X, 20);
-    for (int I = 2; I < CurvePointSlots; ++I)
-        EXPECT_EQ(S.Points[ccValue][I].X, EmptySlot) << "slot " << I;
+    const TCurveSet Close = ParseAcv(Words({1, 1, 3, 0, 0, 40, 5, 60, 20}));
+    EXPECT_EQ(Close.Points[ccValue][0].X, 0);
+    EXPECT_EQ(Close.Points[ccValue][1].X, 5);
+    EXPECT_EQ(Close.Points[ccValue][1].Y, 40);
+    EXPECT_EQ(Close.Points[ccValue][2].X, 20);
+    for (int I = 3; I < CurvePointSlots; ++I)
+        EXPECT_EQ(Close.Points[ccValue][I].X, EmptySlot) << "slot " << I;
+
+    QByteArray Crowded = Words({1, 1, 17});
+    for (int I = 0; I < 17; ++I)
+        Crowded += Words({I * 10, I < 14 ? I * 16 : 239 + I});
+    const TCurveSet Full = ParseAcv(Crowded);
+    for (int I = 0; I < 17; ++I)
+        EXPECT_EQ(Full.Points[ccValue][I].X, I < 14 ? I * 16 : 239 + I) << "slot " << I;
+}
+
+// Regression: points that a press would have merged (4 and 10) came back
+// from a written file in other slots, and a later point overwrote one.
+TEST(Acv, WrittenFileReadsBackTheSameSet)
+{
+    const TCurveSet S = ParseAcv(Words({4, 1, 4, 1, 4, 3, 10, 61, 23, 0, 250}));
+    EXPECT_TRUE(SameSet(S, ParseAcv(CurveAcv(S))));
 }
 
 TEST(Acv, ChannelsTheFileLacksAreReset)
@@ -438,6 +455,20 @@ TEST_F(CurveFiles, RefusedAcvWriteLeavesTheExistingFile)
     ASSERT_TRUE(Existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(Existing.readAll(), "old");
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.acv")});
+}
+
+} // namespace
+
+namespace {
+
+// The fuzzers' seeds are valid files of both formats.
+TEST(CurveFileSeeds, EverySeedLoads)
+{
+    const QDir Seeds(QStringLiteral(VELK_TESTDATA_DIR "/curves"));
+    const QStringList Names = Seeds.entryList(QDir::Files);
+    ASSERT_GE(Names.size(), 4);
+    for (const QString& Name : Names)
+        EXPECT_NO_THROW(ReadCurveFile(Seeds.filePath(Name))) << Name.toStdString();
 }
 
 } // namespace
