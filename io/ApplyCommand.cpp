@@ -3,11 +3,13 @@
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "io/CurveFile.h"
+#include "io/JpegCodec.h"
 #include "io/PictureSaver.h"
 #include "ui/PictureLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -280,6 +282,26 @@ private:
     bool ProgressShown = false;
 };
 
+// The picture reader of the program (LoadPicture), except that JPEG files go
+// first to TurboJPEG, which decodes straight into the bitmap's memory (the
+// same pixels as Qt's reader, which gets every file TurboJPEG refuses, for
+// its verdict and its message).
+std::unique_ptr<TBitmap32> LoadInput(const QString& FileName)
+{
+    const QString Suffix = QFileInfo(FileName).suffix().toLower();
+    if (Suffix == QLatin1String("jpg") || Suffix == QLatin1String("jpeg")) {
+        QFile File(FileName);
+        if (File.open(QIODevice::ReadOnly)) {
+            const QByteArray Bytes = File.readAll();
+            try {
+                return DecodeJpeg(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+            } catch (const TJpegCodecError&) {
+            }
+        }
+    }
+    return LoadPicture(FileName);
+}
+
 QString CauseOf(const std::exception& E)
 {
     if (dynamic_cast<const std::bad_alloc*>(&E))
@@ -348,7 +370,7 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                 continue;
             }
             try {
-                std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input);
+                std::unique_ptr<TBitmap32> Picture = LoadInput(J.Input);
                 const int Held = InMemory.fetch_add(1) + 1;
                 for (int P = Peak.load(); Held > P && !Peak.compare_exchange_weak(P, Held);) {
                 }

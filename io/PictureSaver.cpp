@@ -1,5 +1,7 @@
 #include "io/PictureSaver.h"
 
+#include "io/JpegCodec.h"
+#include "io/PngWriter.h"
 #include "platform/BmpWriter.h"
 
 #include <QDir>
@@ -119,6 +121,13 @@ void SavePicture(const TBitmap32& Picture, const QString& FileName, const TSaveP
         if (!File.open(QIODevice::WriteOnly))
             Fail(FileName, File.errorString());
 
+        const TByteSink Sink = [&File](const void* Data, std::size_t Size) {
+            return File.write(static_cast<const char*>(Data), qint64(Size)) == qint64(Size);
+        };
+        // A device error (a full disk) says more than the encoder's own text.
+        const auto EncoderFailed = [&](const std::exception& E) {
+            Fail(FileName, File.error() != QFileDevice::NoError ? File.errorString() : QString::fromUtf8(E.what()));
+        };
         if (Format == "bmp") {
             std::vector<std::uint8_t> Bytes;
             try {
@@ -127,13 +136,22 @@ void SavePicture(const TBitmap32& Picture, const QString& FileName, const TSaveP
                 Fail(FileName, QString::fromUtf8(E.what()));
             }
             WriteBytes(File, reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size()));
+        } else if (Format == "png") {
+            try {
+                EncodePng(Picture, Sink);
+            } catch (const TPngWriteError& E) {
+                EncoderFailed(E);
+            }
+        } else if (Format == "jpeg") {
+            try {
+                EncodeJpeg(Picture, Options.Quality != -1 ? Options.Quality : ConfiguredJpegQuality(), Sink);
+            } catch (const TJpegCodecError& E) {
+                EncoderFailed(E);
+            }
         } else {
-            const bool Alpha = Format != "jpeg" && HasTranslucentPixels(Picture);
-            const QImage Image = ImageOver(Picture, Alpha);
+            const QImage Image = ImageOver(Picture, HasTranslucentPixels(Picture));
             QImageWriter Writer(&File, Format);
-            if (Format == "jpeg")
-                Writer.setQuality(Options.Quality != -1 ? Options.Quality : ConfiguredJpegQuality());
-            else if (Options.Quality != -1)
+            if (Options.Quality != -1)
                 Writer.setQuality(Options.Quality);
             if (!Writer.write(Image)) {
                 // A device error (a full disk) says more than the writer's own text.

@@ -6,11 +6,13 @@
 //   webp. TIFF and WebP are offered only where an installed Qt image plugin
 //   can write them.
 // - BMP goes through our own writer (platform/BmpWriter): 24 bits when every
-//   alpha is 255, otherwise 32 bits with an alpha mask. Every other format
-//   goes through QImageWriter; PNG, TIFF and WebP keep alpha when the
-//   picture has any; JPEG has none. Qt's TIFF plugin stores alpha
-//   premultiplied, so the colour of a translucent pixel may come back a
-//   level or so off there; BMP and PNG give back every pixel exactly.
+//   alpha is 255, otherwise 32 bits with an alpha mask. PNG goes through
+//   libpng (io/PngWriter), JPEG through TurboJPEG (io/JpegCodec), both
+//   straight from the bitmap's rows; TIFF and WebP through QImageWriter.
+//   PNG, TIFF and WebP keep alpha when the picture has any; JPEG has none.
+//   Qt's TIFF plugin stores alpha premultiplied, so the colour of a
+//   translucent pixel may come back a level or so off there; BMP and PNG
+//   give back every pixel exactly.
 // - JPEG quality is Quality when given (1..100), else the setting
 //   "Save/JpegQuality" of the program's QSettings when it holds 1..100, else 92.
 // - Writing is atomic (QSaveFile): the picture goes to a temporary file
@@ -62,7 +64,7 @@ int ConfiguredJpegQuality();
 
 struct TSavePictureOptions {
     QByteArray Format; // empty: from the file name's extension
-    int Quality = -1;  // -1: the format's default (JPEG: ConfiguredJpegQuality)
+    int Quality = -1;  // -1: the format's default (JPEG: ConfiguredJpegQuality); PNG and BMP ignore it
 };
 
 // Writes Picture to FileName (see the rules). Throws TPictureSaveError.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -165,35 +166,56 @@ TEST_F(PictureSaverTest, WebPIsWrittenWhereAPluginCan)
 
 // ------------------------------------------------------------ JPEG quality
 
-QByteArray QtJpeg(const TBitmap32& P, int Quality)
+// The first entry of the file's first quantisation table (luminance): libjpeg
+// scales the standard table's 16 by its quality factor, so each quality has
+// its own value: (16 * S + 50) / 100, S = 5000 / Q below 50, else 200 - 2 Q.
+int FirstLuminanceStep(const QByteArray& Jpeg)
 {
-    const QImage Image(reinterpret_cast<const uchar*>(P.Bits()), P.Width(), P.Height(), P.Width() * 4,
-                       QImage::Format_RGB32);
-    QByteArray Bytes;
-    QBuffer Buffer(&Bytes);
-    Buffer.open(QIODevice::WriteOnly);
-    QImageWriter Writer(&Buffer, "jpeg");
-    Writer.setQuality(Quality);
-    EXPECT_TRUE(Writer.write(Image));
-    return Bytes;
+    const qsizetype At = Jpeg.indexOf("\xFF\xDB");
+    return At < 0 || At + 5 >= Jpeg.size() ? -1 : std::uint8_t(Jpeg[At + 5]);
+}
+
+int LibjpegStep(int Quality)
+{
+    const int Scale = Quality < 50 ? 5000 / Quality : 200 - 2 * Quality;
+    return (16 * Scale + 50) / 100;
 }
 
 TEST_F(PictureSaverTest, JpegQualityIs92UnlessTheSettingOrTheCallerSaysOtherwise)
 {
     const auto P = Picture(64, 64, false);
     const QString Path = Folder.filePath(QStringLiteral("p.jpg"));
+    ASSERT_NE(LibjpegStep(92), LibjpegStep(40));
     SavePicture(*P, Path);
-    EXPECT_EQ(Contents(Path), QtJpeg(*P, 92));
+    EXPECT_EQ(FirstLuminanceStep(Contents(Path)), LibjpegStep(92));
 
     QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")).setValue(QStringLiteral("Save/JpegQuality"), 40);
     EXPECT_EQ(ConfiguredJpegQuality(), 40);
     SavePicture(*P, Path);
-    EXPECT_EQ(Contents(Path), QtJpeg(*P, 40));
+    EXPECT_EQ(FirstLuminanceStep(Contents(Path)), LibjpegStep(40));
 
     SavePicture(*P, Path, {QByteArray(), 70});
-    EXPECT_EQ(Contents(Path), QtJpeg(*P, 70));
+    EXPECT_EQ(FirstLuminanceStep(Contents(Path)), LibjpegStep(70));
     QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")).setValue(QStringLiteral("Save/JpegQuality"), 500);
     EXPECT_EQ(ConfiguredJpegQuality(), 92);
+}
+
+// What Qt's JPEG reader makes of our file is what was written, within the
+// loss of quality 92 (and exactly the size).
+TEST_F(PictureSaverTest, JpegReadsBackCloseToWhatWasWritten)
+{
+    const auto P = Picture(96, 64, false);
+    const QString Path = Folder.filePath(QStringLiteral("close.jpg"));
+    SavePicture(*P, Path);
+    const auto Read = ReadBack(Path);
+    ASSERT_EQ(Read->Width(), 96);
+    ASSERT_EQ(Read->Height(), 64);
+    double Sum = 0;
+    for (std::size_t I = 0; I < P->PixelCount(); ++I)
+        for (int Shift = 0; Shift < 24; Shift += 8)
+            Sum += std::abs(int((P->Bits()[I] >> Shift) & 255) - int((Read->Bits()[I] >> Shift) & 255));
+    EXPECT_LT(Sum / (3.0 * double(P->PixelCount())), 6.0);
+    EXPECT_EQ(AlphaComponent(Read->Pixel(0, 0)), 255);
 }
 
 TEST(PictureFormats, NamesAndExtensionsInAnyCase)

@@ -6,12 +6,14 @@
 
 #include "io/ApplyCommand.h"
 #include "io/CurveFile.h"
+#include "io/JpegCodec.h"
 #include "io/PictureSaver.h"
 #include "ui/PictureLoader.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -298,6 +300,26 @@ TEST_F(ApplyOutputs, ProgressOnlyWhenStderrIsATerminal)
     const TRun Terminal = Apply({CurvePath, In, QStringLiteral("-o"), Path(QStringLiteral("b.png"))}, true);
     EXPECT_NE(Terminal.Err.find("\r1 / 1 pictures, "), std::string::npos) << Terminal.Err;
     EXPECT_NE(Terminal.Err.find("pictures/s"), std::string::npos) << Terminal.Err;
+}
+
+// The batch command reads JPEG with TurboJPEG, the dialog with Qt: the same pixels.
+TEST_F(ApplyCommandTest, TurboJpegReadsTheSamePixelsAsTheProgramsReader)
+{
+    const auto Photo = SamplePicture(203, 101);
+    const QString Ours = WritePicture(QStringLiteral("ours.jpg"), *Photo);
+    QImage Image(reinterpret_cast<const uchar*>(Photo->Bits()), 203, 101, 203 * 4, QImage::Format_RGB32);
+    const QString Qts = Path(QStringLiteral("qt444.jpg"));
+    ASSERT_TRUE(Image.save(Qts, "JPEG", 100)); // Qt at 100: no chroma subsampling
+    for (const QString& File : {Ours, Qts}) {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        const QByteArray Bytes = F.readAll();
+        EXPECT_EQ(BitmapDifference(*DecodeJpeg(reinterpret_cast<const std::uint8_t*>(Bytes.constData()),
+                                               std::size_t(Bytes.size())),
+                                   *LoadPicture(File)),
+                  std::string())
+            << File.toStdString();
+    }
 }
 
 // ------------------------------------------------------------ usage
