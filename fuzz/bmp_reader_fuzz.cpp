@@ -13,8 +13,11 @@ namespace {
 constexpr std::uint64_t FuzzMaxPixels = std::uint64_t(1) << 20;
 
 // 32-bit pixels may carry alpha; every other kind of file gives opaque
-// pixels, so a pixel of alpha 0 there is one that no byte of the file set
-// (fresh pixel memory is zero).
+// pixels, so a pixel that is not opaque there is one that no byte of the
+// file set. Fresh pixel memory of the reader's size (it comes from malloc)
+// holds whatever the allocator left in it, often an earlier picture's opaque
+// pixels: AddressSanitizer is made to fill every block of up to
+// FuzzMaxPixels pixels with 0xBE, so that such a pixel shows.
 bool MayCarryAlpha(const std::uint8_t* Data, std::size_t Size)
 {
     if (Size < 30)
@@ -24,6 +27,9 @@ bool MayCarryAlpha(const std::uint8_t* Data, std::size_t Size)
 }
 
 } // namespace
+
+static_assert(FuzzMaxPixels * 4 == 4194304, "the fill size below covers the largest picture");
+extern "C" const char* __asan_default_options() { return "malloc_fill_byte=190:max_malloc_fill_size=4194304"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {

@@ -106,6 +106,8 @@ struct TBmpLayout {
     std::uint64_t Stride = 0; // uncompressed pictures only
 };
 
+bool IsRunLength(const TBmpLayout& L) { return L.Compression == bcRle8 || L.Compression == bcRle4; }
+
 const char* const MaskNames[4] = {"red", "green", "blue", "alpha"};
 
 void CheckMasks(const TBmpLayout& L)
@@ -125,17 +127,29 @@ void CheckMasks(const TBmpLayout& L)
     }
 }
 
-TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_t MaxPixels)
+// The header fields that place the later parts of the file; they matter only
+// while the headers are read.
+struct THeaderFields {
+    std::uint32_t PixelOffset = 0;
+    std::uint32_t HeaderSize = 0;
+    std::size_t HeaderEnd = 0; // file header and info header
+    bool Core = false;         // the 12-byte header of OS/2 1.x and Windows 2
+    std::uint32_t ColoursUsed = 0;
+};
+
+// The file header and the info header's size: the signature, and all the
+// bytes of both headers present.
+THeaderFields ReadFileHeader(const std::uint8_t* Data, std::size_t Size)
 {
     if (Size >= 2 && (Data[0] != 'B' || Data[1] != 'M'))
         Fail("not a BMP file: it does not begin with \"BM\"");
     if (Size < FileHeaderSize + 4)
         Fail("the file is truncated: %zu of at least %zu bytes of headers", Size, FileHeaderSize + 4);
 
-    TBmpLayout L;
-    const std::uint32_t PixelOffset = U32(Data + 10);
-    const std::uint32_t HeaderSize = U32(Data + 14);
-    switch (HeaderSize) {
+    THeaderFields F;
+    F.PixelOffset = U32(Data + 10);
+    F.HeaderSize = U32(Data + 14);
+    switch (F.HeaderSize) {
     case CoreHeaderSize:
     case InfoHeaderSize:
     case 52: // info header with colour masks
@@ -143,19 +157,62 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
     case 108: // V4
     case 124: // V5
         break;
+    case 16: // OS/2 2.x, short and full
+    case 64:
+        Fail("unsupported header size %u: an OS/2 2.x bitmap header", F.HeaderSize);
     default:
-        Fail("unsupported header size %u", HeaderSize);
+        Fail("unsupported header size %u", F.HeaderSize);
     }
-    const std::size_t HeaderEnd = FileHeaderSize + HeaderSize;
-    if (Size < HeaderEnd)
-        Fail("the file is truncated: %zu of %zu bytes of headers", Size, HeaderEnd);
+    F.HeaderEnd = FileHeaderSize + F.HeaderSize;
+    if (Size < F.HeaderEnd)
+        Fail("the file is truncated: %zu of %zu bytes of headers", Size, F.HeaderEnd);
+    F.Core = F.HeaderSize == CoreHeaderSize;
+    return F;
+}
 
-    const bool Core = HeaderSize == CoreHeaderSize;
+// The compression, then the bit count, then whether they go together: a
+// file that holds JPEG or PNG data has a bit count of 0, and is refused for
+// what it holds.
+void CheckPixelFormat(const THeaderFields& F, const TBmpLayout& L)
+{
+    switch (L.Compression) {
+    case bcRgb:
+    case bcRle8:
+    case bcRle4:
+    case bcBitFields:
+    case bcAlphaBitFields:
+        break;
+    case bcJpeg:
+        Fail("JPEG compression inside a BMP file is not supported");
+    case bcPng:
+        Fail("PNG compression inside a BMP file is not supported");
+    default:
+        Fail("unsupported compression %u", L.Compression);
+    }
+
+    const unsigned B = L.BitCount;
+    const bool BitCountKnown = F.Core ? (B == 1 || B == 4 || B == 8 || B == 24)
+                                      : (B == 1 || B == 2 || B == 4 || B == 8 || B == 16 || B == 24 || B == 32);
+    if (!BitCountKnown)
+        Fail("unsupported bit count %u", B);
+
+    if (L.Compression == bcRle8 && B != 8)
+        Fail("RLE8 compression needs 8 bits per pixel, not %u", B);
+    if (L.Compression == bcRle4 && B != 4)
+        Fail("RLE4 compression needs 4 bits per pixel, not %u", B);
+    if ((L.Compression == bcBitFields || L.Compression == bcAlphaBitFields) && B != 16 && B != 32)
+        Fail("bit-field compression needs 16 or 32 bits per pixel, not %u", B);
+}
+
+// The info header: size, orientation, bit count and compression. The
+// picture's size is checked against MaxPixels here, before anything else
+// is read.
+void ReadInfoHeader(const std::uint8_t* Data, std::uint64_t MaxPixels, THeaderFields& F, TBmpLayout& L)
+{
     const std::uint8_t* H = Data + FileHeaderSize;
     long long Width, Height;
     unsigned Planes;
-    std::uint32_t ColoursUsed = 0;
-    if (Core) {
+    if (F.Core) {
         Width = U16(H + 4);
         Height = U16(H + 6);
         Planes = U16(H + 8);
@@ -166,41 +223,12 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
         Planes = U16(H + 12);
         L.BitCount = U16(H + 14);
         L.Compression = U32(H + 16);
-        ColoursUsed = U32(H + 32);
+        F.ColoursUsed = U32(H + 32);
     }
 
     if (Planes != 1)
         Fail("the number of planes is %u; it must be 1", Planes);
-    const unsigned B = L.BitCount;
-    const bool BitCountKnown = Core ? (B == 1 || B == 4 || B == 8 || B == 24)
-                                    : (B == 1 || B == 2 || B == 4 || B == 8 || B == 16 || B == 24 || B == 32);
-    if (!BitCountKnown)
-        Fail("unsupported bit count %u", B);
-
-    switch (L.Compression) {
-    case bcRgb:
-        break;
-    case bcRle8:
-        if (B != 8)
-            Fail("RLE8 compression needs 8 bits per pixel, not %u", B);
-        break;
-    case bcRle4:
-        if (B != 4)
-            Fail("RLE4 compression needs 4 bits per pixel, not %u", B);
-        break;
-    case bcBitFields:
-    case bcAlphaBitFields:
-        if (B != 16 && B != 32)
-            Fail("bit-field compression needs 16 or 32 bits per pixel, not %u", B);
-        break;
-    case bcJpeg:
-        Fail("JPEG compression inside a BMP file is not supported");
-    case bcPng:
-        Fail("PNG compression inside a BMP file is not supported");
-    default:
-        Fail("unsupported compression %u", L.Compression);
-    }
-    const bool RunLength = L.Compression == bcRle8 || L.Compression == bcRle4;
+    CheckPixelFormat(F, L);
 
     if (Width <= 0)
         Fail("invalid width %lld", Width);
@@ -208,7 +236,7 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
         Fail("invalid height %lld", Height);
     L.TopDown = Height < 0;
     const long long Rows = L.TopDown ? -Height : Height;
-    if (L.TopDown && RunLength)
+    if (L.TopDown && IsRunLength(L))
         Fail("a run-length compressed picture cannot be stored top-down");
     const std::uint64_t Pixels = std::uint64_t(Width) * std::uint64_t(Rows);
     if (Pixels > MaxPixels)
@@ -216,14 +244,21 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
              (unsigned long long)MaxPixels);
     L.Width = int(Width);
     L.Rows = int(Rows);
+}
 
-    // Masks: inside headers of 52 bytes and more, after a 40-byte header.
-    std::size_t MasksEnd = HeaderEnd;
+// The colour masks of 16- and 32-bit pixels: stated inside headers of 52
+// bytes and more, after a 40-byte header, or the defaults. Returns where
+// the headers and masks end.
+std::size_t ReadMasks(const std::uint8_t* Data, std::size_t Size, const THeaderFields& F, TBmpLayout& L)
+{
+    const std::uint8_t* H = Data + FileHeaderSize;
+    const unsigned B = L.BitCount;
+    std::size_t MasksEnd = F.HeaderEnd;
     if (L.Compression == bcBitFields || L.Compression == bcAlphaBitFields) {
         const int Count = L.Compression == bcAlphaBitFields ? 4 : 3;
         const std::uint8_t* M = H + InfoHeaderSize;
-        if (HeaderSize == InfoHeaderSize) {
-            MasksEnd = HeaderEnd + 4 * std::size_t(Count);
+        if (F.HeaderSize == InfoHeaderSize) {
+            MasksEnd = F.HeaderEnd + 4 * std::size_t(Count);
             if (Size < MasksEnd)
                 Fail("the file is truncated: %zu of %zu bytes of headers", Size, MasksEnd);
             for (int I = 0; I < Count; ++I)
@@ -231,7 +266,7 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
         } else {
             for (int I = 0; I < 3; ++I)
                 L.Masks[I] = U32(M + 4 * I);
-            if (HeaderSize >= 56)
+            if (F.HeaderSize >= 56)
                 L.Masks[3] = U32(M + 12);
         }
     } else if (B == 16) {
@@ -242,46 +277,66 @@ TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_
         L.Masks[0] = 0x00FF0000;
         L.Masks[1] = 0x0000FF00;
         L.Masks[2] = 0x000000FF;
-        if (HeaderSize >= 56) // the alpha field holds even without bit fields
+        if (F.HeaderSize >= 56) // the alpha field holds even without bit fields
             L.Masks[3] = U32(H + InfoHeaderSize + 12);
     }
     if (B != 32) // only 32-bit pixels carry alpha
         L.Masks[3] = 0;
     if (B == 16 || B == 32)
         CheckMasks(L);
+    return MasksEnd;
+}
 
-    // The palette follows the headers and masks. An absent count means as
-    // many entries as the bit count allows; writers that store fewer without
-    // saying so are met halfway: only entries before the pixel data are
-    // read, the rest are beyond the palette. A stated count must fit.
+// The palette follows the headers and masks. An absent count means as many
+// entries as the bit count allows; writers that store fewer without saying
+// so are met halfway: only entries before the pixel data are read, the rest
+// are beyond the palette. A stated count must fit. The pixel data offset is
+// checked here too, as the palette's end.
+void LocatePalette(std::size_t Size, const THeaderFields& F, std::size_t MasksEnd, TBmpLayout& L)
+{
+    const unsigned B = L.BitCount;
     L.PaletteStart = MasksEnd;
-    L.PaletteEntrySize = Core ? 3 : 4;
-    std::uint64_t Declared = ColoursUsed;
+    L.PaletteEntrySize = F.Core ? 3 : 4;
+    std::uint64_t Declared = F.ColoursUsed;
     if (L.PaletteStart + Declared * L.PaletteEntrySize > Size)
         Fail("the palette of %llu colours is larger than the file", (unsigned long long)Declared);
     if (Declared == 0 && B <= 8)
         Declared = std::uint64_t(1) << B;
-    if (PixelOffset < L.PaletteStart)
-        Fail("the pixel data offset %u lies inside the headers, which end at byte %zu", PixelOffset,
+    if (F.PixelOffset < L.PaletteStart)
+        Fail("the pixel data offset %u lies inside the headers, which end at byte %zu", F.PixelOffset,
              L.PaletteStart);
-    if (PixelOffset > Size)
-        Fail("the pixel data offset %u lies beyond the end of the file (%zu bytes)", PixelOffset, Size);
-    L.PixelOffset = PixelOffset;
+    if (F.PixelOffset > Size)
+        Fail("the pixel data offset %u lies beyond the end of the file (%zu bytes)", F.PixelOffset, Size);
+    L.PixelOffset = F.PixelOffset;
     if (B <= 8) {
-        const std::uint64_t Room = (PixelOffset - L.PaletteStart) / L.PaletteEntrySize;
+        const std::uint64_t Room = (F.PixelOffset - L.PaletteStart) / L.PaletteEntrySize;
         L.PaletteColours = unsigned(std::min({Declared, std::uint64_t(1) << B, Room}));
     }
+}
 
-    if (!RunLength) {
-        // Rows are padded to 4 bytes; the last row's padding may be missing.
-        const std::uint64_t RowBits = std::uint64_t(L.Width) * B;
-        L.Stride = (RowBits + 31) / 32 * 4;
-        const std::uint64_t Needed = L.Stride * std::uint64_t(L.Rows - 1) + (RowBits + 7) / 8;
-        const std::uint64_t Present = Size - L.PixelOffset;
-        if (Present < Needed)
-            Fail("the file is truncated: %llu of %llu bytes of pixel data", (unsigned long long)Present,
-                 (unsigned long long)(L.Stride * std::uint64_t(L.Rows)));
-    }
+// Uncompressed pixel data: rows padded to 4 bytes, all present but for the
+// last row's padding. Run-length data is checked as it is decoded.
+void LocatePixelData(std::size_t Size, TBmpLayout& L)
+{
+    if (IsRunLength(L))
+        return;
+    const std::uint64_t RowBits = std::uint64_t(L.Width) * L.BitCount;
+    L.Stride = (RowBits + 31) / 32 * 4;
+    const std::uint64_t Needed = L.Stride * std::uint64_t(L.Rows - 1) + (RowBits + 7) / 8;
+    const std::uint64_t Present = Size - L.PixelOffset;
+    if (Present < Needed)
+        Fail("the file is truncated: %llu of %llu bytes of pixel data", (unsigned long long)Present,
+             (unsigned long long)(L.Stride * std::uint64_t(L.Rows)));
+}
+
+TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_t MaxPixels)
+{
+    TBmpLayout L;
+    THeaderFields F = ReadFileHeader(Data, Size);
+    ReadInfoHeader(Data, MaxPixels, F, L);
+    const std::size_t MasksEnd = ReadMasks(Data, Size, F, L);
+    LocatePalette(Size, F, MasksEnd, L);
+    LocatePixelData(Size, L);
     return L;
 }
 
@@ -293,43 +348,45 @@ struct TDecodeTables {
     TComponent Components[4];  // 16-bit and 32-bit pixels
 };
 
-using TRowKernel = void (*)(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T);
+// Width is a std::size_t, and so is every pixel index: a 32-bit row of more
+// than 2^29 pixels holds more than 2^31 bytes.
+using TRowKernel = void (*)(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T);
 
 template <unsigned Bits>
-void ExpandIndexed(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+void ExpandIndexed(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
-    constexpr int PerByte = 8 / Bits;
+    constexpr std::size_t PerByte = 8 / Bits;
     constexpr unsigned IndexMask = (1u << Bits) - 1;
-    int X = 0;
+    std::size_t X = 0;
     for (; X + PerByte <= Width; X += PerByte) {
         const unsigned Byte = *Src++;
-        for (int K = 0; K < PerByte; ++K)
+        for (unsigned K = 0; K < PerByte; ++K)
             Dst[X + K] = T.Palette[(Byte >> (8 - Bits * (K + 1))) & IndexMask];
     }
     if (X < Width) {
         const unsigned Byte = *Src;
-        for (int K = 0; X < Width; ++K, ++X)
+        for (unsigned K = 0; X < Width; ++K, ++X)
             Dst[X] = T.Palette[(Byte >> (8 - Bits * (K + 1))) & IndexMask];
     }
 }
 
-void Expand8(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+void Expand8(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
-    for (int X = 0; X < Width; ++X)
+    for (std::size_t X = 0; X < Width; ++X)
         Dst[X] = T.Palette[Src[X]];
 }
 
-void Expand16(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+void Expand16(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
     const TColor32* Lut = T.Lut.data();
-    for (int X = 0; X < Width; ++X)
+    for (std::size_t X = 0; X < Width; ++X)
         Dst[X] = Lut[U16(Src + 2 * X)];
 }
 
-void Expand16Fields(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+void Expand16Fields(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
     const TComponent* C = T.Components;
-    for (int X = 0; X < Width; ++X) {
+    for (std::size_t X = 0; X < Width; ++X) {
         const std::uint32_t P = U16(Src + 2 * X);
         Dst[X] = Color32(C[0].Level(P), C[1].Level(P), C[2].Level(P));
     }
@@ -337,9 +394,9 @@ void Expand16Fields(const std::uint8_t* Src, TColor32* Dst, int Width, const TDe
 
 // Four pixels from three 32-bit words at a time: blue, green, red in each
 // pixel's three bytes, which land in place once shifted.
-void Expand24(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables&)
+void Expand24(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables&)
 {
-    int X = 0;
+    std::size_t X = 0;
     for (; X + 4 <= Width; X += 4, Src += 12) {
         const std::uint32_t W0 = U32(Src), W1 = U32(Src + 4), W2 = U32(Src + 8);
         Dst[X] = 0xFF000000u | W0;
@@ -353,22 +410,22 @@ void Expand24(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTa
 
 // The default layout is the bitmap's own: blue, green, red, then the unused
 // byte (opaque) or alpha.
-void Expand32Opaque(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables&)
+void Expand32Opaque(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables&)
 {
-    for (int X = 0; X < Width; ++X)
+    for (std::size_t X = 0; X < Width; ++X)
         Dst[X] = U32(Src + 4 * X) | 0xFF000000u;
 }
 
-void Expand32Alpha(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables&)
+void Expand32Alpha(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables&)
 {
-    for (int X = 0; X < Width; ++X)
+    for (std::size_t X = 0; X < Width; ++X)
         Dst[X] = U32(Src + 4 * X);
 }
 
-void Expand32Fields(const std::uint8_t* Src, TColor32* Dst, int Width, const TDecodeTables& T)
+void Expand32Fields(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
     const TComponent* C = T.Components;
-    for (int X = 0; X < Width; ++X) {
+    for (std::size_t X = 0; X < Width; ++X) {
         const std::uint32_t P = U32(Src + 4 * X);
         Dst[X] = Color32(C[0].Level(P), C[1].Level(P), C[2].Level(P), C[3].Level(P));
     }
@@ -433,7 +490,7 @@ void DecodeUncompressed(const std::uint8_t* Data, const TBmpLayout& L, const TDe
     ForEachRowChunk(L.Rows, std::size_t(L.Width) * sizeof(TColor32), [&](int First, int End) {
         for (int Y = First; Y < End; ++Y) {
             const std::uint64_t SourceRow = L.TopDown ? std::uint64_t(Y) : std::uint64_t(L.Rows - 1 - Y);
-            Kernel(Pixels + SourceRow * L.Stride, Bitmap.ScanLine(Y), L.Width, T);
+            Kernel(Pixels + SourceRow * L.Stride, Bitmap.ScanLine(Y), std::size_t(L.Width), T);
         }
     });
 }
@@ -510,13 +567,21 @@ void DecodeRunLength(const std::uint8_t* Data, std::size_t Size, const TBmpLayou
 
 } // namespace
 
+TBmpPictureSize ReadBmpSize(const std::uint8_t* Data, std::size_t Size)
+{
+    TBmpLayout L;
+    THeaderFields F = ReadFileHeader(Data, Size);
+    ReadInfoHeader(Data, BmpMaxPixels, F, L);
+    return TBmpPictureSize{L.Width, L.Rows};
+}
+
 std::unique_ptr<TBitmap32> ReadBmp(const std::uint8_t* Data, std::size_t Size, std::uint64_t MaxPixels)
 {
     const TBmpLayout L = ParseHeaders(Data, Size, MaxPixels);
 
     auto Tables = std::make_unique<TDecodeTables>();
     ReadPalette(Data, L, *Tables);
-    const bool RunLength = L.Compression == bcRle8 || L.Compression == bcRle4;
+    const bool RunLength = IsRunLength(L);
     const TRowKernel Kernel = RunLength ? nullptr : ChooseKernel(L, *Tables);
 
     // Both decoders write every pixel: the row kernels each row whole, the

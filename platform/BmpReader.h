@@ -49,4 +49,19 @@ constexpr std::uint64_t BmpMaxPixels = std::uint64_t(1) << 31;
 std::unique_ptr<TBitmap32> ReadBmp(const std::uint8_t* Data, std::size_t Size,
                                    std::uint64_t MaxPixels = BmpMaxPixels);
 
+// The headers' bytes that ReadBmpSize needs at most: the file header and
+// the largest info header.
+constexpr std::size_t BmpHeadersBytes = 14 + 124;
+
+struct TBmpPictureSize {
+    int Width = 0;
+    int Height = 0;
+};
+
+// The picture size that the headers at Data declare, for a caller that has
+// read only the first min(file size, BmpHeadersBytes) bytes and checks the
+// size before it reads the rest. The file and info headers are checked as
+// ReadBmp checks them, and throw the same errors.
+TBmpPictureSize ReadBmpSize(const std::uint8_t* Data, std::size_t Size);
+
 } // namespace velk

@@ -6,6 +6,7 @@
 #include "io/ApplyCommand.h"
 #include "ui/Main.h"
 #include "ui/VelkCurvesDlg.h"
+#include "ui/FileName.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -43,7 +44,11 @@ int main(int argc, char** argv)
     Application.setApplicationName(QStringLiteral("velk-curves"));
 
     // QApplication has taken out its own options; what is left is ours.
-    const QStringList Arguments = QApplication::arguments().mid(1);
+    // From argv, not QApplication::arguments(), which loses every byte of a
+    // file name that is not valid UTF-8.
+    QStringList Arguments;
+    for (int I = 1; I < argc; ++I)
+        Arguments.append(velk::FileNameFromNative(QByteArray(argv[I])));
     if (Arguments.contains(QStringLiteral("--help")) || Arguments.contains(QStringLiteral("-h"))) {
         std::fputs(Usage, stdout);
         return 0;

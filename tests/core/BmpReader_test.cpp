@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -576,6 +578,55 @@ TEST(BmpHeaders, RefusedBeforeAnythingIsAllocated)
     EXPECT_TRUE(FailsWith(Encode(TopDownRle), "a run-length compressed picture cannot be stored top-down"));
 }
 
+// What the file holds is named: a BMP file of JPEG or PNG data has a bit
+// count of 0, which was once reported instead; OS/2 2.x headers are named.
+TEST(BmpHeaders, RefusalsNameWhatTheFileHolds)
+{
+    const THeaderCase Cases[] = {
+        {"JPEG data", [](TBmpFile& F) { F.BitCount = 0; F.Compression = 4; },
+         "JPEG compression inside a BMP file is not supported"},
+        {"PNG data", [](TBmpFile& F) { F.BitCount = 0; F.Compression = 5; },
+         "PNG compression inside a BMP file is not supported"},
+        {"OS/2 2.x header", [](TBmpFile& F) { F.HeaderSize = 64; },
+         "unsupported header size 64: an OS/2 2.x bitmap header"},
+        {"short OS/2 2.x header", [](TBmpFile& F) { F.HeaderSize = 16; },
+         "unsupported header size 16: an OS/2 2.x bitmap header"},
+    };
+    for (const auto& Case : Cases) {
+        TBmpFile F = Small24();
+        Case.Change(F);
+        EXPECT_TRUE(FailsWith(Encode(F), Case.Error)) << Case.Name;
+    }
+}
+
+// The size from the first bytes alone, for a loader that checks it against
+// its memory before it reads the rest; the same errors as a whole read.
+TEST(BmpHeaders, TheSizeIsReadFromTheHeadersAlone)
+{
+    for (const std::uint32_t HeaderSize : {12u, 40u, 124u}) {
+        TBmpFile F = Small24();
+        F.HeaderSize = HeaderSize;
+        F.Width = 3;
+        F.Height = -2;
+        F.Pixels.assign(2 * 12, 0);
+        const TBytes Bytes = Encode(F);
+        const std::size_t Head = std::min(Bytes.size(), BmpHeadersBytes);
+        const TBmpPictureSize Size = ReadBmpSize(Bytes.data(), Head);
+        EXPECT_EQ(Size.Width, 3) << HeaderSize;
+        EXPECT_EQ(Size.Height, HeaderSize == 12 ? 65534 : 2) << HeaderSize << " (core heights are unsigned)";
+    }
+    TBmpFile Rle = SmallRle8();
+    Rle.Width = 46340;
+    Rle.Height = 46340;
+    const TBytes Bytes = Encode(Rle);
+    EXPECT_EQ(ReadBmpSize(Bytes.data(), Bytes.size()).Width, 46340);
+    TBmpFile Bad = Small24();
+    Bad.BitCount = 17;
+    const TBytes BadBytes = Encode(Bad);
+    EXPECT_THROW(ReadBmpSize(BadBytes.data(), BadBytes.size()), TBmpReadError);
+    EXPECT_THROW(ReadBmpSize(BadBytes.data(), 20), TBmpReadError) << "headers cut";
+}
+
 TEST(BmpHeaders, CallersMayLowerThePixelLimit)
 {
     const TBytes Bytes = Encode(Small24());
@@ -586,6 +637,38 @@ TEST(BmpHeaders, CallersMayLowerThePixelLimit)
     } catch (const TBmpReadError& E) {
         EXPECT_STREQ(E.what(), "the picture is too large: 2 x 2 pixels, more than 3");
     }
+}
+
+// ---------------------------------------------------------------- rows over 2 GiB
+
+// A 32-bit row of 2^29 + 1 pixels holds more than 2^31 bytes: the reader
+// once computed the byte offset of a pixel in int and crashed past the
+// 2^29th. The file's bytes are anonymous memory that is never written but
+// for the header and the last pixel, so the 2 GiB of zeros cost no memory;
+// the decoded picture does (2 GiB, once).
+TEST(BmpWideRows, ThirtyTwoBitRowOfMoreThanTwoGibibytes)
+{
+    constexpr std::size_t Width = (std::size_t(1) << 29) + 1;
+    const std::size_t Size = 54 + 4 * Width;
+    void* Memory = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(Memory, MAP_FAILED);
+    auto* Bytes = static_cast<std::uint8_t*>(Memory);
+    TBmpFile Header;
+    Header.Width = std::int64_t(Width);
+    Header.BitCount = 32;
+    const TBytes Encoded = Encode(Header);
+    std::memcpy(Bytes, Encoded.data(), 54);
+    const std::uint8_t Last[4] = {0x44, 0x33, 0x22, 0x11}; // blue, green, red, unused
+    std::memcpy(Bytes + Size - 4, Last, 4);
+    {
+        const auto Bitmap = ReadBmp(Bytes, Size);
+        ASSERT_EQ(std::size_t(Bitmap->Width()), Width);
+        ASSERT_EQ(Bitmap->Height(), 1);
+        EXPECT_EQ(Hex(Bitmap->Pixel(0, 0)), Hex(0xFF000000));
+        EXPECT_EQ(Hex(Bitmap->Pixel(int(Width / 2), 0)), Hex(0xFF000000));
+        EXPECT_EQ(Hex(Bitmap->Pixel(int(Width - 1), 0)), Hex(0xFF223344));
+    }
+    munmap(Memory, Size);
 }
 
 // ---------------------------------------------------------------- layouts

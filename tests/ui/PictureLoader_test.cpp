@@ -3,8 +3,12 @@
 #include "ui/PictureLoader.h"
 
 #include "platform/BmpReader.h"
+#include "platform/PictureBudget.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/GifFile.h"
+#include "ui/FileName.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,7 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <turbojpeg.h>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstring>
 #include <string>
@@ -41,6 +52,30 @@ std::unique_ptr<TBitmap32> DecodedByQt(const QString& Path, const char* Format)
     for (int Y = 0; Y < Image.height(); ++Y)
         std::memcpy(Bitmap->ScanLine(Y), Image.constScanLine(Y), std::size_t(Image.width()) * 4);
     return Bitmap;
+}
+
+// A 23 x 17 GIF of 256 grey levels (its codes restart every 254 pixels)
+// with the picture it holds.
+std::vector<std::uint32_t> GreyPalette()
+{
+    std::vector<std::uint32_t> Palette(256);
+    for (std::uint32_t I = 0; I < 256; ++I)
+        Palette[I] = I * 0x010101;
+    return Palette;
+}
+
+std::vector<std::uint8_t> SmallGifIndices()
+{
+    std::vector<std::uint8_t> Indices(23 * 17);
+    for (std::size_t I = 0; I < Indices.size(); ++I)
+        Indices[I] = std::uint8_t(I * 7);
+    return Indices;
+}
+
+QByteArray SmallGif()
+{
+    const auto Bytes = velk_testing::GifFile(23, 17, GreyPalette(), SmallGifIndices());
+    return QByteArray(reinterpret_cast<const char*>(Bytes.data()), qsizetype(Bytes.size()));
 }
 
 // The loader must fail with a message that names the file and contains Cause.
@@ -175,9 +210,11 @@ TEST_F(PictureLoader, OtherExtensionsGoToTheirQtPluginWithoutGuessing)
     EXPECT_TRUE(SameBitmap(Expected, *LoadPicture(Opaque))) << "a picture without alpha is opaque";
 
     // The content does not choose the reader: a PNG named .jpg goes to the
-    // JPEG plugin, a BMP named .png to the PNG plugin, and both fail.
-    EXPECT_TRUE(LoadFails(Copy(Png, "png.jpg"), ""));
-    EXPECT_TRUE(LoadFails(Copy(SuiteFile("good", "rgb24.bmp"), "bmp.png"), ""));
+    // JPEG reader, a BMP or a GIF named .png to the PNG plugin, and all
+    // fail. Qt would read the GIF if it were let guess from the content.
+    EXPECT_TRUE(LoadFails(Copy(Png, "png.jpg"), "not a JPEG file"));
+    EXPECT_TRUE(LoadFails(Copy(SuiteFile("good", "rgb24.bmp"), "bmp.png"), "Unable to read image data"));
+    EXPECT_TRUE(LoadFails(Write("gif.png", SmallGif()), "Unable to read image data"));
     EXPECT_TRUE(LoadFails(Copy(Png, "picture.xyz"), "pictures with the extension \".xyz\" are not supported"));
     EXPECT_TRUE(LoadFails(Copy(Png, "no extension"), "no extension"));
 }
@@ -296,6 +333,247 @@ TEST_F(PictureLoader, RunningOutOfMemoryIsAFailureWithAMessage)
     EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture"));
 #endif
 }
+
+// ---------------------------------------------------------------- only regular files
+
+// A FIFO once blocked the loader for ever (the open waits for a writer) and
+// a link to /dev/zero was read until memory ran out.
+TEST_F(PictureLoader, OnlyRegularFilesAreRead)
+{
+    for (const char* Name : {"x.bmp", "x.png", "x.jpg", "x.gif"}) {
+        ASSERT_EQ(mkfifo(NativeFileName(Dir.filePath(Name)).constData(), 0600), 0) << Name;
+        EXPECT_TRUE(LoadFails(Dir.filePath(Name), "not a regular file (a FIFO)")) << Name;
+    }
+    ASSERT_EQ(symlink("/dev/zero", NativeFileName(Dir.filePath("zero.bmp")).constData()), 0);
+    EXPECT_TRUE(LoadFails(Dir.filePath("zero.bmp"), "not a regular file (a character device)"));
+}
+
+// ---------------------------------------------------------------- the memory budget
+
+// A run-length BMP of 64 bytes: an 8-bit palette of two colours, then the
+// end-of-bitmap code, declaring Width x Height pixels.
+QByteArray RunLengthBmp(std::uint32_t Width, std::uint32_t Height)
+{
+    QByteArray Bmp(54 + 8 + 2, '\0');
+    auto Put32 = [&](int At, std::uint32_t V) {
+        for (int I = 0; I < 4; ++I)
+            Bmp[At + I] = char(V >> (8 * I));
+    };
+    Bmp[0] = 'B';
+    Bmp[1] = 'M';
+    Put32(10, 54 + 8);
+    Put32(14, 40);
+    Put32(18, Width);
+    Put32(22, Height);
+    Put32(26, 1 | (8 << 16));
+    Put32(30, 1); // RLE8
+    Put32(46, 2);
+    Bmp[54 + 8 + 1] = 1; // end of bitmap
+    return Bmp;
+}
+
+// The 64-byte file declaring 46340 x 46340 pixels once decoded to 8 GiB in
+// 15 s, and the program kept four copies.
+TEST_F(PictureLoader, APictureOverTheBudgetIsRefusedNamingItsNeed)
+{
+    const QString Path = Write("huge.bmp", RunLengthBmp(46340, 46340));
+    const TScopedPictureBudget Budget(std::uint64_t(1) << 30);
+    EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 46340 x 46340 pixels need 32.0 GiB "
+                                "(4 copies of 8.0 GiB), 1.0 GiB available (the budget set)"));
+}
+
+// Without a budget set, the machine's: under an address-space limit of
+// 2 GiB an allocation of the 8 GiB would fail with "not enough memory" and
+// no sizes, so this message shows that nothing was allocated.
+TEST_F(PictureLoader, TheAddressSpaceLimitSetsTheBudget)
+{
+#ifdef VELK_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    if (!InChild()) {
+        RunInChild("TheAddressSpaceLimitSetsTheBudget");
+        return;
+    }
+    const QString Path = Write("huge.bmp", RunLengthBmp(46340, 46340));
+    rlimit Limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &Limit), 0);
+    Limit.rlim_cur = rlim_t(2) << 30;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &Limit), 0);
+    EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 46340 x 46340 pixels need 32.0 GiB "
+                                "(4 copies of 8.0 GiB), "));
+    EXPECT_TRUE(LoadFails(Path, " available (the address-space limit)"));
+#endif
+}
+
+// The sparse 2 GiB file of one 32-bit row of 2^29 + 1 pixels (which the
+// reader once crashed on): refused from its headers, before its 2 GiB of
+// bytes are read.
+TEST_F(PictureLoader, AWideBmpOverTheBudgetIsRefusedBeforeItsBytesAreRead)
+{
+    const std::uint32_t Width = (std::uint32_t(1) << 29) + 1;
+    QByteArray Header(54, '\0');
+    auto Put32 = [&](int At, std::uint32_t V) {
+        for (int I = 0; I < 4; ++I)
+            Header[At + I] = char(V >> (8 * I));
+    };
+    Header[0] = 'B';
+    Header[1] = 'M';
+    Put32(10, 54);
+    Put32(14, 40);
+    Put32(18, Width);
+    Put32(22, 1);
+    Put32(26, 1 | (32 << 16));
+    const QString Path = Write("wide.bmp", Header);
+    ASSERT_EQ(truncate(NativeFileName(Path).constData(), off_t(54) + off_t(4) * Width), 0);
+    const TScopedPictureBudget Budget(std::uint64_t(4) << 30);
+    EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 536870913 x 1 pixels need 8.0 GiB "
+                                "(4 copies of 2.0 GiB), 4.0 GiB available (the budget set)"));
+}
+
+// The same budget for the pictures Qt reads, whose own limit gets one
+// copy's share of it.
+TEST_F(PictureLoader, QtReadPicturesHaveTheSameBudget)
+{
+    QImage Image(1024, 1024, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    const QString Png = Dir.filePath("white.png");
+    ASSERT_TRUE(Image.save(Png, "PNG"));
+    const QString Jpeg = Dir.filePath("white.jpg");
+    ASSERT_TRUE(Image.save(Jpeg, "JPG"));
+    {
+        const TScopedPictureBudget Budget(std::uint64_t(8) << 20);
+        for (const QString& Path : {Png, Jpeg})
+            EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 1024 x 1024 pixels need 16 MiB "
+                                        "(4 copies of 4 MiB), 8 MiB available (the budget set)"));
+    }
+    if (qEnvironmentVariableIsSet("QT_IMAGEIO_MAXALLOC"))
+        return;
+    const TScopedPictureBudget Budget(std::uint64_t(8) << 30);
+    EXPECT_EQ(LoadPicture(Png)->Width(), 1024);
+    EXPECT_EQ(QImageReader::allocationLimit(), 2048);
+}
+
+// ---------------------------------------------------------------- cut and corrupt files
+
+// Qt's JPEG and GIF readers report success for most cuts of a file and fill
+// the rest of the picture with grey or the last row: every cut is refused.
+TEST_F(PictureLoader, JpegDecodesAsQtDoesAndEveryCutIsRefused)
+{
+    QImage Image(24, 16, QImage::Format_RGB32);
+    for (int Y = 0; Y < 16; ++Y)
+        for (int X = 0; X < 24; ++X)
+            Image.setPixel(X, Y, qRgb(X * 10, Y * 15, 255 - X * 5 - Y * 5));
+    for (const bool Grey : {false, true}) {
+        QByteArray Jpeg;
+        QBuffer Buffer(&Jpeg);
+        ASSERT_TRUE(Buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE((Grey ? Image.convertToFormat(QImage::Format_Grayscale8) : Image).save(&Buffer, "JPG", 90));
+        const QString Path = Write(Grey ? "grey.jpg" : "colour.JPEG", Jpeg);
+        const auto ByQt = DecodedByQt(Path, "jpg");
+        ASSERT_TRUE(ByQt);
+        EXPECT_TRUE(SameBitmap(*ByQt, *LoadPicture(Path))) << "grey " << Grey;
+
+        const QString CutPath = Dir.filePath("cut.jpg");
+        for (qsizetype Cut = 0; Cut < Jpeg.size(); ++Cut) {
+            Write("cut.jpg", Jpeg.left(Cut));
+            EXPECT_TRUE(LoadFails(CutPath, Cut < 2 ? "not a JPEG file" : "not a complete JPEG picture"))
+                << "grey " << Grey << ", cut at " << Cut << " of " << Jpeg.size();
+        }
+    }
+    // Corrupt data inside: a byte of the entropy-coded data made a marker.
+    QByteArray Jpeg;
+    QBuffer Buffer(&Jpeg);
+    ASSERT_TRUE(Buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(Image.save(&Buffer, "JPG", 90));
+    Jpeg[Jpeg.size() - 40] = char(0xFF);
+    Jpeg[Jpeg.size() - 39] = char(0xD0 + 5);
+    EXPECT_TRUE(LoadFails(Write("corrupt.jpg", Jpeg), "not a complete JPEG picture"));
+}
+
+// CMYK JPEG files (written by libjpeg-turbo, which stores them as YCCK with
+// Adobe's marker) come out as Qt's reader gives them.
+TEST_F(PictureLoader, CmykJpegAsQtReadsIt)
+{
+    constexpr int Width = 16, Height = 8;
+    std::vector<unsigned char> Cmyk(std::size_t(Width) * Height * 4);
+    for (std::size_t I = 0; I < Cmyk.size(); ++I)
+        Cmyk[I] = static_cast<unsigned char>(I * 37 + I / 64 * 11);
+    tjhandle Compressor = tjInitCompress();
+    ASSERT_NE(Compressor, nullptr);
+    unsigned char* Jpeg = nullptr;
+    unsigned long JpegSize = 0;
+    ASSERT_EQ(tjCompress2(Compressor, Cmyk.data(), Width, Width * 4, Height, TJPF_CMYK, &Jpeg, &JpegSize, TJSAMP_444,
+                          95, 0),
+              0)
+        << tjGetErrorStr2(Compressor);
+    const QString Path = Write("cmyk.jpg", QByteArray(reinterpret_cast<const char*>(Jpeg), qsizetype(JpegSize)));
+    tjFree(Jpeg);
+    tjDestroy(Compressor);
+    const auto ByQt = DecodedByQt(Path, "jpg");
+    ASSERT_TRUE(ByQt);
+    EXPECT_TRUE(SameBitmap(*ByQt, *LoadPicture(Path)));
+}
+
+TEST_F(PictureLoader, GifDecodesWholeAndEveryCutIsRefused)
+{
+    const QByteArray Gif = SmallGif();
+    TBitmap32 Expected(23, 17);
+    const auto Indices = SmallGifIndices();
+    for (std::size_t I = 0; I < Expected.PixelCount(); ++I)
+        Expected.Bits()[I] = 0xFF000000u | GreyPalette()[Indices[I]];
+    EXPECT_TRUE(SameBitmap(Expected, *LoadPicture(Write("small.GIF", Gif))));
+
+    QByteArray Corrupt = Gif;
+    Corrupt[13 + 768 + 17 + 13] = char(0xFF); // the first code after the clear code becomes 511
+    Corrupt[13 + 768 + 17 + 14] = char(Corrupt[13 + 768 + 17 + 14] | 0x03);
+    EXPECT_TRUE(LoadFails(Write("corrupt.gif", Corrupt), "not a complete GIF picture: the image at byte 798 has "
+                                                         "corrupt LZW data"));
+
+    const QString CutPath = Dir.filePath("cut.gif");
+    for (qsizetype Cut = 0; Cut < Gif.size(); ++Cut) {
+        Write("cut.gif", Gif.left(Cut));
+        EXPECT_TRUE(LoadFails(CutPath, Cut < 6 ? "not a complete GIF picture" : "not a complete GIF picture: the file is truncated"))
+            << "cut at " << Cut << " of " << Gif.size();
+    }
+}
+
+// ---------------------------------------------------------------- file names
+
+// Qt 6 turns a byte that is not valid UTF-8 into U+FFFD, and the file could
+// not be opened again by its name ("No such file or directory").
+TEST_F(PictureLoader, NamesThatAreNotValidUtf8Open)
+{
+    const QByteArray Bmp = [] {
+        QFile File(SuiteFile("good", "rgb24.bmp"));
+        EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+        return File.readAll();
+    }();
+    const auto Expected = LoadPicture(SuiteFile("good", "rgb24.bmp"));
+    for (const char* Name : {"caf\xe9.bmp", "\xff\xfe picture.png", "half \xc3.bmp"}) {
+        const QByteArray Native = NativeFileName(Dir.path()) + "/" + Name;
+        const int Fd = open(Native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(Fd, 0) << Name;
+        QByteArray Bytes = Bmp;
+        if (Native.endsWith(".png")) {
+            QImage Image(3, 2, QImage::Format_RGB32);
+            Image.fill(qRgb(1, 2, 3));
+            Bytes.clear();
+            QBuffer Buffer(&Bytes);
+            Buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(Image.save(&Buffer, "PNG"));
+        }
+        ASSERT_EQ(write(Fd, Bytes.constData(), std::size_t(Bytes.size())), Bytes.size());
+        close(Fd);
+        const QString FileName = FileNameFromNative(Native);
+        const auto Loaded = LoadPicture(FileName);
+        if (Native.endsWith(".png"))
+            EXPECT_EQ(Loaded->Pixel(2, 1), Color32(1, 2, 3)) << Name;
+        else
+            EXPECT_TRUE(SameBitmap(*Expected, *Loaded)) << Name;
+        unlink(Native.constData()); // QTemporaryDir, which lists by QString, cannot
+    }
+}
+
 
 } // namespace
 } // namespace velk

@@ -1,0 +1,128 @@
+#include "platform/PictureBudget.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <limits>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace velk {
+
+namespace {
+
+constexpr std::uint64_t NoBudgetSet = std::numeric_limits<std::uint64_t>::max();
+std::atomic<std::uint64_t> BudgetSet{NoBudgetSet};
+
+constexpr std::uint64_t Saturated = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t Multiply(std::uint64_t A, std::uint64_t B)
+{
+    std::uint64_t Product;
+    return __builtin_mul_overflow(A, B, &Product) ? Saturated : Product;
+}
+
+std::uint64_t Add(std::uint64_t A, std::uint64_t B)
+{
+    std::uint64_t Sum;
+    return __builtin_add_overflow(A, B, &Sum) ? Saturated : Sum;
+}
+
+// The process's address space in use now (the first field of statm, in
+// pages); 0 when it cannot be read.
+std::uint64_t AddressSpaceInUse()
+{
+    std::FILE* Statm = std::fopen("/proc/self/statm", "r");
+    if (!Statm)
+        return 0;
+    unsigned long long Pages = 0;
+    const bool Read = std::fscanf(Statm, "%llu", &Pages) == 1;
+    std::fclose(Statm);
+    const long PageSize = sysconf(_SC_PAGESIZE);
+    return Read && PageSize > 0 ? Multiply(Pages, std::uint64_t(PageSize)) : 0;
+}
+
+} // namespace
+
+TPictureBudget MachinePictureBudget()
+{
+    TPictureBudget Budget;
+    const long Pages = sysconf(_SC_PHYS_PAGES);
+    const long PageSize = sysconf(_SC_PAGESIZE);
+    Budget.AvailableBytes = Pages > 0 && PageSize > 0 ? Multiply(std::uint64_t(Pages), std::uint64_t(PageSize))
+                                                      : Saturated;
+    Budget.Source = "physical memory";
+
+    rlimit Limit{};
+    if (getrlimit(RLIMIT_AS, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t InUse = AddressSpaceInUse();
+        const std::uint64_t Room = Limit.rlim_cur > InUse ? std::uint64_t(Limit.rlim_cur) - InUse : 0;
+        if (Room < Budget.AvailableBytes) {
+            Budget.AvailableBytes = Room;
+            Budget.Source = "the address-space limit";
+        }
+    }
+    return Budget;
+}
+
+TPictureBudget CurrentPictureBudget()
+{
+    const std::uint64_t Set = BudgetSet.load(std::memory_order_acquire);
+    if (Set != NoBudgetSet)
+        return TPictureBudget{Set, "the budget set"};
+    return MachinePictureBudget();
+}
+
+std::uint64_t PictureBytesNeeded(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes)
+{
+    const std::uint64_t OneCopy = Multiply(Multiply(Width, Height), 4);
+    return std::max(Multiply(OneCopy, PictureCopies), Add(OneCopy, FileBytes));
+}
+
+std::string MemoryText(std::uint64_t Bytes)
+{
+    constexpr std::uint64_t MiB = std::uint64_t(1) << 20, GiB = std::uint64_t(1) << 30;
+    char Text[64];
+    if (Bytes >= GiB)
+        std::snprintf(Text, sizeof Text, "%.1f GiB", double(Bytes) / double(GiB));
+    else
+        std::snprintf(Text, sizeof Text, "%llu MiB", (unsigned long long)((Bytes + MiB - 1) / MiB));
+    return Text;
+}
+
+std::string PictureOverBudget(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes,
+                              const TPictureBudget& Budget)
+{
+    const std::uint64_t Needed = PictureBytesNeeded(Width, Height, FileBytes);
+    if (Needed <= Budget.AvailableBytes)
+        return std::string();
+    const std::uint64_t OneCopy = Multiply(Multiply(Width, Height), 4);
+    char Why[96];
+    if (Multiply(OneCopy, PictureCopies) >= Add(OneCopy, FileBytes))
+        std::snprintf(Why, sizeof Why, "%llu copies of %s", (unsigned long long)PictureCopies,
+                      MemoryText(OneCopy).c_str());
+    else
+        std::snprintf(Why, sizeof Why, "%s and the file's %s", MemoryText(OneCopy).c_str(),
+                      MemoryText(FileBytes).c_str());
+    char Text[320];
+    std::snprintf(Text, sizeof Text,
+                  "not enough memory to load the picture: %llu x %llu pixels need %s (%s), %s available (%s)",
+                  (unsigned long long)Width, (unsigned long long)Height, MemoryText(Needed).c_str(), Why,
+                  MemoryText(Budget.AvailableBytes).c_str(), Budget.Source);
+    return Text;
+}
+
+std::uint64_t SinglePictureLimitBytes(const TPictureBudget& Budget)
+{
+    return Budget.AvailableBytes / PictureCopies;
+}
+
+TScopedPictureBudget::TScopedPictureBudget(std::uint64_t AvailableBytes)
+    : Previous(BudgetSet.exchange(AvailableBytes == NoBudgetSet ? NoBudgetSet - 1 : AvailableBytes))
+{
+}
+
+TScopedPictureBudget::~TScopedPictureBudget() { BudgetSet.store(Previous); }
+
+} // namespace velk

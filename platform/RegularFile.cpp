@@ -1,0 +1,126 @@
+#include "platform/RegularFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velk {
+
+namespace {
+
+constexpr std::uint64_t LargeFile = std::uint64_t(4) << 20;
+constexpr std::uint64_t HugePage = std::uint64_t(1) << 21;
+constexpr std::uint64_t Page = 4096;
+
+[[noreturn]] void FailWithErrno() { throw TFileReadError(std::strerror(errno)); }
+
+const char* KindOf(mode_t Mode)
+{
+    if (S_ISDIR(Mode))
+        return "a directory";
+    if (S_ISFIFO(Mode))
+        return "a FIFO";
+    if (S_ISCHR(Mode))
+        return "a character device";
+    if (S_ISBLK(Mode))
+        return "a block device";
+    if (S_ISSOCK(Mode))
+        return "a socket";
+    return "not a file";
+}
+
+std::uint64_t MappedBytes(std::uint64_t Size) { return (Size + Page - 1) & ~(Page - 1); }
+
+} // namespace
+
+TRegularFile::TRegularFile(const char* Path)
+{
+    Fd = open(Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (Fd < 0)
+        FailWithErrno();
+    struct stat Info {};
+    if (fstat(Fd, &Info) != 0) {
+        const int Error = errno;
+        close(Fd);
+        throw TFileReadError(std::strerror(Error));
+    }
+    if (!S_ISREG(Info.st_mode)) {
+        close(Fd);
+        throw TFileReadError(std::string("not a regular file (") + KindOf(Info.st_mode) + ")");
+    }
+    FSize = std::uint64_t(Info.st_size);
+}
+
+TRegularFile::~TRegularFile()
+{
+    if (FMapped)
+        munmap(FData, MappedBytes(FSize));
+    else
+        std::free(FData);
+    close(Fd);
+}
+
+// The whole size at once, so that reading on never moves the bytes already
+// read. A mapping costs only the pages that are written.
+void TRegularFile::Allocate()
+{
+    if (FSize < LargeFile) {
+        FData = static_cast<std::uint8_t*>(std::malloc(FSize ? FSize : 1));
+        if (!FData)
+            throw std::bad_alloc();
+        return;
+    }
+    const std::uint64_t Kept = MappedBytes(FSize);
+    const std::uint64_t Mapped = Kept + HugePage;
+    void* Raw = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto Start = reinterpret_cast<std::uintptr_t>(Raw);
+    const std::uintptr_t Aligned = (Start + HugePage - 1) & ~std::uintptr_t(HugePage - 1);
+    if (Aligned > Start)
+        munmap(Raw, Aligned - Start);
+    const std::uintptr_t End = Start + Mapped;
+    if (End > Aligned + Kept)
+        munmap(reinterpret_cast<void*>(Aligned + Kept), End - (Aligned + Kept));
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(Aligned), Kept, MADV_HUGEPAGE);
+#endif
+    FData = reinterpret_cast<std::uint8_t*>(Aligned);
+    FMapped = true;
+}
+
+const std::uint8_t* TRegularFile::ReadFirst(std::uint64_t Bytes)
+{
+    if (!FData)
+        Allocate();
+    const std::uint64_t Wanted = Bytes < FSize ? Bytes : FSize;
+    while (FRead < Wanted) {
+        // read() moves at most about 2 GiB at a time on Linux.
+        const std::uint64_t Chunk = std::min<std::uint64_t>(Wanted - FRead, std::uint64_t(1) << 30);
+        const ssize_t Got = read(Fd, FData + FRead, std::size_t(Chunk));
+        if (Got < 0) {
+            if (errno == EINTR)
+                continue;
+            FailWithErrno();
+        }
+        if (Got == 0) {
+            char Text[128];
+            std::snprintf(Text, sizeof Text, "the file was cut while it was read: %llu of %llu bytes",
+                          (unsigned long long)FRead, (unsigned long long)FSize);
+            throw TFileReadError(Text);
+        }
+        FRead += std::uint64_t(Got);
+    }
+    return FData;
+}
+
+} // namespace velk

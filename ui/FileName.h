@@ -1,0 +1,21 @@
+// File names between the file system's bytes and QString, losslessly.
+//
+// Rules:
+// - A name that is valid UTF-8 converts exactly as QFile::encodeName and
+//   QFile::decodeName convert it.
+// - Qt 6 replaces every byte that is not valid UTF-8 with U+FFFD, so that a
+//   file whose name holds such a byte cannot be opened again by its QString
+//   name. Here each such byte B becomes the lone surrogate U+DC00 + B (as
+//   Python's "surrogateescape" does), and turns back into B: every name
+//   survives the round trip. Such a name shows a replacement glyph per byte.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velk {
+
+QString FileNameFromNative(const QByteArray& Native);
+QByteArray NativeFileName(const QString& Name);
+
+} // namespace velk
