@@ -1,6 +1,6 @@
 #include "io/PictureSaver.h"
 
-#include "io/JpegCodec.h"
+#include "io/JpegWriter.h"
 #include "io/PngWriter.h"
 #include "platform/BmpWriter.h"
 
@@ -145,7 +145,7 @@ void SavePicture(const TBitmap32& Picture, const QString& FileName, const TSaveP
         } else if (Format == "jpeg") {
             try {
                 EncodeJpeg(Picture, Options.Quality != -1 ? Options.Quality : ConfiguredJpegQuality(), Sink);
-            } catch (const TJpegCodecError& E) {
+            } catch (const TJpegWriteError& E) {
                 EncoderFailed(E);
             }
         } else {

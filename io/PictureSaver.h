@@ -7,7 +7,7 @@
 //   can write them.
 // - BMP goes through our own writer (platform/BmpWriter): 24 bits when every
 //   alpha is 255, otherwise 32 bits with an alpha mask. PNG goes through
-//   libpng (io/PngWriter), JPEG through TurboJPEG (io/JpegCodec), both
+//   libpng (io/PngWriter), JPEG through TurboJPEG (io/JpegWriter), both
 //   straight from the bitmap's rows; TIFF and WebP through QImageWriter.
 //   PNG, TIFF and WebP keep alpha when the picture has any; JPEG has none.
 //   Qt's TIFF plugin stores alpha premultiplied, so the colour of a

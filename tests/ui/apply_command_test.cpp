@@ -6,12 +6,13 @@
 
 #include "io/ApplyCommand.h"
 #include "io/CurveFile.h"
-#include "io/JpegCodec.h"
+#include "platform/PictureBudget.h"
 #include "io/PictureSaver.h"
 #include "ui/PictureLoader.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <string>
 
 namespace velk::test {
@@ -302,24 +304,45 @@ TEST_F(ApplyOutputs, ProgressOnlyWhenStderrIsATerminal)
     EXPECT_NE(Terminal.Err.find("pictures/s"), std::string::npos) << Terminal.Err;
 }
 
-// The batch command reads JPEG with TurboJPEG, the dialog with Qt: the same pixels.
-TEST_F(ApplyCommandTest, TurboJpegReadsTheSamePixelsAsTheProgramsReader)
+// The batch command's own readers (JPEG, PNG) and the program's, for a
+// 16-bit PNG that only the program's reads: the same pixels.
+TEST_F(ApplyOutputs, PicturesOfEveryReaderAreCorrectedAlike)
 {
-    const auto Photo = SamplePicture(203, 101);
-    const QString Ours = WritePicture(QStringLiteral("ours.jpg"), *Photo);
-    QImage Image(reinterpret_cast<const uchar*>(Photo->Bits()), 203, 101, 203 * 4, QImage::Format_RGB32);
-    const QString Qts = Path(QStringLiteral("qt444.jpg"));
-    ASSERT_TRUE(Image.save(Qts, "JPEG", 100)); // Qt at 100: no chroma subsampling
-    for (const QString& File : {Ours, Qts}) {
-        QFile F(File);
-        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
-        const QByteArray Bytes = F.readAll();
-        EXPECT_EQ(BitmapDifference(*DecodeJpeg(reinterpret_cast<const std::uint8_t*>(Bytes.constData()),
-                                               std::size_t(Bytes.size())),
-                                   *LoadPicture(File)),
-                  std::string())
-            << File.toStdString();
+    QImage Deep(30, 20, QImage::Format_RGBA64);
+    for (int Y = 0; Y < 20; ++Y)
+        for (int X = 0; X < 30; ++X)
+            Deep.setPixelColor(X, Y, QColor::fromRgba64(qRgba64(quint16(X * 2000), quint16(Y * 3000), 777, 65535)));
+    ASSERT_TRUE(Deep.save(Path(QStringLiteral("deep.png"))));
+    const QStringList Inputs{WritePicture(QStringLiteral("a.jpg"), *Picture), WritePicture(QStringLiteral("b.png"), *Picture),
+                             Path(QStringLiteral("deep.png")), WritePicture(QStringLiteral("c.tif"), *Picture)};
+    const TRun R = Apply(QStringList{CurvePath} + Inputs + QStringList{QStringLiteral("-o"), Path(QStringLiteral("out")),
+                                                                       QStringLiteral("--format=bmp")});
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    for (const QString& In : Inputs) {
+        const QString Out = Path(QStringLiteral("out/")) + QFileInfo(In).completeBaseName() + QStringLiteral(".bmp");
+        EXPECT_EQ(BitmapDifference(*LoadPicture(Out), *CorrectedPicture(*LoadPicture(In), Curves)), std::string())
+            << In.toStdString();
     }
+}
+
+TEST_F(ApplyOutputs, FifoNamedLikeAPictureFailsWithoutHanging)
+{
+    const QString Fifo = Path(QStringLiteral("pipe.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    const TRun R = Apply({CurvePath, Fifo, QStringLiteral("-o"), Path(QStringLiteral("out.png"))});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("not a regular file"), std::string::npos) << R.Err;
+}
+
+TEST_F(ApplyOutputs, PicturesThatDoNotFitTheBudgetJobsTimesAreRefused)
+{
+    const QString In = WritePicture(QStringLiteral("big.png"), *SamplePicture(256, 256));
+    const TScopedPictureBudget Budget(1 << 20); // 1 MiB: one 256 x 256 picture, not four
+    const TRun R = Apply({CurvePath, In, In, In, In, QStringLiteral("-o"), Path(QStringLiteral("out")), QStringLiteral("--jobs"),
+                          QStringLiteral("4")});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("not enough memory for 4 jobs at once: 256 x 256 pixels need"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("give fewer --jobs"), std::string::npos) << R.Err;
 }
 
 // ------------------------------------------------------------ usage
