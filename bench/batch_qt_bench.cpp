@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -123,6 +124,16 @@ void Run(benchmark::State& State, const QString& Command)
         State.SkipWithError(("failed: " + Command.left(300).toStdString()).c_str());
 }
 
+// The bytes the last run wrote, in MiB: the formats' settings differ
+// (vips writes PNG unfiltered at zlib level 6, we with the Up filter at 3).
+double FolderMiB(const QString& Folder)
+{
+    double Bytes = 0;
+    for (const QFileInfo& F : QDir(Folder).entryInfoList(QDir::Files))
+        Bytes += double(F.size());
+    return Bytes / (1 << 20);
+}
+
 QString Fresh(const QString& Folder)
 {
     QDir(Folder).removeRecursively();
@@ -176,6 +187,7 @@ void BM_VelkCurvesApply(benchmark::State& State, int Format)
     }
     CheckSameResults(State, Format);
     State.counters["pictures"] = B.Inputs[Format].size();
+    State.counters["output_MiB"] = FolderMiB(B.Folder(Format) + QStringLiteral("/ours"));
 }
 
 void BM_Baseline_VipsMaplutParallel(benchmark::State& State, int Format)
@@ -189,6 +201,7 @@ void BM_Baseline_VipsMaplutParallel(benchmark::State& State, int Format)
         Run(State, QStringLiteral("cd %1/in && ls | xargs -P %2 -I{} vips maplut {} %3/{}%4 %5")
                        .arg(Quoted(B.Folder(Format))).arg(Cores).arg(Quoted(Out), VipsSuffix(Format), Quoted(B.Lut)));
     }
+    State.counters["output_MiB"] = FolderMiB(B.Folder(Format) + QStringLiteral("/vips"));
 }
 
 void BM_Baseline_VipsMaplutSerial(benchmark::State& State, int Format)
