@@ -7,6 +7,8 @@
 #include "tests/support/BitmapAssertions.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,21 @@ TEST(PngReader, RefusesSixteenBitDamagedAndForeignFilesAndAsksForTheSizeFirst)
     EXPECT_THROW(Decode(Good, [&](int W, int H) { AskedWidth = W; AskedHeight = H; throw TRefused{}; }), TRefused);
     EXPECT_EQ(AskedWidth, 64);
     EXPECT_EQ(AskedHeight, 64);
+}
+
+// The fuzzer's seeds (made by another writer, libvips): interlaced, 2-bit
+// grey, palette, RGB and RGBA files read as Qt reads them.
+TEST(PngReader, SeedFilesReadAsQtReadsThem)
+{
+    const QDir Seeds(QStringLiteral(VELK_TESTDATA_DIR "/png"));
+    const QStringList Names = Seeds.entryList(QDir::Files);
+    ASSERT_GE(Names.size(), 5);
+    for (const QString& Name : Names) {
+        QFile File(Seeds.filePath(Name));
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        const QByteArray Bytes = File.readAll();
+        EXPECT_TRUE(SameBitmap(*QtRead(Bytes), *Decode(Bytes))) << Name.toStdString();
+    }
 }
 
 // ------------------------------------------------------------ writers

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the curve-file readers' libFuzzer targets (JSON and .acv) with clang
-# into build-fuzz/ and runs each for SECONDS (default 60), seeded with the
-# files of tests/data/curves: fuzz-curves.sh [SECONDS]. Exits non-zero when a
-# fuzzer finds a crash, a leak, a time-out or undefined behaviour; the input
-# that caused it is kept in build-fuzz/artifacts/.
+# Builds the libFuzzer targets of the readers in io/ (the JSON and .acv
+# curve files, the batch command's PNG reader) with clang into build-fuzz/
+# and runs each for SECONDS (default 60), seeded with the files of
+# tests/data/curves and tests/data/png: fuzz-io.sh [SECONDS]. Exits non-zero
+# when a fuzzer finds a crash, a leak, a time-out or undefined behaviour; the
+# input that caused it is kept in build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -11,18 +12,18 @@ seconds=${1:-60}
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DVELK_BUILD_FUZZERS=ON \
   -DVELK_BUILD_UI=OFF -DVELK_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --target curve_json_fuzz acv_reader_fuzz
+cmake --build build-fuzz --target curve_json_fuzz acv_reader_fuzz png_reader_fuzz
 mkdir -p build-fuzz/artifacts
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
-for target in curve_json_fuzz:json acv_reader_fuzz:acv; do
+for target in curve_json_fuzz:curves/*.json acv_reader_fuzz:curves/*.acv png_reader_fuzz:png/*.png; do
   fuzzer=${target%%:*}
-  extension=${target##*:}
+  seeds=${target#*:}
   # The fuzzer adds what it finds to its corpus: give it a copy of the seeds.
   corpus=$(mktemp -d)
-  cp tests/data/curves/*."$extension" "$corpus"/
+  cp tests/data/$seeds "$corpus"/
   echo "fuzz: running $fuzzer for $seconds s"
   if build-fuzz/"$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
       -rss_limit_mb=2048 -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 \
@@ -35,5 +36,5 @@ for target in curve_json_fuzz:json acv_reader_fuzz:acv; do
   fi
   rm -rf "$corpus"
 done
-((status == 0)) && echo "fuzz: no failure in $seconds s of each curve reader"
+((status == 0)) && echo "fuzz: no failure in $seconds s of each reader of io/"
 exit $status
