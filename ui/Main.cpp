@@ -78,6 +78,7 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     btnSaveBitmap->setObjectName(QStringLiteral("btnSaveBitmap"));
     btnSaveBitmap->setGeometry(256, 8, 105, 25);
     btnSaveBitmap->setEnabled(false);
+    btnSaveBitmap->setToolTip(QStringLiteral("Save the picture as BMP, PNG, JPEG, ... (Ctrl+S)"));
     setTabOrder(btnVelkCurves, btnSaveBitmap);
 
     // The viewer sits 16 pixels in from the box's corner; the box scrolls

@@ -281,6 +281,8 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     setTabOrder(btnCurveChannelRest, btbtnCancel);
     setTabOrder(btbtnCancel, btbtnOK);
     CreateBottomStrip();
+    btnLoadCurves->setToolTip(QStringLiteral("Load curves from a .json or .acv file (Ctrl+O)"));
+    btnSaveCurves->setToolTip(QStringLiteral("Save the curves as a .json or .acv file (Ctrl+S)"));
     connect(btnLoadCurves, &QPushButton::clicked, this, [this] { btnLoadCurvesClick(); });
     connect(btnSaveCurves, &QPushButton::clicked, this, [this] { btnSaveCurvesClick(); });
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, btnLoadCurves,

@@ -244,6 +244,8 @@ TEST_F(CurveFilesDialogTest, ButtonsAreInTheStripWithTheirCaptions)
     EXPECT_EQ(Dialog->btnSaveCurves->text(), QStringLiteral("Save Curves..."));
     EXPECT_EQ(Dialog->btnLoadCurves->parentWidget(), Dialog->pnlBottomStrip);
     EXPECT_EQ(Dialog->btnSaveCurves->parentWidget(), Dialog->pnlBottomStrip);
+    EXPECT_TRUE(Dialog->btnLoadCurves->toolTip().contains(QStringLiteral("Ctrl+O")));
+    EXPECT_TRUE(Dialog->btnSaveCurves->toolTip().contains(QStringLiteral("Ctrl+S")));
 }
 
 } // namespace
