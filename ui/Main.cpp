@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include "io/PictureSaver.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Panel.h"
@@ -11,6 +12,7 @@
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <new>
@@ -72,6 +74,12 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     btnVelkCurves->setGeometry(136, 8, 105, 25);
     btnVelkCurves->setEnabled(false);
     setTabOrder(btnOpenBitmap, btnVelkCurves);
+    btnSaveBitmap = new QPushButton(QStringLiteral("Save Bitmap As..."), Panel1);
+    btnSaveBitmap->setObjectName(QStringLiteral("btnSaveBitmap"));
+    btnSaveBitmap->setGeometry(256, 8, 105, 25);
+    btnSaveBitmap->setEnabled(false);
+    btnSaveBitmap->setToolTip(QStringLiteral("Save the picture as BMP, PNG, JPEG, ... (Ctrl+S)"));
+    setTabOrder(btnVelkCurves, btnSaveBitmap);
 
     // The viewer sits 16 pixels in from the box's corner; the box scrolls
     // when the viewer (the picture's size) and that margin do not fit.
@@ -91,6 +99,12 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
 
     connect(btnOpenBitmap, &QPushButton::clicked, this, [this] { OpenBitmap(); });
     connect(btnVelkCurves, &QPushButton::clicked, this, [this] { OpenVelkCurvesDialog(); });
+    connect(btnSaveBitmap, &QPushButton::clicked, this, [this] { SaveBitmapAs(); });
+    // The keys press the buttons, so a disabled button ignores its key too.
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, btnOpenBitmap,
+            &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSaveBitmap,
+            &QPushButton::click);
     FormCreate();
 }
 
@@ -126,9 +140,28 @@ bool TfrmMain::OpenPicture(const QString& FileName)
         DocumentBitmap->TakePixels(*Picture);
         img32Viewer->Bitmap().TakePixels(View);
         btnVelkCurves->setEnabled(true);
+        btnSaveBitmap->setEnabled(true);
         return true;
     } catch (const std::exception& Failure) {
         ShowFailure(this, FailureToOpen(FileName, Failure));
+        return false;
+    }
+}
+
+void TfrmMain::SaveBitmapAs()
+{
+    if (DocumentBitmap->Empty() || !SavePictureDialog.Execute(this))
+        return;
+    SaveDocument(SavePictureDialog.FileName, SavePictureDialog.Format);
+}
+
+bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
+{
+    try {
+        SavePicture(*DocumentBitmap, FileName, {Format, -1});
+        return true;
+    } catch (const std::exception& Failure) {
+        ShowFailure(this, FailureMessage(Failure));
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/VelkCurvesDlg.h"
 
 #include "engine/GR32_VelkCommonLib.h"
+#include "io/CurveFile.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
@@ -326,6 +327,14 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     setTabOrder(btnCurveChannelRest, btbtnCancel);
     setTabOrder(btbtnCancel, btbtnOK);
     CreateBottomStrip();
+    btnLoadCurves->setToolTip(QStringLiteral("Load curves from a .json or .acv file (Ctrl+O)"));
+    btnSaveCurves->setToolTip(QStringLiteral("Save the curves as a .json or .acv file (Ctrl+S)"));
+    connect(btnLoadCurves, &QPushButton::clicked, this, [this] { btnLoadCurvesClick(); });
+    connect(btnSaveCurves, &QPushButton::clicked, this, [this] { btnSaveCurvesClick(); });
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, btnLoadCurves,
+            &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSaveCurves,
+            &QPushButton::click);
 
     connect(cmbbxCurvesChannel, &QComboBox::currentIndexChanged, this, [this] { ChangeCurvesChannel(); });
     // A typed name of a channel chooses it, as picking it from the list
@@ -767,6 +776,34 @@ void TfrmVelkCurves::Redo()
 {
     if (CurvesTool && !ButtonHeld)
         History->redo();
+}
+
+void TfrmVelkCurves::btnLoadCurvesClick()
+{
+    if (!CurvesTool || !CurveFileDialog.ExecuteOpen(this))
+        return;
+    try {
+        const TCurveSet Loaded = ReadCurveFile(CurveFileDialog.FileName);
+        TVelkCurvesTool32& Tool = *CurvesTool;
+        Tool.DragIndex = -1;
+        // CompletedEdit brings the kind buttons and the tool to the loaded kind.
+        Tool.Curves = Loaded;
+    } catch (const std::exception& Failure) {
+        ShowFailure(this, FailureMessage(Failure));
+        return;
+    }
+    CompletedEdit(QStringLiteral("Load Curves"));
+}
+
+void TfrmVelkCurves::btnSaveCurvesClick()
+{
+    if (!CurvesTool || !CurveFileDialog.ExecuteSave(this))
+        return;
+    try {
+        WriteCurveFile(CurvesTool->Curves, CurveFileDialog.FileName);
+    } catch (const std::exception& Failure) {
+        ShowFailure(this, FailureMessage(Failure));
+    }
 }
 
 void TfrmVelkCurves::ChangeCurvesChannel()

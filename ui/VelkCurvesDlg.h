@@ -49,6 +49,7 @@
 
 #include "tool/GR32_VelkCurvesEditLib.h"
 #include "tool/GR32_VelkCurvesToolLib.h"
+#include "ui/CurveFileDialog.h"
 
 #include <QDialog>
 
@@ -130,6 +131,15 @@ public:
     void ChangeHistogramType(QObject* Sender);
     void btnCurvesResetAllChannelsClick();
     void btnCurveChannelRestClick();
+
+    // "Load Curves..." (Ctrl+O while the dialog has the focus): a curve file
+    // replaces the whole curve set as one completed edit; a bad file is
+    // reported, naming the file and the fault, and changes nothing.
+    // "Save Curves..." (Ctrl+S) writes the curve set; the extension chooses
+    // the format (.json or .acv).
+    TCurveFileDialog CurveFileDialog;
+    void btnLoadCurvesClick();
+    void btnSaveCurvesClick();
 
     // Every completed edit of the curve set ends here, whoever made it (a
     // release on the graph, a key step, a number, a reset, a kind switch, a

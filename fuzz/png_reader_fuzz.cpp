@@ -1,0 +1,38 @@
+// libFuzzer target of the batch command's PNG reader (io/PngReader): any
+// bytes either give a complete picture of the size asked about, or a
+// TPngReadError; nothing is read outside the input and no libpng error
+// escapes as anything else.
+#include "io/PngReader.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Small enough that a file declaring a huge picture stays inside libFuzzer's memory limit.
+constexpr long long FuzzMaxPixels = 1 << 20;
+
+struct TTooLarge {};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    int AskedWidth = 0, AskedHeight = 0;
+    try {
+        const auto Picture = velk::DecodePng(Data, Size, [&](int Width, int Height) {
+            AskedWidth = Width;
+            AskedHeight = Height;
+            if (Width <= 0 || Height <= 0)
+                std::abort();
+            if ((long long)Width * Height > FuzzMaxPixels)
+                throw TTooLarge{};
+        });
+        if (Picture->Width() != AskedWidth || Picture->Height() != AskedHeight)
+            std::abort();
+    } catch (const velk::TPngReadError& E) {
+        if (E.what()[0] == '\0')
+            std::abort();
+    } catch (const TTooLarge&) {
+    }
+    return 0;
+}

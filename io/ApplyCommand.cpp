@@ -1,0 +1,466 @@
+#include "io/ApplyCommand.h"
+
+#include "engine/GR32_VelkBaseCurvesLib.h"
+#include "imaging/GR32_VelkLutLib.h"
+#include "io/CurveFile.h"
+#include "io/PngReader.h"
+#include "io/PictureSaver.h"
+#include "platform/PictureBudget.h"
+#include "platform/RegularFile.h"
+#include "ui/FileName.h"
+#include "ui/JpegReader.h"
+#include "ui/PictureLoader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace velk {
+
+const char ApplyUsage[] =
+    "Usage: velk-curves apply CURVES PICTURE... -o OUT [options]\n"
+    "Applies the curve file CURVES (.json of this program, or .acv) to each PICTURE exactly as\n"
+    "OK in the Curves dialog would, without a display, and writes the results.\n"
+    "\n"
+    "  -o, --output OUT   a file when one PICTURE is given, else a folder (created if missing)\n"
+    "                     that receives each picture under its own name\n"
+    "  --format FORMAT    bmp, png, jpeg, tiff or webp (where Qt's plugins write them);\n"
+    "                     default: OUT's extension, or each picture's own format\n"
+    "  --quality Q        1..100 for JPEG and WebP (JPEG default 92)\n"
+    "  --jobs N           pictures worked on at once (default: every core); at most N\n"
+    "                     pictures are in memory at once\n"
+    "  --overwrite        replace existing outputs (never an input); without it they are skipped\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "Exit status: 0 every picture written, 1 some not written, 2 usage error.\n";
+
+namespace {
+
+struct TApplyOptions {
+    QString CurveFile;
+    QStringList Pictures;
+    QString Output;
+    QByteArray Format;
+    int Quality = -1;
+    int Jobs = 0;
+    bool Overwrite = false;
+    bool Help = false;
+};
+
+struct TUsageError {
+    QString Problem;
+};
+
+int ParseNumber(const QString& Option, const QString& Text, int Low, int High)
+{
+    bool Ok = false;
+    const int N = Text.toInt(&Ok);
+    if (!Ok || N < Low || N > High)
+        throw TUsageError{QStringLiteral("%1 takes a whole number in %2..%3, not \"%4\"").arg(Option).arg(Low).arg(High).arg(Text)};
+    return N;
+}
+
+TApplyOptions ParseArguments(const QStringList& Arguments)
+{
+    TApplyOptions O;
+    QStringList Positional;
+    bool OptionsEnded = false;
+    for (int I = 0; I < Arguments.size(); ++I) {
+        QString A = Arguments[I];
+        if (OptionsEnded || !A.startsWith(QLatin1Char('-')) || A == QLatin1String("-")) {
+            Positional << A;
+            continue;
+        }
+        if (A == QLatin1String("--")) {
+            OptionsEnded = true;
+            continue;
+        }
+        if (A == QLatin1String("-h") || A == QLatin1String("--help")) {
+            O.Help = true;
+            continue;
+        }
+        if (A == QLatin1String("--overwrite")) {
+            O.Overwrite = true;
+            continue;
+        }
+        QString Value;
+        bool HasValue = false;
+        const qsizetype Equals = A.indexOf(QLatin1Char('='));
+        if (A.startsWith(QLatin1String("--")) && Equals > 0) {
+            Value = A.mid(Equals + 1);
+            A = A.left(Equals);
+            HasValue = true;
+        }
+        const bool Known = A == QLatin1String("-o") || A == QLatin1String("--output") || A == QLatin1String("--format") ||
+                           A == QLatin1String("--quality") || A == QLatin1String("--jobs");
+        if (!Known)
+            throw TUsageError{QStringLiteral("unknown option \"%1\"").arg(A)};
+        if (!HasValue) {
+            if (I + 1 >= Arguments.size())
+                throw TUsageError{QStringLiteral("%1 needs a value").arg(A)};
+            Value = Arguments[++I];
+        }
+        if (A == QLatin1String("-o") || A == QLatin1String("--output")) {
+            if (Value.isEmpty())
+                throw TUsageError{QStringLiteral("%1 needs a file or folder name").arg(A)};
+            O.Output = Value;
+        } else if (A == QLatin1String("--format")) {
+            O.Format = WritableFormatNamed(Value);
+            if (O.Format.isEmpty())
+                throw TUsageError{QStringLiteral("\"%1\" is not a picture format that can be written").arg(Value)};
+        } else if (A == QLatin1String("--quality")) {
+            O.Quality = ParseNumber(A, Value, 1, 100);
+        } else {
+            O.Jobs = ParseNumber(A, Value, 1, 4096);
+        }
+    }
+    if (O.Help)
+        return O;
+    if (Positional.isEmpty())
+        throw TUsageError{QStringLiteral("no curve file given")};
+    O.CurveFile = Positional.takeFirst();
+    if (Positional.isEmpty())
+        throw TUsageError{QStringLiteral("no picture given")};
+    O.Pictures = Positional;
+    if (O.Output.isEmpty())
+        throw TUsageError{QStringLiteral("no output given: name it with -o OUT")};
+    return O;
+}
+
+// An existing file's canonical path, else its clean absolute path: two
+// names of one file compare equal.
+QString Identity(const QString& Path)
+{
+    const QFileInfo Info(Path);
+    const QString Canonical = Info.canonicalFilePath();
+    return Canonical.isEmpty() ? QDir::cleanPath(Info.absoluteFilePath()) : Canonical;
+}
+
+struct TJob {
+    QString Input;
+    QString Output;     // empty when Refusal says why nothing is written
+    QByteArray Format;  // empty: from Output's extension
+    QString Refusal;    // a failure found before any work
+    bool Skip = false;  // the refusal is a skip (an existing output)
+};
+
+QString Native(const QString& Path) { return QDir::toNativeSeparators(Path); }
+
+// Where each picture goes, and which cannot be written at all.
+std::vector<TJob> PlanJobs(const TApplyOptions& O)
+{
+    const QFileInfo OutInfo(O.Output);
+    const bool IntoFolder = O.Pictures.size() > 1 || OutInfo.isDir() || O.Output.endsWith(QLatin1Char('/'));
+    if (!IntoFolder && O.Format.isEmpty() && WritableFormatOfFileName(O.Output).isEmpty())
+        throw TUsageError{QStringLiteral("the output \"%1\" has no extension of a picture format that can be "
+                                         "written; add one or give --format")
+                              .arg(Native(O.Output))};
+    if (IntoFolder && OutInfo.exists() && !OutInfo.isDir())
+        throw TUsageError{QStringLiteral("the output \"%1\" is a file, but %2 pictures need a folder")
+                              .arg(Native(O.Output))
+                              .arg(O.Pictures.size())};
+
+    QSet<QString> Inputs;
+    for (const QString& P : O.Pictures)
+        Inputs.insert(Identity(P));
+    QSet<QString> Claimed;
+    std::vector<TJob> Jobs;
+    for (const QString& Input : O.Pictures) {
+        TJob J;
+        J.Input = Input;
+        J.Format = O.Format;
+        if (IntoFolder) {
+            const QFileInfo In(Input);
+            QByteArray Format = O.Format;
+            if (Format.isEmpty())
+                Format = WritableFormatOfFileName(Input);
+            if (Format.isEmpty()) {
+                J.Refusal = QStringLiteral("Cannot save \"%1\": pictures of its format cannot be written; choose "
+                                           "one with --format")
+                                .arg(Native(Input));
+                Jobs.push_back(J);
+                continue;
+            }
+            // The input's own extension when it names the format, else the format's first.
+            QString Suffix = In.suffix();
+            if (WritableFormatNamed(Suffix) != Format)
+                for (const TPictureFormat& F : WritablePictureFormats())
+                    if (F.Name == Format)
+                        Suffix = F.Extensions.front();
+            J.Output = QDir(O.Output).filePath(In.completeBaseName() + QLatin1Char('.') + Suffix);
+            J.Format = Format;
+        } else {
+            J.Output = O.Output;
+        }
+        const QString Id = Identity(J.Output);
+        if (Inputs.contains(Id)) {
+            J.Refusal = QStringLiteral("Skipped \"%1\": its output \"%2\" is an input of this run, which is never "
+                                       "written over")
+                            .arg(Native(Input), Native(J.Output));
+            J.Output.clear();
+        } else if (Claimed.contains(Id)) {
+            J.Refusal = QStringLiteral("Skipped \"%1\": another picture of this run is written to \"%2\"")
+                            .arg(Native(Input), Native(J.Output));
+            J.Output.clear();
+        } else if (!O.Overwrite && QFileInfo::exists(J.Output)) {
+            J.Refusal = QStringLiteral("Skipped \"%1\": \"%2\" exists (--overwrite replaces it)")
+                            .arg(Native(Input), Native(J.Output));
+            J.Skip = true;
+            Claimed.insert(Id);
+            J.Output.clear();
+        } else {
+            Claimed.insert(Id);
+        }
+        Jobs.push_back(J);
+    }
+    return Jobs;
+}
+
+// Writes to stderr one whole line at a time, the progress line kept last.
+class TReporter {
+public:
+    TReporter(const TApplyStreams& S, int Total) : Streams(S), Total(Total), Start(std::chrono::steady_clock::now()) {}
+
+    void Failure(const QString& Line)
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        ClearProgress();
+        std::fprintf(Streams.Err, "velk-curves: %s\n", Line.toLocal8Bit().constData());
+        ShowProgress();
+    }
+
+    void Done()
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        ++Finished;
+        ShowProgress();
+    }
+
+    void End(const TApplySummary& S)
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        ClearProgress();
+        std::fprintf(Streams.Err, "velk-curves: %d of %d picture%s written (%d skipped, %d failed) in %.1f s\n", S.Written,
+                     S.Total, S.Total == 1 ? "" : "s", S.Skipped, S.Failed, Seconds());
+        std::fflush(Streams.Err);
+    }
+
+private:
+    double Seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    }
+    void ShowProgress()
+    {
+        if (!Streams.ErrIsTerminal)
+            return;
+        const double S = Seconds();
+        std::fprintf(Streams.Err, "\r%d / %d pictures, %.1f pictures/s", Finished, Total, S > 0 ? Finished / S : 0.0);
+        std::fflush(Streams.Err);
+        ProgressShown = true;
+    }
+    void ClearProgress()
+    {
+        if (ProgressShown)
+            std::fputs("\r\033[K", Streams.Err);
+        ProgressShown = false;
+    }
+
+    const TApplyStreams& Streams;
+    const int Total;
+    const std::chrono::steady_clock::time_point Start;
+    std::mutex Mutex;
+    int Finished = 0;
+    bool ProgressShown = false;
+};
+
+// A picture that, times the jobs, would not fit the memory budget.
+class TBatchMemoryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// LoadPicture runs one load at a time (Qt's allocation limit is global).
+std::mutex ProgramReaderMutex;
+
+// The pictures are read as the program reads them (LoadPicture), except
+// that JPEG and PNG files, read as regular files only, go first to readers
+// that may run on every job's thread at once: the program's own JPEG reader
+// and libpng (the same pixels as Qt's reader). A file either of them refuses
+// goes to LoadPicture for its verdict and its message. Every picture must
+// fit the memory budget Jobs times over (a job's picture and its file's bytes).
+std::unique_ptr<TBitmap32> LoadInput(const QString& FileName, int Jobs)
+{
+    const QString Suffix = QFileInfo(FileName).suffix().toLower();
+    const bool Jpeg = Suffix == QLatin1String("jpg") || Suffix == QLatin1String("jpeg") ||
+                      Suffix == QLatin1String("jpe") || Suffix == QLatin1String("jfif");
+    if (Jpeg || Suffix == QLatin1String("png")) {
+        try {
+            TRegularFile File(NativeFileName(FileName).constData());
+            const std::uint8_t* Bytes = File.ReadAll();
+            const auto CheckSize = [&](int Width, int Height) {
+                const std::uint64_t One = std::uint64_t(Width) * std::uint64_t(Height) * 4 + File.Size();
+                const TPictureBudget Budget = CurrentPictureBudget();
+                if (One > Budget.AvailableBytes / std::uint64_t(Jobs))
+                    throw TBatchMemoryError(
+                        QStringLiteral("Cannot open \"%1\": not enough memory for %2 jobs at once: %3 x %4 pixels "
+                                       "need %5 each, %6 available (%7); give fewer --jobs")
+                            .arg(QDir::toNativeSeparators(FileName))
+                            .arg(Jobs)
+                            .arg(Width)
+                            .arg(Height)
+                            .arg(QString::fromStdString(MemoryText(One)),
+                                 QString::fromStdString(MemoryText(Budget.AvailableBytes)),
+                                 QString::fromLatin1(Budget.Source))
+                            .toLocal8Bit()
+                            .toStdString());
+            };
+            return Jpeg ? ReadJpeg(Bytes, std::size_t(File.Size()), CheckSize)
+                        : DecodePng(Bytes, std::size_t(File.Size()), CheckSize);
+        } catch (const TBatchMemoryError&) {
+            throw;
+        } catch (const std::exception&) {
+        }
+    }
+    std::lock_guard<std::mutex> Lock(ProgramReaderMutex);
+    return LoadPicture(FileName);
+}
+
+QString CauseOf(const std::exception& E)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&E))
+        return QStringLiteral("not enough memory");
+    return QString::fromLocal8Bit(E.what());
+}
+
+} // namespace
+
+int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TApplySummary* SummaryOut)
+{
+    TApplyOptions O;
+    std::vector<TJob> Jobs;
+    try {
+        O = ParseArguments(Arguments);
+        if (O.Help) {
+            std::fputs(ApplyUsage, Streams.Out);
+            std::fflush(Streams.Out);
+            return 0;
+        }
+        Jobs = PlanJobs(O);
+    } catch (const TUsageError& E) {
+        std::fprintf(Streams.Err, "velk-curves apply: %s\n\n%s", E.Problem.toLocal8Bit().constData(), ApplyUsage);
+        return 2;
+    }
+
+    TApplySummary Summary;
+    Summary.Total = int(Jobs.size());
+    TReporter Reporter(Streams, Summary.Total);
+
+    TVelkLut Lut;
+    try {
+        const TCurveSet Curves = ReadCurveFile(O.CurveFile);
+        BuildLut(Lut, Curves, 3); // as the dialog's preview step
+    } catch (const std::exception& E) {
+        Reporter.Failure(CauseOf(E));
+        Summary.Failed = Summary.Total;
+        Reporter.End(Summary);
+        if (SummaryOut)
+            *SummaryOut = Summary;
+        return 1;
+    }
+
+    if (QFileInfo(O.Output).isDir() || O.Pictures.size() > 1 || O.Output.endsWith(QLatin1Char('/')))
+        if (!QDir().mkpath(O.Output)) {
+            Reporter.Failure(QStringLiteral("Cannot create the folder \"%1\"").arg(Native(O.Output)));
+            Summary.Failed = Summary.Total;
+            Reporter.End(Summary);
+            if (SummaryOut)
+                *SummaryOut = Summary;
+            return 1;
+        }
+
+    const int Workers = std::max(1, std::min(O.Jobs > 0 ? O.Jobs : int(std::max(1u, std::thread::hardware_concurrency())),
+                                             Summary.Total));
+    std::atomic<int> Next{0}, Written{0}, Skipped{0}, Failed{0}, InMemory{0}, Peak{0};
+    const TSavePictureOptions SaveOptions{QByteArray(), O.Quality};
+
+    const auto Work = [&] {
+        for (int I; (I = Next.fetch_add(1)) < int(Jobs.size());) {
+            const TJob& J = Jobs[std::size_t(I)];
+            if (!J.Refusal.isEmpty()) {
+                Reporter.Failure(J.Refusal);
+                (J.Skip ? Skipped : Failed).fetch_add(1);
+                Reporter.Done();
+                continue;
+            }
+            try {
+                std::unique_ptr<TBitmap32> Picture = LoadInput(J.Input, Workers);
+                const int Held = InMemory.fetch_add(1) + 1;
+                for (int P = Peak.load(); Held > P && !Peak.compare_exchange_weak(P, Held);) {
+                }
+                struct TRelease {
+                    std::atomic<int>& Count;
+                    ~TRelease() { Count.fetch_sub(1); }
+                } Release{InMemory};
+                // One picture per thread: the row pass of ApplyLut over every
+                // row, in place; alone, the pass may split over the pool.
+                if (Workers == 1)
+                    ApplyLut(Lut, *Picture, *Picture);
+                else
+                    ApplyLutRows(Lut, *Picture, *Picture, 0, Picture->Height());
+                TSavePictureOptions Save = SaveOptions;
+                Save.Format = J.Format;
+                SavePicture(*Picture, J.Output, Save);
+                Written.fetch_add(1);
+            } catch (const std::exception& E) {
+                Reporter.Failure(CauseOf(E));
+                Failed.fetch_add(1);
+            }
+            Reporter.Done();
+        }
+    };
+    std::vector<std::thread> Threads;
+    for (int T = 1; T < Workers; ++T)
+        Threads.emplace_back(Work);
+    Work();
+    for (std::thread& T : Threads)
+        T.join();
+
+    Summary.Written = Written;
+    Summary.Skipped = Skipped;
+    Summary.Failed = Failed;
+    Summary.PeakInMemory = Peak;
+    Reporter.End(Summary);
+    if (SummaryOut)
+        *SummaryOut = Summary;
+    return Summary.Written == Summary.Total ? 0 : 1;
+}
+
+int RunApplyCommand(int argc, char** argv)
+{
+    std::optional<QCoreApplication> Application;
+    if (!QCoreApplication::instance())
+        Application.emplace(argc, argv);
+    // Everything after the program name and "apply", from argv: Qt's own
+    // arguments() loses the bytes of names that are not valid UTF-8.
+    QStringList Arguments;
+    for (int I = 2; I < argc; ++I)
+        Arguments << FileNameFromNative(QByteArray(argv[I]));
+    TApplyStreams Streams;
+    Streams.ErrIsTerminal = isatty(fileno(stderr)) != 0;
+    return ApplyCommand(Arguments, Streams);
+}
+
+} // namespace velk

@@ -1,0 +1,62 @@
+// The headless batch command: velk-curves apply CURVES PICTURE... -o OUT
+//
+// Rules:
+// - Each picture is corrected exactly as OK in the Curves dialog corrects
+//   it: one lookup table built by BuildLut from the curve file (three
+//   tables, as the dialog's preview), applied by the very row pass of
+//   ApplyLut; alpha passes unchanged.
+// - OUT is a file when one picture is given (unless OUT is an existing
+//   folder or ends in a slash), else a folder, created when missing, which
+//   receives each picture under its own base name. The format is --format,
+//   else OUT's extension (one picture), else each input's own format.
+// - An existing output is replaced only with --overwrite; otherwise it is
+//   reported and skipped. No output ever replaces an input of the run, nor
+//   another output of the same run.
+// - --jobs N pictures are worked on at once (default: every core), each by
+//   one thread that loads, corrects and saves it in place; so at most N
+//   pictures are in memory at once, however many are given, and each must
+//   fit the memory budget (platform/PictureBudget.h) N times over.
+// - Pictures are read as the program reads them (LoadPicture, one load at a
+//   time), except JPEG and PNG files, which are read on every job's thread
+//   at once by the program's own JPEG reader and by libpng (the same
+//   pixels); a file those refuse still goes to LoadPicture for its verdict.
+//   File names are taken from argv byte for byte (ui/FileName.h).
+// - Saving is atomic (SavePicture). Progress (done / total, pictures per
+//   second) goes to stderr only when stderr is a terminal; each failure is
+//   one line naming the file and the cause; a summary line ends the run.
+// - Exit status: 0 when every picture was written, 1 when some were not
+//   (the others are still written), 2 for a usage error (with the usage).
+// - Needs no display: it runs on a QCoreApplication, never a GUI one.
+#pragma once
+
+#include <QStringList>
+
+#include <cstdio>
+
+namespace velk {
+
+// What a run did; PeakInMemory is the most pictures held at once.
+struct TApplySummary {
+    int Total = 0;
+    int Written = 0;
+    int Skipped = 0;
+    int Failed = 0;
+    int PeakInMemory = 0;
+};
+
+struct TApplyStreams {
+    std::FILE* Out = stdout;      // --help
+    std::FILE* Err = stderr;      // failures, usage errors, summary, progress
+    bool ErrIsTerminal = false;   // progress only then
+};
+
+// Arguments after "apply". Needs a Qt core application object (any kind).
+int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TApplySummary* Summary = nullptr);
+
+// The program's entry for argv[1] == "apply": makes a QCoreApplication if
+// none exists and runs ApplyCommand with the real streams.
+int RunApplyCommand(int argc, char** argv);
+
+extern const char ApplyUsage[];
+
+} // namespace velk

@@ -1,0 +1,116 @@
+#include "io/PngReader.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace velk {
+
+namespace {
+
+// What the C callbacks and the frame that setjmp returns to share; no C++
+// object with a destructor lives in that frame.
+struct TPngSource {
+    const std::uint8_t* Data = nullptr;
+    std::size_t Size = 0;
+    std::size_t At = 0;
+    char Message[200] = "";
+};
+
+void OnError(png_structp Png, png_const_charp Message)
+{
+    auto* Source = static_cast<TPngSource*>(png_get_error_ptr(Png));
+    std::strncpy(Source->Message, Message ? Message : "libpng error", sizeof Source->Message - 1);
+    png_longjmp(Png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnRead(png_structp Png, png_bytep Out, png_size_t Count)
+{
+    auto* Source = static_cast<TPngSource*>(png_get_io_ptr(Png));
+    if (Count > Source->Size - Source->At)
+        png_error(Png, "the file ends early");
+    std::memcpy(Out, Source->Data + Source->At, Count);
+    Source->At += Count;
+}
+
+enum TStep { stHeader, stPixels };
+
+// Reads the header (Step stHeader: Width, Height out) or, on a second
+// handle, the pixels into Rows. False after a libpng error.
+bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height, int& Depth, png_bytep* Rows)
+{
+    png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source, OnError, OnWarning);
+    if (!Png) {
+        std::strcpy(Source.Message, "libpng could not start");
+        return false;
+    }
+    png_infop Info = png_create_info_struct(Png);
+    if (!Info || setjmp(png_jmpbuf(Png))) {
+        png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+        return false;
+    }
+    // A wrong checksum is damage, as everywhere else.
+    png_set_crc_action(Png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_set_read_fn(Png, &Source, OnRead);
+    png_set_user_limits(Png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_read_info(Png, Info);
+    int ColorType = 0;
+    png_get_IHDR(Png, Info, &Width, &Height, &Depth, &ColorType, nullptr, nullptr, nullptr);
+    if (Step == stPixels) {
+        if (ColorType == PNG_COLOR_TYPE_PALETTE)
+            png_set_palette_to_rgb(Png);
+        if (ColorType == PNG_COLOR_TYPE_GRAY && Depth < 8)
+            png_set_expand_gray_1_2_4_to_8(Png);
+        if (png_get_valid(Png, Info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(Png);
+        if (ColorType == PNG_COLOR_TYPE_GRAY || ColorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(Png);
+        png_set_bgr(Png);
+        png_set_filler(Png, 0xFF, PNG_FILLER_AFTER); // alpha 255 where the file has none
+        png_set_interlace_handling(Png);
+        png_read_update_info(Png, Info);
+        if (png_get_rowbytes(Png, Info) != std::size_t(Width) * 4)
+            png_error(Png, "unexpected row layout");
+        png_read_image(Png, Rows);
+        png_read_end(Png, nullptr);
+    }
+    png_destroy_read_struct(&Png, &Info, nullptr);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
+                                     const std::function<void(int Width, int Height)>& CheckSize)
+{
+    TPngSource Source;
+    Source.Data = Data;
+    Source.Size = Size;
+    png_uint_32 Width = 0, Height = 0;
+    int Depth = 0;
+    if (!Run(Source, stHeader, Width, Height, Depth, nullptr))
+        throw TPngReadError(std::string("not a PNG picture libpng reads: ") + Source.Message);
+    if (Depth > 8)
+        throw TPngReadError("a 16-bit PNG picture");
+    if (Width == 0 || Height == 0 || Width > 0x7FFFFFFF || Height > 0x7FFFFFFF)
+        throw TPngReadError("the picture has no pixels or is too large");
+    CheckSize(int(Width), int(Height));
+
+    auto Picture = std::make_unique<TBitmap32>();
+    Picture->SetSizeForOverwrite(int(Width), int(Height));
+    std::vector<png_bytep> Rows(Height);
+    for (png_uint_32 Y = 0; Y < Height; ++Y)
+        Rows[Y] = reinterpret_cast<png_bytep>(Picture->ScanLine(int(Y)));
+    Source.At = 0;
+    if (!Run(Source, stPixels, Width, Height, Depth, Rows.data()))
+        throw TPngReadError(std::string("the PNG data is damaged: ") + Source.Message);
+    return Picture;
+}
+
+} // namespace velk

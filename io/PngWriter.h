@@ -1,0 +1,37 @@
+// Writing 32-bit bitmaps as PNG through libpng, straight from the bitmap's
+// rows (no converted copy of the picture).
+//
+// Rules:
+// - A picture whose every alpha is 255 is written as 8-bit RGB, any other
+//   as 8-bit RGBA with alpha unassociated, so that a PNG reader gives back
+//   every pixel exactly.
+// - Rows are filtered with the Up filter and compressed at zlib level
+//   CompressionLevel (0..9, default 3). Up costs one subtraction a byte; on
+//   grainy photographs it and level 3 made files as small as libpng's
+//   adaptive filtering at level 6 (what Qt writes) in a quarter of the
+//   time, and smaller than level 6 with Up.
+// - The bytes go to Write as they are made; Write returns false when it
+//   could not take them, and the encoding stops.
+// - Failures (a refused Write, libpng's own errors, a picture too large)
+//   throw TPngWriteError; no exception ever crosses libpng.
+// - Qt-free; safe on any thread, several at once.
+#pragma once
+
+#include "platform/Bitmap32.h"
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+
+namespace velk {
+
+class TPngWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using TByteSink = std::function<bool(const void* Data, std::size_t Size)>;
+
+void EncodePng(const TBitmap32& Picture, const TByteSink& Write, int CompressionLevel = 3);
+
+} // namespace velk

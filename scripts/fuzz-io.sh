@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the readers in io/ (the JSON and .acv
+# curve files, the batch command's PNG reader) with clang into build-fuzz/
+# and runs each for SECONDS (default 60), seeded with the files of
+# tests/data/curves and tests/data/png: fuzz-io.sh [SECONDS [SEED]]. With a
+# SEED the run is the same each time (CI); without, libFuzzer picks one. Exits non-zero
+# when a fuzzer finds a crash, a leak, a time-out or undefined behaviour; the
+# input that caused it is kept in build-fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+fuzz_seed=${2:-0} # libFuzzer's 0: a seed of its own
+scripts/setup.sh
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DVELK_BUILD_FUZZERS=ON \
+  -DVELK_BUILD_UI=OFF -DVELK_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz --target curve_json_fuzz acv_reader_fuzz png_reader_fuzz
+mkdir -p build-fuzz/artifacts
+
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+status=0
+for target in curve_json_fuzz:curves/*.json acv_reader_fuzz:curves/*.acv png_reader_fuzz:png/*.png; do
+  fuzzer=${target%%:*}
+  seeds=${target#*:}
+  # The fuzzer adds what it finds to its corpus: give it a copy of the seeds.
+  corpus=$(mktemp -d)
+  cp tests/data/$seeds "$corpus"/
+  echo "fuzz: running $fuzzer for $seconds s"
+  if build-fuzz/"$fuzzer" -max_total_time="$seconds" -seed="$fuzz_seed" -max_len=16384 -timeout=10 \
+      -rss_limit_mb=2048 -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 \
+      "$corpus" 2>build-fuzz/"$fuzzer".log; then
+    grep -E '^stat::number_of_executed_units' build-fuzz/"$fuzzer".log || true
+  else
+    tail -n 60 build-fuzz/"$fuzzer".log >&2
+    echo "fuzz: $fuzzer failed; see build-fuzz/$fuzzer.log and build-fuzz/artifacts/" >&2
+    status=1
+  fi
+  rm -rf "$corpus"
+done
+((status == 0)) && echo "fuzz: no failure in $seconds s of each reader of io/"
+exit $status
