@@ -6,12 +6,20 @@
 #include "ui/PictureLoader.h"
 #include "ui/VelkCurvesDlg.h"
 
+#include <QButtonGroup>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 #include <new>
 
@@ -91,6 +99,40 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
 
     connect(btnOpenBitmap, &QPushButton::clicked, this, [this] { OpenBitmap(); });
     connect(btnVelkCurves, &QPushButton::clicked, this, [this] { OpenVelkCurvesDialog(); });
+
+    // Zoom: an exclusive pair after the form's buttons, with its shortcuts.
+    btnZoomFit = new QPushButton(QStringLiteral("Fit"), Panel1);
+    btnZoomFit->setObjectName(QStringLiteral("btnZoomFit"));
+    btnZoomFit->setGeometry(376, 8, 75, 25);
+    btnZoomFit->setCheckable(true);
+    btnZoomFit->setToolTip(QStringLiteral("Show the whole picture (Ctrl+0)"));
+    btnZoomOneToOne = new QPushButton(QStringLiteral("1:1"), Panel1);
+    btnZoomOneToOne->setObjectName(QStringLiteral("btnZoomOneToOne"));
+    btnZoomOneToOne->setGeometry(456, 8, 75, 25);
+    btnZoomOneToOne->setCheckable(true);
+    btnZoomOneToOne->setChecked(true);
+    btnZoomOneToOne->setToolTip(QStringLiteral("Show every pixel of the picture (Ctrl+1)"));
+    ZoomButtons = new QButtonGroup(this);
+    ZoomButtons->addButton(btnZoomFit);
+    ZoomButtons->addButton(btnZoomOneToOne);
+    connect(btnZoomFit, &QPushButton::clicked, this, [this] { ZoomToFit(); });
+    connect(btnZoomOneToOne, &QPushButton::clicked, this, [this] { ZoomOneToOne(); });
+    const auto AddShortcut = [this](const QKeySequence& Keys, auto Action) {
+        connect(new QShortcut(Keys, this), &QShortcut::activated, this, Action);
+    };
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { ZoomToFit(); });
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), [this] { ZoomOneToOne(); });
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { ZoomBy(1, ZoomAnchor()); });
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { ZoomBy(1, ZoomAnchor()); });
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { ZoomBy(-1, ZoomAnchor()); });
+    // Ctrl+wheel over the box zooms instead of scrolling; a resized box refits.
+    ScrollBox1->viewport()->installEventFilter(this);
+    ScrollBox1->installEventFilter(this);
+    img32Viewer->Bitmap().OnResize.Subscribe([this] {
+        if (FitMode)
+            SetZoom(FitStep(), QPoint(0, 0));
+    });
+
     FormCreate();
 }
 
@@ -132,6 +174,100 @@ bool TfrmMain::OpenPicture(const QString& FileName)
         return false;
     }
 }
+
+// ------------------------------------------------------------------ zoom
+
+void TfrmMain::ZoomToFit()
+{
+    FitMode = true;
+    SetZoom(FitStep(), QPoint(0, 0));
+}
+
+void TfrmMain::ZoomOneToOne()
+{
+    FitMode = false;
+    SetZoom(0, ZoomAnchor());
+}
+
+void TfrmMain::ZoomBy(int Steps, QPoint Anchor)
+{
+    FitMode = false;
+    SetZoom(img32Viewer->ZoomStep() + Steps, Anchor);
+}
+
+int TfrmMain::FitStep() const
+{
+    // The margin stays at every zoom; scroll bars vanish once the picture fits.
+    const QSize Room = ScrollBox1->maximumViewportSize() - QSize(16, 16);
+    for (int Step = 0; Step > TImage32::MinZoomStep; --Step) {
+        const QSize Shown = img32Viewer->SizeAtZoom(Step);
+        if (Shown.width() <= Room.width() && Shown.height() <= Room.height())
+            return Step;
+    }
+    return TImage32::MinZoomStep;
+}
+
+QPoint TfrmMain::ZoomAnchor() const
+{
+    const QPoint Pointer = ScrollBox1->viewport()->mapFromGlobal(QCursor::pos());
+    if (ScrollBox1->viewport()->rect().contains(Pointer))
+        return Pointer;
+    return ScrollBox1->viewport()->rect().center();
+}
+
+void TfrmMain::ShowZoomButtons()
+{
+    const bool OneToOne = !FitMode && img32Viewer->ZoomStep() == 0;
+    // An exclusive group keeps one button down; with neither state current both go up.
+    ZoomButtons->setExclusive(false);
+    btnZoomFit->setChecked(FitMode);
+    btnZoomOneToOne->setChecked(OneToOne);
+    ZoomButtons->setExclusive(true);
+}
+
+void TfrmMain::SetZoom(int Step, QPoint Anchor)
+{
+    Step = std::clamp(Step, TImage32::MinZoomStep, TImage32::MaxZoomStep);
+    const int OldStep = img32Viewer->ZoomStep();
+    QScrollBar* Horizontal = ScrollBox1->horizontalScrollBar();
+    QScrollBar* Vertical = ScrollBox1->verticalScrollBar();
+    // The anchor's place in the picture as shown, from the viewer's corner.
+    const QPoint Corner = img32Viewer->pos();
+    const double Ratio = std::ldexp(1.0, Step - OldStep);
+    const double ShownX = Horizontal->value() + Anchor.x() - Corner.x() + 0.5;
+    const double ShownY = Vertical->value() + Anchor.y() - Corner.y() + 0.5;
+    img32Viewer->SetZoomStep(Step);
+    ShowZoomButtons();
+    if (Step == OldStep)
+        return;
+    // Lay the sheet out now, so that the scroll ranges fit the new size
+    // before the scroll position is set.
+    ScrollBox1->widget()->layout()->activate();
+    ScrollBox1->setWidgetResizable(true);
+    Horizontal->setValue(int(std::floor(ShownX * Ratio)) + Corner.x() - Anchor.x());
+    Vertical->setValue(int(std::floor(ShownY * Ratio)) + Corner.y() - Anchor.y());
+}
+
+bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == ScrollBox1->viewport() && Event->type() == QEvent::Wheel) {
+        auto* Wheel = static_cast<QWheelEvent*>(Event);
+        if (Wheel->modifiers() & Qt::ControlModifier) {
+            // A notch is 120; fine-grained wheels add up until they make one.
+            WheelTurn += Wheel->angleDelta().y();
+            const int Notches = WheelTurn / 120;
+            WheelTurn -= Notches * 120;
+            if (Notches != 0)
+                ZoomBy(Notches, Wheel->position().toPoint());
+            return true;
+        }
+    }
+    if (Watched == ScrollBox1 && Event->type() == QEvent::Resize && FitMode)
+        SetZoom(FitStep(), QPoint(0, 0));
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+// --------------------------------------------------------------- Curves
 
 void TfrmMain::OpenVelkCurvesDialog()
 {

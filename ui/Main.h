@@ -15,11 +15,13 @@
 #include "platform/Bitmap32.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class QButtonGroup;
 class QPushButton;
 class QScrollArea;
 
@@ -65,6 +67,35 @@ public:
     bool OpenPicture(const QString& FileName);
     // "Curves...": the modal Curves dialog; OK keeps its result, Cancel restores the view.
     void OpenVelkCurvesDialog();
+
+    // Zoom of the viewer. "1:1" (Ctrl+1) is down at start and shows the
+    // picture exactly as the form places it; "Fit" (Ctrl+0) shows it at the
+    // largest power-of-two scale up to 1:1 at which it fits the box, and
+    // keeps fitting it as the box resizes. Ctrl+wheel, Ctrl+plus and
+    // Ctrl+minus step by factors of two (1/16 .. 16x) around the pointer,
+    // keeping the picture point under it in place, and leave both buttons up.
+    QPushButton* btnZoomFit = nullptr;
+    QPushButton* btnZoomOneToOne = nullptr;
+    void ZoomToFit();
+    void ZoomOneToOne();
+    // Steps the zoom by Steps around Anchor, a point of the box's viewport.
+    void ZoomBy(int Steps, QPoint Anchor);
+    bool FitsPicture() const { return FitMode; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    // The zoom at Step, keeping the picture point at Anchor of the viewport in place.
+    void SetZoom(int Step, QPoint Anchor);
+    int FitStep() const;
+    // The pointer's place in the viewport, or its centre when the pointer is elsewhere.
+    QPoint ZoomAnchor() const;
+    void ShowZoomButtons();
+
+    QButtonGroup* ZoomButtons = nullptr;
+    bool FitMode = false;
+    int WheelTurn = 0;
 };
 
 extern TfrmMain* frmMain;
