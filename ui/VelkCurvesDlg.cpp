@@ -8,9 +8,12 @@
 #include "ui/ScreenCursor.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -18,6 +21,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 
 namespace velk {
@@ -32,6 +37,11 @@ namespace velk {
 TfrmVelkCurves* frmVelkCurves = nullptr;
 
 namespace {
+
+// The form area the controls are placed in, and the strip below it.
+constexpr int FormWidth = 439;
+constexpr int FormHeight = 376;
+constexpr int StripHeight = 60;
 
 // ------------------------------------------------------------ arithmetic
 
@@ -196,7 +206,7 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Curves"));
-    setFixedSize(439, 376);
+    setFixedSize(FormWidth, FormHeight);
     QFont Font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     Font.setPointSize(8);
     setFont(Font);
@@ -268,6 +278,7 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     setTabOrder(btnCurvesResetAllChannels, btnCurveChannelRest);
     setTabOrder(btnCurveChannelRest, btbtnCancel);
     setTabOrder(btbtnCancel, btbtnOK);
+    CreateBottomStrip();
 
     connect(cmbbxCurvesChannel, &QComboBox::currentIndexChanged, this, [this] { ChangeCurvesChannel(); });
     // A typed name of a channel chooses it, as picking it from the list
@@ -305,6 +316,87 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
 }
 
 TfrmVelkCurves::~TfrmVelkCurves() { FormDestroy(); }
+
+// The strip grows the dialog at its bottom; the form area above keeps every
+// control where it is. Its controls follow the form's in the tab order,
+// after the graph, row by row.
+void TfrmVelkCurves::CreateBottomStrip()
+{
+    pnlBottomStrip = new QWidget(this);
+    pnlBottomStrip->setObjectName(QStringLiteral("pnlBottomStrip"));
+    auto* Grid = new QGridLayout(pnlBottomStrip);
+    Grid->setContentsMargins(16, 2, 14, 8);
+    Grid->setVerticalSpacing(4);
+
+    auto* Files = new QHBoxLayout;
+    btnLoadCurves = new QPushButton(QStringLiteral("Load Curves..."), pnlBottomStrip);
+    btnLoadCurves->setObjectName(QStringLiteral("btnLoadCurves"));
+    btnSaveCurves = new QPushButton(QStringLiteral("Save Curves..."), pnlBottomStrip);
+    btnSaveCurves->setObjectName(QStringLiteral("btnSaveCurves"));
+    btnUndo = new QToolButton(pnlBottomStrip);
+    btnUndo->setObjectName(QStringLiteral("btnUndo"));
+    btnUndo->setText(QStringLiteral("Undo"));
+    btnRedo = new QToolButton(pnlBottomStrip);
+    btnRedo->setObjectName(QStringLiteral("btnRedo"));
+    btnRedo->setText(QStringLiteral("Redo"));
+    for (QAbstractButton* Control : {(QAbstractButton*)btnLoadCurves, (QAbstractButton*)btnSaveCurves,
+                                     (QAbstractButton*)btnUndo, (QAbstractButton*)btnRedo}) {
+        Control->setCursor(Qt::PointingHandCursor);
+    }
+    Files->addWidget(btnLoadCurves);
+    Files->addWidget(btnSaveCurves);
+    Files->addStretch(1);
+    Files->addWidget(btnUndo);
+    Files->addWidget(btnRedo);
+    Grid->addLayout(Files, 0, 0);
+
+    auto* Numbers = new QHBoxLayout;
+    const auto NumberBox = [this](const QString& Name) {
+        auto* Box = new QSpinBox(pnlBottomStrip);
+        Box->setObjectName(Name);
+        Box->setRange(0, 255);
+        return Box;
+    };
+    lblInput = new QLabel(QStringLiteral("Input"), pnlBottomStrip);
+    lblInput->setObjectName(QStringLiteral("lblInput"));
+    spnbxInput = NumberBox(QStringLiteral("spnbxInput"));
+    lblInput->setBuddy(spnbxInput);
+    lblOutput = new QLabel(QStringLiteral("Output"), pnlBottomStrip);
+    lblOutput->setObjectName(QStringLiteral("lblOutput"));
+    spnbxOutput = NumberBox(QStringLiteral("spnbxOutput"));
+    lblOutput->setBuddy(spnbxOutput);
+    chkbxPreview = new QCheckBox(QStringLiteral("Preview"), pnlBottomStrip);
+    chkbxPreview->setObjectName(QStringLiteral("chkbxPreview"));
+    chkbxPreview->setChecked(true);
+    chkbxLivePreview = new QCheckBox(QStringLiteral("Live preview"), pnlBottomStrip);
+    chkbxLivePreview->setObjectName(QStringLiteral("chkbxLivePreview"));
+    chkbxLivePreview->setChecked(false);
+    chkbxPreview->setCursor(Qt::PointingHandCursor);
+    chkbxLivePreview->setCursor(Qt::PointingHandCursor);
+    Numbers->addWidget(lblInput);
+    Numbers->addWidget(spnbxInput);
+    Numbers->addSpacing(8);
+    Numbers->addWidget(lblOutput);
+    Numbers->addWidget(spnbxOutput);
+    Numbers->addStretch(1);
+    Numbers->addWidget(chkbxPreview);
+    Numbers->addWidget(chkbxLivePreview);
+    Grid->addLayout(Numbers, 1, 0);
+
+    const int Height = std::max(StripHeight, pnlBottomStrip->sizeHint().height());
+    pnlBottomStrip->setGeometry(0, FormHeight, FormWidth, Height);
+    setFixedSize(FormWidth, FormHeight + Height);
+
+    // The graph takes the keyboard after the form's controls, then the strip.
+    img32Graph->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(btbtnOK, img32Graph);
+    QWidget* Previous = img32Graph;
+    for (QWidget* Next : std::initializer_list<QWidget*>{btnLoadCurves, btnSaveCurves, btnUndo, btnRedo, spnbxInput,
+                                                         spnbxOutput, chkbxPreview, chkbxLivePreview}) {
+        setTabOrder(Previous, Next);
+        Previous = Next;
+    }
+}
 
 void TfrmVelkCurves::FormCreate()
 {
@@ -396,6 +488,19 @@ void TfrmVelkCurves::ApplyPreview()
     frmMain->img32Viewer->Bitmap().Assign(*frmMain->PreviewBitmap);
 }
 
+void TfrmVelkCurves::CompletedEdit(const QString& What, int RenderFlags, bool Preview)
+{
+    (void)What;
+    if (!CurvesTool)
+        return;
+    Guarded(this, [&] {
+        if (RenderFlags != 0)
+            RenderTool(RenderFlags);
+        if (Preview)
+            ApplyPreview();
+    });
+}
+
 void TfrmVelkCurves::ChangeCurvesChannel()
 {
     const int Index = cmbbxCurvesChannel->currentIndex();
@@ -426,7 +531,8 @@ void TfrmVelkCurves::ChangneCurvesType(QObject* Sender)
         if (NewKind != CurvesTool->CurveKind)
             CurvesTool->DragIndex = -1;
         CurvesTool->SetCurveKind(NewKind);
-        RenderTool(rfXBar + rfGraph);
+        // The picture follows a kind switch only at the next preview step.
+        CompletedEdit(QStringLiteral("Curve Kind"), rfXBar + rfGraph, false);
     });
 }
 
@@ -449,8 +555,7 @@ void TfrmVelkCurves::btnCurvesResetAllChannelsClick()
         return;
     Guarded(this, [&] {
         CurvesTool->ResetAllChannels();
-        RenderTool(rfXBar + rfGraph);
-        ApplyPreview();
+        CompletedEdit(QStringLiteral("Reset"));
     });
 }
 
@@ -460,8 +565,7 @@ void TfrmVelkCurves::btnCurveChannelRestClick()
         return;
     Guarded(this, [&] {
         CurvesTool->ResetCurrentChannel();
-        RenderTool(rfXBar + rfGraph);
-        ApplyPreview();
+        CompletedEdit(QStringLiteral("Channel Reset"));
     });
 }
 
@@ -580,6 +684,8 @@ void TfrmVelkCurves::img32GraphMouseMove(int X, int Y)
                 Tool.LastY = CurveY;
             }
             RenderTool(rfXBar + rfGraph);
+            if (OnHeldMove)
+                OnHeldMove();
         } else if (Kind == ckSmooth && Tool.DragIndex == -1) {
             ApplyHoverCursor(Slot);
         }
@@ -595,7 +701,8 @@ void TfrmVelkCurves::img32GraphMouseUp(int, int)
         return;
     SetScreenCursor(crDefault);
     CurvesTool->DragIndex = -1;
-    Guarded(this, [&] { ApplyPreview(); });
+    // The drawing of the last move stays: nothing is redrawn.
+    CompletedEdit(QStringLiteral("Graph Edit"), 0, true);
 }
 
 } // namespace velk

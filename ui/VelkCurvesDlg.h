@@ -24,13 +24,16 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
 
 namespace velk {
@@ -64,6 +67,19 @@ public:
     QPushButton* btnCurveChannelRest = nullptr;
     QPushButton* btbtnCancel = nullptr;
     QPushButton* btbtnOK = nullptr;
+    // The strip below the form area (the dialog grows at its bottom by it;
+    // nothing above it moves): curve files, history, numbers, preview.
+    QWidget* pnlBottomStrip = nullptr;
+    QPushButton* btnLoadCurves = nullptr;
+    QPushButton* btnSaveCurves = nullptr;
+    QToolButton* btnUndo = nullptr;
+    QToolButton* btnRedo = nullptr;
+    QLabel* lblInput = nullptr;
+    QSpinBox* spnbxInput = nullptr;
+    QLabel* lblOutput = nullptr;
+    QSpinBox* spnbxOutput = nullptr;
+    QCheckBox* chkbxPreview = nullptr;
+    QCheckBox* chkbxLivePreview = nullptr;
     std::unique_ptr<TVelkCurvesTool32> CurvesTool; // only while shown
     bool ButtonHeld = false; // a button went down on the graph and is not released yet
 
@@ -82,6 +98,18 @@ public:
     void btnCurvesResetAllChannelsClick();
     void btnCurveChannelRestClick();
 
+    // Every completed edit of the curve set ends here, whoever made it (a
+    // release on the graph, a key step, a number, a reset, a kind switch, a
+    // loaded curve file): redraws what RenderFlags name, runs the preview
+    // step when Preview, and records the curve set as one step, named What,
+    // on the history of the showing. A caller that replaced the curve set
+    // (CurvesTool->Curves) calls it with the defaults. Does nothing without a tool.
+    void CompletedEdit(const QString& What, int RenderFlags = rfXBar + rfGraph, bool Preview = true);
+    // Called after every held move on the graph has redrawn it (the edit is
+    // not complete yet: the release runs CompletedEdit). The seam of a live
+    // preview; empty by default, so a held move previews nothing.
+    std::function<void()> OnHeldMove;
+
     // X, Y in graph pixels, also beyond 0..255 while a button is held.
     // Every button edits alike; modifiers are ignored.
     void img32GraphMouseDown(int X, int Y);
@@ -96,6 +124,7 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
+    void CreateBottomStrip();
     void RenderTool(int Flags);
     void ApplyPreview();
     int MapX(int X) const;

@@ -5,10 +5,13 @@
 #include "ui/Panel.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
 
 #include <functional>
@@ -93,7 +96,10 @@ TEST_F(CurvesDialogTest, ControlsSitWhereTheFormPlacesThem)
 TEST_F(CurvesDialogTest, FormIsAFixedSizeDialogCalledCurves)
 {
     EXPECT_EQ(Dialog->windowTitle(), "Curves");
-    EXPECT_EQ(Dialog->size(), QSize(439, 376));
+    // The form area is 439 x 376; the dialog grows at its bottom by the strip alone.
+    EXPECT_EQ(Dialog->width(), 439);
+    EXPECT_EQ(Dialog->pnlBottomStrip->geometry(), QRect(0, 376, 439, Dialog->pnlBottomStrip->height()));
+    EXPECT_EQ(Dialog->height(), 376 + Dialog->pnlBottomStrip->height());
     EXPECT_EQ(Dialog->minimumSize(), Dialog->maximumSize());
     EXPECT_FALSE(Dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(Dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -189,6 +195,58 @@ TEST_F(CurvesDialogTest, TabRunsFromTheChannelListThroughTheButtonsToOK)
     }
     const std::vector<QWidget*> Expected = {Dialog->cmbbxCurvesChannel, Dialog->btnCurvesResetAllChannels,
                                             Dialog->btnCurveChannelRest, Dialog->btbtnCancel, Dialog->btbtnOK};
+    EXPECT_EQ(Order, Expected);
+}
+
+TEST_F(CurvesDialogTest, TheBottomStripHoldsItsControlsBelowTheFormArea)
+{
+    QWidget* Strip = Dialog->pnlBottomStrip;
+    ASSERT_TRUE(Strip);
+    EXPECT_EQ(Strip->parentWidget(), Dialog);
+    EXPECT_EQ(Dialog->btnLoadCurves->text(), "Load Curves...");
+    EXPECT_EQ(Dialog->btnSaveCurves->text(), "Save Curves...");
+    EXPECT_EQ(Dialog->btnUndo->text(), "Undo");
+    EXPECT_EQ(Dialog->btnRedo->text(), "Redo");
+    EXPECT_EQ(Dialog->lblInput->text(), "Input");
+    EXPECT_EQ(Dialog->lblOutput->text(), "Output");
+    EXPECT_EQ(Dialog->chkbxPreview->text(), "Preview");
+    EXPECT_EQ(Dialog->chkbxLivePreview->text(), "Live preview");
+    EXPECT_TRUE(Dialog->chkbxPreview->isChecked());
+    EXPECT_FALSE(Dialog->chkbxLivePreview->isChecked());
+    for (QSpinBox* Box : {Dialog->spnbxInput, Dialog->spnbxOutput}) {
+        EXPECT_EQ(Box->minimum(), 0);
+        EXPECT_EQ(Box->maximum(), 255);
+    }
+    ShowDialog();
+    const QRect Area = Strip->rect();
+    for (QWidget* Control : std::initializer_list<QWidget*>{
+             Dialog->btnLoadCurves, Dialog->btnSaveCurves, Dialog->btnUndo, Dialog->btnRedo, Dialog->spnbxInput,
+             Dialog->spnbxOutput, Dialog->chkbxPreview, Dialog->chkbxLivePreview}) {
+        EXPECT_EQ(Control->parentWidget(), Strip) << Control->objectName().toStdString();
+        EXPECT_TRUE(Area.contains(Control->geometry())) << Control->objectName().toStdString() << " is cut";
+    }
+    // Row by row: the files and the history above, the numbers and the preview below.
+    EXPECT_LT(Dialog->btnLoadCurves->geometry().bottom(), Dialog->spnbxInput->geometry().top());
+    EXPECT_LT(Dialog->btnRedo->geometry().bottom(), Dialog->chkbxLivePreview->geometry().top());
+}
+
+TEST_F(CurvesDialogTest, TabRunsOnFromOKThroughTheGraphAndTheStripRowByRow)
+{
+    ShowDialog();
+    Dialog->btbtnOK->setFocus();
+    std::vector<QWidget*> Order;
+    for (int I = 0; I < 10; ++I) {
+        Order.push_back(Dialog->focusWidget());
+        QTest::keyClick(Dialog->focusWidget(), Qt::Key_Tab);
+    }
+    // A spin box's text field stands for the box.
+    for (QWidget*& Owner : Order)
+        if (Owner && qobject_cast<QSpinBox*>(Owner->parentWidget()))
+            Owner = Owner->parentWidget();
+    const std::vector<QWidget*> Expected = {
+        Dialog->btbtnOK,     Dialog->img32Graph,  Dialog->btnLoadCurves, Dialog->btnSaveCurves,
+        Dialog->btnUndo,     Dialog->btnRedo,     Dialog->spnbxInput,    Dialog->spnbxOutput,
+        Dialog->chkbxPreview, Dialog->chkbxLivePreview};
     EXPECT_EQ(Order, Expected);
 }
 

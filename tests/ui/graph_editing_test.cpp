@@ -507,5 +507,22 @@ TEST_F(GraphEditingTest, ThePointerIsKeptWhileTheButtonIsHeldFarOutsideTheGraph)
     EXPECT_EQ(Dialog->CurvesTool->DragIndex, -1);
 }
 
+TEST_F(GraphEditingTest, TheHeldMoveSeamRunsAfterEachHeldMoveAndNowhereElse)
+{
+    std::vector<std::vector<TSlot>> Seen;
+    Dialog->OnHeldMove = [&] { Seen.push_back(Occupied()); };
+    Move(100, 100);
+    Press(100, 100);
+    EXPECT_TRUE(Seen.empty()) << "not at a hover or a press";
+    Move(120, 90);
+    Move(130, 80);
+    ASSERT_EQ(Seen.size(), 2u);
+    EXPECT_EQ(Seen.back(), (std::vector<TSlot>{{0, 0, 0}, {8, 130, 175}, {16, 255, 255}}))
+        << "the seam sees the curve set of the move";
+    Release(130, 80);
+    EXPECT_EQ(Seen.size(), 2u) << "the release completes the edit instead";
+    Dialog->OnHeldMove = nullptr;
+}
+
 } // namespace
 } // namespace velk::test
