@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include "io/PictureSaver.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Panel.h"
@@ -80,6 +81,11 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     btnVelkCurves->setGeometry(136, 8, 105, 25);
     btnVelkCurves->setEnabled(false);
     setTabOrder(btnOpenBitmap, btnVelkCurves);
+    btnSaveBitmap = new QPushButton(QStringLiteral("Save Bitmap As..."), Panel1);
+    btnSaveBitmap->setObjectName(QStringLiteral("btnSaveBitmap"));
+    btnSaveBitmap->setGeometry(256, 8, 105, 25);
+    btnSaveBitmap->setEnabled(false);
+    setTabOrder(btnVelkCurves, btnSaveBitmap);
 
     // The viewer sits 16 pixels in from the box's corner; the box scrolls
     // when the viewer (the picture's size) and that margin do not fit.
@@ -99,6 +105,12 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
 
     connect(btnOpenBitmap, &QPushButton::clicked, this, [this] { OpenBitmap(); });
     connect(btnVelkCurves, &QPushButton::clicked, this, [this] { OpenVelkCurvesDialog(); });
+    connect(btnSaveBitmap, &QPushButton::clicked, this, [this] { SaveBitmapAs(); });
+    // The keys press the buttons, so a disabled button ignores its key too.
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, btnOpenBitmap,
+            &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSaveBitmap,
+            &QPushButton::click);
 
     // Zoom: an exclusive pair after the form's buttons, with its shortcuts.
     btnZoomFit = new QPushButton(QStringLiteral("Fit"), Panel1);
@@ -168,6 +180,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
         DocumentBitmap->TakePixels(*Picture);
         img32Viewer->Bitmap().TakePixels(View);
         btnVelkCurves->setEnabled(true);
+        btnSaveBitmap->setEnabled(true);
         return true;
     } catch (const std::exception& Failure) {
         ShowFailure(this, FailureToOpen(FileName, Failure));
@@ -265,6 +278,26 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
     if (Watched == ScrollBox1 && Event->type() == QEvent::Resize && FitMode)
         SetZoom(FitStep(), QPoint(0, 0));
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+// ----------------------------------------------------------------- save
+
+void TfrmMain::SaveBitmapAs()
+{
+    if (DocumentBitmap->Empty() || !SavePictureDialog.Execute(this))
+        return;
+    SaveDocument(SavePictureDialog.FileName, SavePictureDialog.Format);
+}
+
+bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
+{
+    try {
+        SavePicture(*DocumentBitmap, FileName, {Format, -1});
+        return true;
+    } catch (const std::exception& Failure) {
+        ShowFailure(this, FailureMessage(Failure));
+        return false;
+    }
 }
 
 // --------------------------------------------------------------- Curves

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/Bitmap32.h"
+#include "ui/SavePictureDialog.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -53,8 +54,10 @@ public:
     TPanel* Panel1 = nullptr;
     QPushButton* btnOpenBitmap = nullptr;
     QPushButton* btnVelkCurves = nullptr;
+    QPushButton* btnSaveBitmap = nullptr; // "Save Bitmap As...", enabled with "Curves..."
     TImage32* img32Viewer = nullptr;
     TOpenPictureDialog OpenPictureDialog;
+    TSavePictureDialog SavePictureDialog;
     std::unique_ptr<TBitmap32> DocumentBitmap;
     std::unique_ptr<TBitmap32> PreviewBitmap;
 
@@ -65,6 +68,11 @@ public:
     // Loads FileName as the new document; on failure reports it and returns
     // false with everything as it was.
     bool OpenPicture(const QString& FileName);
+    // "Save Bitmap As..." (Ctrl+S): the save dialog, then SaveDocument.
+    void SaveBitmapAs();
+    // Writes DocumentBitmap to FileName (Format empty: from the extension);
+    // on failure reports it, naming the file and the cause, and returns false.
+    bool SaveDocument(const QString& FileName, const QByteArray& Format = QByteArray());
     // "Curves...": the modal Curves dialog; OK keeps its result, Cancel restores the view.
     void OpenVelkCurvesDialog();
 

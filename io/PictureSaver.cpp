@@ -1,0 +1,152 @@
+#include "io/PictureSaver.h"
+
+#include "platform/BmpWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <new>
+
+namespace velk {
+
+namespace {
+
+[[noreturn]] void Fail(const QString& FileName, const QString& Cause)
+{
+    const QString Message =
+        QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(FileName), Cause);
+    throw TPictureSaveError(Message.toLocal8Bit().toStdString());
+}
+
+std::vector<TPictureFormat> FindWritableFormats()
+{
+    const QList<QByteArray> Plugins = QImageWriter::supportedImageFormats();
+    std::vector<TPictureFormat> Formats = {
+        {"bmp", QStringLiteral("BMP"), {QStringLiteral("bmp")}},
+        {"png", QStringLiteral("PNG"), {QStringLiteral("png")}},
+        {"jpeg", QStringLiteral("JPEG"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}},
+    };
+    if (Plugins.contains("tiff"))
+        Formats.push_back({"tiff", QStringLiteral("TIFF"), {QStringLiteral("tif"), QStringLiteral("tiff")}});
+    if (Plugins.contains("webp"))
+        Formats.push_back({"webp", QStringLiteral("WebP"), {QStringLiteral("webp")}});
+    return Formats;
+}
+
+// A QImage over the bitmap's own pixels ($AARRGGBB is ARGB32's layout);
+// without translucent pixels, as RGB32 so that PNG and TIFF store no alpha.
+QImage ImageOver(const TBitmap32& Picture, bool Alpha)
+{
+    return QImage(reinterpret_cast<const uchar*>(Picture.Bits()), Picture.Width(), Picture.Height(),
+                  qsizetype(Picture.Width()) * 4, Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+void WriteBytes(QSaveFile& File, const char* Data, qint64 Size)
+{
+    while (Size > 0) {
+        const qint64 Written = File.write(Data, Size);
+        if (Written <= 0)
+            Fail(File.fileName(), File.errorString());
+        Data += Written;
+        Size -= Written;
+    }
+}
+
+QString CauseOfFailedCommit(const QSaveFile& File)
+{
+    const QString Cause = File.errorString();
+    return Cause.isEmpty() ? QStringLiteral("the file could not be written") : Cause;
+}
+
+} // namespace
+
+const std::vector<TPictureFormat>& WritablePictureFormats()
+{
+    static const std::vector<TPictureFormat> Formats = FindWritableFormats();
+    return Formats;
+}
+
+QByteArray WritableFormatNamed(const QString& Word)
+{
+    QString Key = Word.toLower();
+    if (Key.startsWith(QLatin1Char('.')))
+        Key.remove(0, 1);
+    for (const TPictureFormat& F : WritablePictureFormats())
+        if (Key == QLatin1String(F.Name) || F.Extensions.contains(Key))
+            return F.Name;
+    return QByteArray();
+}
+
+QByteArray WritableFormatOfFileName(const QString& FileName)
+{
+    const QString Suffix = QFileInfo(FileName).suffix();
+    return Suffix.isEmpty() ? QByteArray() : WritableFormatNamed(Suffix);
+}
+
+int ConfiguredJpegQuality()
+{
+    bool Valid = false;
+    const int Setting = QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves"))
+                            .value(QStringLiteral("Save/JpegQuality"))
+                            .toInt(&Valid);
+    return Valid && Setting >= 1 && Setting <= 100 ? Setting : DefaultJpegQuality;
+}
+
+void SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
+{
+    const QByteArray Format = Options.Format.isEmpty() ? WritableFormatOfFileName(FileName)
+                                                       : WritableFormatNamed(QString::fromLatin1(Options.Format));
+    if (Format.isEmpty()) {
+        const QString Asked = Options.Format.isEmpty() ? QFileInfo(FileName).suffix() : QString::fromLatin1(Options.Format);
+        Fail(FileName, Asked.isEmpty()
+                           ? QStringLiteral("the file name has no extension that tells its picture format")
+                           : QStringLiteral("\"%1\" is not a picture format that can be written").arg(Asked));
+    }
+    if (Picture.Empty())
+        Fail(FileName, QStringLiteral("there is no picture to save"));
+    if (Options.Quality != -1 && (Options.Quality < 1 || Options.Quality > 100))
+        Fail(FileName, QStringLiteral("the quality %1 is not in 1..100").arg(Options.Quality));
+
+    try {
+        QSaveFile File(FileName);
+        // Never write in place: without a temporary file beside the target
+        // there is no atomic replacement, so refuse instead.
+        File.setDirectWriteFallback(false);
+        if (!File.open(QIODevice::WriteOnly))
+            Fail(FileName, File.errorString());
+
+        if (Format == "bmp") {
+            std::vector<std::uint8_t> Bytes;
+            try {
+                Bytes = EncodeBmp(Picture);
+            } catch (const TBmpWriteError& E) {
+                Fail(FileName, QString::fromUtf8(E.what()));
+            }
+            WriteBytes(File, reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size()));
+        } else {
+            const bool Alpha = Format != "jpeg" && HasTranslucentPixels(Picture);
+            const QImage Image = ImageOver(Picture, Alpha);
+            QImageWriter Writer(&File, Format);
+            if (Format == "jpeg")
+                Writer.setQuality(Options.Quality != -1 ? Options.Quality : ConfiguredJpegQuality());
+            else if (Options.Quality != -1)
+                Writer.setQuality(Options.Quality);
+            if (!Writer.write(Image)) {
+                // A device error (a full disk) says more than the writer's own text.
+                const QString Cause =
+                    File.error() != QFileDevice::NoError ? File.errorString() : Writer.errorString();
+                Fail(FileName, Cause);
+            }
+        }
+        if (!File.commit())
+            Fail(FileName, CauseOfFailedCommit(File));
+    } catch (const std::bad_alloc&) {
+        Fail(FileName, QStringLiteral("not enough memory to save the picture"));
+    }
+}
+
+} // namespace velk

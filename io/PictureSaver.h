@@ -1,0 +1,71 @@
+// Saving a 32-bit bitmap as a picture file: completely, or not at all.
+//
+// Rules:
+// - The format is the one asked for or, when none is, the one the file
+//   name's extension names (in any case): bmp, png, jpg/jpeg, tif/tiff,
+//   webp. TIFF and WebP are offered only where an installed Qt image plugin
+//   can write them.
+// - BMP goes through our own writer (platform/BmpWriter): 24 bits when every
+//   alpha is 255, otherwise 32 bits with an alpha mask. Every other format
+//   goes through QImageWriter; PNG, TIFF and WebP keep alpha when the
+//   picture has any; JPEG has none. Qt's TIFF plugin stores alpha
+//   premultiplied, so the colour of a translucent pixel may come back a
+//   level or so off there; BMP and PNG give back every pixel exactly.
+// - JPEG quality is Quality when given (1..100), else the setting
+//   "Save/JpegQuality" of the program's QSettings when it holds 1..100, else 92.
+// - Writing is atomic (QSaveFile): the picture goes to a temporary file
+//   beside the target, which replaces the target only once it is complete.
+//   A save that fails for any reason (no permission, missing folder, disk
+//   full, writer error) leaves an existing file at that path untouched and
+//   no partial file behind, and throws TPictureSaveError whose message
+//   (local 8-bit text) names the file and the cause.
+// - Nothing here needs a QApplication or touches widgets; a save may run on
+//   any thread, several at once on different files.
+#pragma once
+
+#include "platform/Bitmap32.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+namespace velk {
+
+class TPictureSaveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr int DefaultJpegQuality = 92;
+
+struct TPictureFormat {
+    QByteArray Name;       // "bmp", "png", "jpeg", "tiff", "webp"
+    QString Title;         // "BMP", "PNG", ...
+    QStringList Extensions; // without the dot; the first is the one to add
+};
+
+// BMP, PNG and JPEG, then TIFF and WebP where a plugin can write them.
+const std::vector<TPictureFormat>& WritablePictureFormats();
+
+// The writable format whose name or extension is Word (any case, with or
+// without a leading dot, "jpg" and "tif" included); empty when none is.
+QByteArray WritableFormatNamed(const QString& Word);
+
+// The writable format FileName's extension names, or empty.
+QByteArray WritableFormatOfFileName(const QString& FileName);
+
+// The JPEG quality to use when no Quality is given (see the rules).
+int ConfiguredJpegQuality();
+
+struct TSavePictureOptions {
+    QByteArray Format; // empty: from the file name's extension
+    int Quality = -1;  // -1: the format's default (JPEG: ConfiguredJpegQuality)
+};
+
+// Writes Picture to FileName (see the rules). Throws TPictureSaveError.
+void SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options = {});
+
+} // namespace velk

@@ -1,0 +1,325 @@
+// Saving pictures: every lossless format gives back the pixels written, the
+// format follows the extension or the caller, JPEG quality follows its
+// setting, and every failure is atomic for real: the existing file stays,
+// nothing partial is left, and the message names the file and the cause.
+#include "io/PictureSaver.h"
+#include "platform/BmpReader.h"
+#include "tests/support/BitmapAssertions.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace velk;
+using velk_testing::SameBitmap;
+
+namespace {
+
+std::unique_ptr<TBitmap32> Picture(int Width, int Height, bool Alpha)
+{
+    auto P = std::make_unique<TBitmap32>(Width, Height);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X)
+            P->SetPixel(X, Y, Color32(std::uint8_t(X * 5), std::uint8_t(Y * 9), std::uint8_t(X ^ Y),
+                                      Alpha ? std::uint8_t((X * 31 + Y) | 1) : 255));
+    return P;
+}
+
+// The file read back: BMP by our reader, every other format by Qt's.
+std::unique_ptr<TBitmap32> ReadBack(const QString& Path)
+{
+    if (Path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
+        QFile File(Path);
+        EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+        const QByteArray Bytes = File.readAll();
+        return ReadBmp(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+    }
+    const QImage Image = QImage(Path).convertToFormat(QImage::Format_ARGB32);
+    auto P = std::make_unique<TBitmap32>(Image.width(), Image.height());
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X)
+            P->SetPixel(X, Y, Image.pixel(X, Y));
+    return P;
+}
+
+QByteArray Contents(const QString& Path)
+{
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+bool Writes(const char* Format) { return !WritableFormatNamed(QString::fromLatin1(Format)).isEmpty(); }
+
+class PictureSaverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Folder.isValid());
+        // Settings go to a folder of the test's own, not the user's.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder.filePath(QStringLiteral("settings")));
+    }
+
+    // The message of the TPictureSaveError that saving throws, or "".
+    std::string SaveFailure(const TBitmap32& P, const QString& Path, const TSavePictureOptions& Options = {})
+    {
+        try {
+            SavePicture(P, Path, Options);
+        } catch (const TPictureSaveError& E) {
+            return E.what();
+        }
+        return std::string();
+    }
+
+    // The names in the folder, settings aside.
+    QStringList Entries(const QString& Path)
+    {
+        QStringList Names = QDir(Path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        Names.removeAll(QStringLiteral("settings"));
+        return Names;
+    }
+
+    QTemporaryDir Folder;
+};
+
+// ------------------------------------------------------------ round trips
+
+struct TLosslessCase {
+    const char* Name;
+    const char* FileName;
+    bool Alpha;
+};
+
+const TLosslessCase LosslessCases[] = {
+    {"BmpOpaque", "p.bmp", false}, {"BmpTranslucent", "p.bmp", true}, {"PngOpaque", "p.png", false},
+    {"PngTranslucent", "p.png", true}, {"TiffOpaque", "p.tif", false},
+    {"UpperCaseExtension", "P.BMP", true},
+};
+
+class SavedPictureRoundTrip : public PictureSaverTest, public ::testing::WithParamInterface<TLosslessCase> {};
+
+TEST_P(SavedPictureRoundTrip, GivesBackEveryPixelAndAlpha)
+{
+    const TLosslessCase& C = GetParam();
+    if (QString::fromLatin1(C.FileName).contains(QLatin1String(".tif")) && !Writes("tiff"))
+        GTEST_SKIP() << "no Qt image plugin writes TIFF here";
+    const auto Written = Picture(37, 21, C.Alpha);
+    const QString Path = Folder.filePath(QString::fromLatin1(C.FileName));
+    SavePicture(*Written, Path);
+    EXPECT_TRUE(SameBitmap(*Written, *ReadBack(Path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SavedPictureRoundTrip, ::testing::ValuesIn(LosslessCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(PictureSaverTest, OpaquePngStoresNoAlphaChannelAndTranslucentOneDoes)
+{
+    SavePicture(*Picture(8, 8, false), Folder.filePath(QStringLiteral("o.png")));
+    SavePicture(*Picture(8, 8, true), Folder.filePath(QStringLiteral("t.png")));
+    EXPECT_FALSE(QImage(Folder.filePath(QStringLiteral("o.png"))).hasAlphaChannel());
+    EXPECT_TRUE(QImage(Folder.filePath(QStringLiteral("t.png"))).hasAlphaChannel());
+}
+
+// Qt's TIFF plugin premultiplies: alpha survives exactly, colours nearly.
+TEST_F(PictureSaverTest, TranslucentTiffKeepsEveryAlpha)
+{
+    if (!Writes("tiff"))
+        GTEST_SKIP() << "no Qt image plugin writes TIFF here";
+    const auto Written = Picture(37, 21, true);
+    const QString Path = Folder.filePath(QStringLiteral("p.tiff"));
+    SavePicture(*Written, Path);
+    const auto Read = ReadBack(Path);
+    ASSERT_EQ(Read->Width(), 37);
+    ASSERT_EQ(Read->Height(), 21);
+    for (std::size_t I = 0; I < Written->PixelCount(); ++I)
+        ASSERT_EQ(AlphaComponent(Read->Bits()[I]), AlphaComponent(Written->Bits()[I])) << "pixel " << I;
+}
+
+TEST_F(PictureSaverTest, FormatOptionOverridesTheExtension)
+{
+    const QString Path = Folder.filePath(QStringLiteral("picture.dat"));
+    SavePicture(*Picture(4, 4, false), Path, {"png", -1});
+    EXPECT_TRUE(Contents(Path).startsWith("\x89PNG"));
+}
+
+TEST_F(PictureSaverTest, WebPIsWrittenWhereAPluginCan)
+{
+    if (!Writes("webp"))
+        GTEST_SKIP() << "no Qt image plugin writes WebP here";
+    const QString Path = Folder.filePath(QStringLiteral("p.webp"));
+    SavePicture(*Picture(16, 8, true), Path);
+    EXPECT_EQ(QImageReader(Path).size(), QSize(16, 8));
+}
+
+// ------------------------------------------------------------ JPEG quality
+
+QByteArray QtJpeg(const TBitmap32& P, int Quality)
+{
+    const QImage Image(reinterpret_cast<const uchar*>(P.Bits()), P.Width(), P.Height(), P.Width() * 4,
+                       QImage::Format_RGB32);
+    QByteArray Bytes;
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::WriteOnly);
+    QImageWriter Writer(&Buffer, "jpeg");
+    Writer.setQuality(Quality);
+    EXPECT_TRUE(Writer.write(Image));
+    return Bytes;
+}
+
+TEST_F(PictureSaverTest, JpegQualityIs92UnlessTheSettingOrTheCallerSaysOtherwise)
+{
+    const auto P = Picture(64, 64, false);
+    const QString Path = Folder.filePath(QStringLiteral("p.jpg"));
+    SavePicture(*P, Path);
+    EXPECT_EQ(Contents(Path), QtJpeg(*P, 92));
+
+    QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")).setValue(QStringLiteral("Save/JpegQuality"), 40);
+    EXPECT_EQ(ConfiguredJpegQuality(), 40);
+    SavePicture(*P, Path);
+    EXPECT_EQ(Contents(Path), QtJpeg(*P, 40));
+
+    SavePicture(*P, Path, {QByteArray(), 70});
+    EXPECT_EQ(Contents(Path), QtJpeg(*P, 70));
+    QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")).setValue(QStringLiteral("Save/JpegQuality"), 500);
+    EXPECT_EQ(ConfiguredJpegQuality(), 92);
+}
+
+TEST(PictureFormats, NamesAndExtensionsInAnyCase)
+{
+    EXPECT_EQ(WritableFormatNamed(QStringLiteral("JPG")), "jpeg");
+    EXPECT_EQ(WritableFormatNamed(QStringLiteral(".jpeg")), "jpeg");
+    EXPECT_EQ(WritableFormatNamed(QStringLiteral("Bmp")), "bmp");
+    EXPECT_EQ(WritableFormatOfFileName(QStringLiteral("/a.b/photo.PNG")), "png");
+    EXPECT_TRUE(WritableFormatOfFileName(QStringLiteral("/a.b/photo")).isEmpty());
+    EXPECT_TRUE(WritableFormatNamed(QStringLiteral("gif")).isEmpty());
+    const auto& Formats = WritablePictureFormats();
+    ASSERT_GE(Formats.size(), 3u);
+    EXPECT_EQ(Formats[0].Name, "bmp");
+    EXPECT_EQ(Formats[1].Name, "png");
+    EXPECT_EQ(Formats[2].Name, "jpeg");
+}
+
+// ------------------------------------------------------------ failures
+
+// Each failure: the message names the file and the cause; an existing file
+// keeps its bytes; nothing is left beside it.
+TEST_F(PictureSaverTest, UnknownExtensionOrNoneIsRefused)
+{
+    const auto P = Picture(2, 2, false);
+    EXPECT_NE(SaveFailure(*P, Folder.filePath(QStringLiteral("p.gif"))).find("\"gif\" is not a picture format"),
+              std::string::npos);
+    EXPECT_NE(SaveFailure(*P, Folder.filePath(QStringLiteral("p"))).find("no extension"), std::string::npos);
+    EXPECT_TRUE(Entries(Folder.path()).isEmpty());
+}
+
+TEST_F(PictureSaverTest, PathUnderAMissingFolderFailsAndCreatesNothing)
+{
+    const QString Path = Folder.filePath(QStringLiteral("missing/p.png"));
+    const std::string Message = SaveFailure(*Picture(2, 2, false), Path);
+    EXPECT_NE(Message.find(QDir::toNativeSeparators(Path).toStdString()), std::string::npos) << Message;
+    EXPECT_NE(Message.find("Cannot save"), std::string::npos) << Message;
+    EXPECT_TRUE(Entries(Folder.path()).isEmpty());
+}
+
+TEST_F(PictureSaverTest, PathWhoseParentIsARegularFileFails)
+{
+    QFile Plain(Folder.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(Plain.open(QIODevice::WriteOnly));
+    Plain.write("x");
+    Plain.close();
+    const QString Path = Folder.filePath(QStringLiteral("plain/p.bmp"));
+    const std::string Message = SaveFailure(*Picture(2, 2, false), Path);
+    EXPECT_NE(Message.find("plain/p.bmp"), std::string::npos) << Message;
+    EXPECT_EQ(Entries(Folder.path()), QStringList{QStringLiteral("plain")});
+    EXPECT_EQ(Contents(Plain.fileName()), "x");
+}
+
+// A folder nobody may create files in, root included: /proc.
+TEST_F(PictureSaverTest, ReadOnlyFolderFails)
+{
+    const QString Path = QStringLiteral("/proc/velk-saver-test.png");
+    const std::string Message = SaveFailure(*Picture(2, 2, false), Path);
+    EXPECT_NE(Message.find("/proc/velk-saver-test.png"), std::string::npos) << Message;
+    EXPECT_FALSE(QFile::exists(Path));
+}
+
+TEST_F(PictureSaverTest, WriterErrorLeavesTheExistingFileUntouched)
+{
+    const QString Path = Folder.filePath(QStringLiteral("wide.jpg"));
+    QFile Existing(Path);
+    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
+    Existing.write("the old picture");
+    Existing.close();
+    // JPEG holds at most 65500 pixels a side: the writer refuses.
+    const std::string Message = SaveFailure(*Picture(70000, 1, false), Path);
+    EXPECT_NE(Message.find("wide.jpg"), std::string::npos) << Message;
+    EXPECT_EQ(Contents(Path), "the old picture");
+    EXPECT_EQ(Entries(Folder.path()), QStringList{QStringLiteral("wide.jpg")});
+}
+
+// A full disk, for real: a child process whose file-size limit is 4 KiB
+// (which binds root too) saves a picture of some 900 KiB over an existing file.
+class FullDiskSave : public PictureSaverTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FullDiskSave, LeavesTheExistingFileAndNoPartialFile)
+{
+    const QString Name = QString::fromLatin1(GetParam());
+    const QString Path = Folder.filePath(Name);
+    QFile Existing(Path);
+    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
+    Existing.write("the old picture");
+    Existing.close();
+    // Noise, so that no format squeezes it under the limit.
+    auto P = std::make_unique<TBitmap32>(640, 480);
+    std::uint32_t Seed = 12345;
+    for (std::size_t I = 0; I < P->PixelCount(); ++I) {
+        Seed = Seed * 1664525u + 1013904223u;
+        P->Bits()[I] = Seed | 0xFF000000u;
+    }
+
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        close(Pipe[0]);
+        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+        const rlimit Limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+        const std::string Message = SaveFailure(*P, Path);
+        if (write(Pipe[1], Message.data(), Message.size()) < 0)
+            _exit(3);
+        _exit(Message.empty() ? 1 : 0);
+    }
+    close(Pipe[1]);
+    std::string Message;
+    char Buffer[512];
+    for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        Message.append(Buffer, std::size_t(N));
+    close(Pipe[0]);
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status)) << "the child ended by signal " << WTERMSIG(Status);
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "the save did not fail";
+    EXPECT_NE(Message.find(Name.toStdString()), std::string::npos) << Message;
+    EXPECT_NE(Message.find("Cannot save"), std::string::npos) << Message;
+    EXPECT_EQ(Contents(Path), "the old picture");
+    EXPECT_EQ(Entries(Folder.path()), QStringList{Name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FullDiskSave, ::testing::Values("full.bmp", "full.png", "full.jpg"),
+                         [](const auto& Info) { return QString::fromLatin1(Info.param).section('.', 1).toStdString(); });
+
+} // namespace
