@@ -86,19 +86,21 @@ void TImage32::FitToBitmap()
 void TImage32::BitmapChanged()
 {
     OwnPyramidStale = true;
+    // The preview step has made the bitmap current; the other picture's
+    // levels stay for the next mapped showing.
     if (Other && Mapped) {
         Other = nullptr;
         Mapped = false;
-        OtherPyramid.Clear();
     }
     update();
 }
 
 void TImage32::ShowInstead(const TBitmap32* Picture, const TVelkLut* NewTables)
 {
-    if (Picture != Other) {
+    if (Picture != OtherPyramidOf) {
         OtherPyramid.Clear();
         OtherPyramidStale = true;
+        OtherPyramidOf = Picture;
     }
     Other = Picture;
     Mapped = Picture && NewTables;

@@ -71,7 +71,8 @@ public:
     // Shows Picture (of the bitmap's size, kept alive by the caller) instead
     // of the bitmap, through tables 0..2 of Tables when given (copied here).
     // nullptr Picture shows the bitmap again and drops Picture's pyramid.
-    // Calling again with the same Picture keeps its pyramid.
+    // Calling again with the same Picture keeps its pyramid, also after a
+    // mapped showing ended by itself: Picture must not change meanwhile.
     void ShowInstead(const TBitmap32* Picture, const TVelkLut* Tables = nullptr);
     const TBitmap32* ShownInstead() const { return Other; }
     bool ShowsMapped() const { return Other && Mapped; }
@@ -105,6 +106,7 @@ private:
     TViewPyramid OwnPyramid;
     bool OwnPyramidStale = true;
     const TBitmap32* Other = nullptr;
+    const TBitmap32* OtherPyramidOf = nullptr;
     TViewPyramid OtherPyramid;
     bool OtherPyramidStale = true;
     bool Mapped = false;

@@ -302,6 +302,20 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
 
 // --------------------------------------------------------------- Curves
 
+void TfrmMain::ShowPreviewOrDocument(bool Preview)
+{
+    img32Viewer->ShowInstead(Preview ? nullptr : DocumentBitmap.get());
+}
+
+void TfrmMain::ShowLivePreview(const TCurveSet& Curves)
+{
+    if (DocumentBitmap->Empty() || DocumentBitmap->Width() != img32Viewer->Bitmap().Width() ||
+        DocumentBitmap->Height() != img32Viewer->Bitmap().Height())
+        return;
+    BuildLut(LiveTables, Curves, 3);
+    img32Viewer->ShowInstead(DocumentBitmap.get(), &LiveTables);
+}
+
 void TfrmMain::OpenVelkCurvesDialog()
 {
     if (!frmVelkCurves)
@@ -313,6 +327,8 @@ void TfrmMain::OpenVelkCurvesDialog()
         return;
     }
     const int Result = frmVelkCurves->exec();
+    // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
+    img32Viewer->ShowInstead(nullptr);
     try {
         if (Result == 1)
             DocumentBitmap->Assign(*PreviewBitmap);

@@ -12,6 +12,8 @@
 // - frmMain is the single instance, set by the program start (or a test).
 #pragma once
 
+#include "engine/GR32_VelkBaseCurvesLib.h"
+#include "imaging/GR32_VelkLutLib.h"
 #include "platform/Bitmap32.h"
 #include "ui/SavePictureDialog.h"
 
@@ -90,6 +92,14 @@ public:
     void ZoomBy(int Steps, QPoint Anchor);
     bool FitsPicture() const { return FitMode; }
 
+    // The Curves dialog's view boxes. Before/after: false shows the document
+    // in the viewer in place of its bitmap, true shows the bitmap again; no
+    // bitmap changes. The live preview shows the document mapped through
+    // tables built from Curves, only the pixels on screen at the level
+    // shown, until the viewer's bitmap next changes (the preview step).
+    void ShowPreviewOrDocument(bool Preview);
+    void ShowLivePreview(const TCurveSet& Curves);
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -104,6 +114,7 @@ private:
     QButtonGroup* ZoomButtons = nullptr;
     bool FitMode = false;
     int WheelTurn = 0;
+    TVelkLut LiveTables;
 };
 
 extern TfrmMain* frmMain;
