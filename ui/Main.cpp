@@ -5,6 +5,7 @@
 #include "ui/Image32.h"
 #include "ui/Panel.h"
 #include "ui/PictureLoader.h"
+#include "ui/PicturePreview.h"
 #include "ui/VelkCurvesDlg.h"
 
 #include <QButtonGroup>
@@ -43,7 +44,15 @@ QString FailureToOpen(const QString& FileName, const std::exception& Failure)
 
 bool TOpenPictureDialog::Execute(QWidget* Parent)
 {
-    const QString Chosen = Run ? Run(Parent) : QFileDialog::getOpenFileName(Parent, QString(), QString(), Filter);
+    QString Chosen;
+    if (Run) {
+        Chosen = Run(Parent);
+    } else {
+        // Qt's own dialog with a preview of the selected picture.
+        const std::unique_ptr<QFileDialog> Dialog = CreatePictureOpenDialog(Parent, Filter, InitialDir);
+        if (Dialog->exec() == QDialog::Accepted && !Dialog->selectedFiles().isEmpty())
+            Chosen = Dialog->selectedFiles().front();
+    }
     if (Chosen.isEmpty())
         return false;
     FileName = Chosen;

@@ -39,6 +39,8 @@ class TOpenPictureDialog {
 public:
     QString Filter = QStringLiteral("Bitmaps (*.bmp)");
     QString FileName;
+    // The folder the dialog starts in (empty: Qt's choice).
+    QString InitialDir;
     std::function<QString(QWidget* Parent)> Run;
 
     // True when a file was chosen; FileName then holds it.
