@@ -9,6 +9,20 @@
 #include "ui/VelkCurvesDlg.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
@@ -81,6 +95,22 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     Panel1->setFixedHeight(41);
     ClientLayout->addWidget(Panel1);
     ClientLayout->addWidget(ScrollBox1, 1);
+    // The status area of a long load or save, under the box; hidden otherwise.
+    pnlProgress = new QWidget(Client);
+    pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+    auto* ProgressLayout = new QHBoxLayout(pnlProgress);
+    ProgressLayout->setContentsMargins(16, 4, 16, 4);
+    lblProgress = new QLabel(pnlProgress);
+    prgbrProgress = new QProgressBar(pnlProgress);
+    prgbrProgress->setRange(0, 0); // the readers report no progress: a busy bar
+    prgbrProgress->setFixedWidth(200);
+    btnCancelProgress = new QPushButton(QStringLiteral("Cancel"), pnlProgress);
+    btnCancelProgress->setObjectName(QStringLiteral("btnCancelProgress"));
+    ProgressLayout->addWidget(lblProgress, 1);
+    ProgressLayout->addWidget(prgbrProgress);
+    ProgressLayout->addWidget(btnCancelProgress);
+    pnlProgress->hide();
+    ClientLayout->addWidget(pnlProgress);
 
     btnOpenBitmap = new QPushButton(QStringLiteral("Open Bitmap..."), Panel1);
     btnOpenBitmap->setObjectName(QStringLiteral("btnOpenBitmap"));
@@ -136,6 +166,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ZoomButtons = new QButtonGroup(this);
     ZoomButtons->addButton(btnZoomFit);
     ZoomButtons->addButton(btnZoomOneToOne);
+    connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
+    PictureReader = [](const QString& FileName) { return LoadPicture(FileName); };
+    setAcceptDrops(true);
     connect(btnZoomFit, &QPushButton::clicked, this, [this] { ZoomToFit(); });
     connect(btnZoomOneToOne, &QPushButton::clicked, this, [this] { ZoomOneToOne(); });
     const auto AddShortcut = [this](const QKeySequence& Keys, auto Action) {
@@ -173,6 +206,9 @@ void TfrmMain::FormDestroy()
 
 void TfrmMain::OpenBitmap()
 {
+    if (RefuseWhileBusy())
+        return;
+    OpenPictureDialog.InitialDir = StartFolder();
     if (!OpenPictureDialog.Execute(this))
         return;
     OpenPicture(OpenPictureDialog.FileName);
@@ -180,21 +216,180 @@ void TfrmMain::OpenBitmap()
 
 bool TfrmMain::OpenPicture(const QString& FileName)
 {
-    try {
-        std::unique_ptr<TBitmap32> Picture = LoadPicture(FileName);
+    if (RefuseWhileBusy())
+        return false;
+    // The worker decodes and copies into memory of its own; only once it has
+    // finished, and only if the user still wants it, does anything here change.
+    struct TLoaded {
+        std::unique_ptr<TBitmap32> Picture;
         TBitmap32 View;
-        View.Assign(*Picture);
-        // Nothing below allocates: the document and the view take over the
-        // memory prepared above.
-        DocumentBitmap->TakePixels(*Picture);
-        img32Viewer->Bitmap().TakePixels(View);
-        btnVelkCurves->setEnabled(true);
-        btnSaveBitmap->setEnabled(true);
-        return true;
-    } catch (const std::exception& Failure) {
-        ShowFailure(this, FailureToOpen(FileName, Failure));
+    };
+    auto Loaded = std::make_shared<TLoaded>();
+    const auto Reader = PictureReader;
+    const bool CurvesEnabled = btnVelkCurves->isEnabled();
+    // "Curves..." cannot open while the load runs.
+    btnVelkCurves->setEnabled(false);
+    std::exception_ptr Failure;
+    const bool Finished = RunInBackground(
+        QStringLiteral("Loading \"%1\"...").arg(QFileInfo(FileName).fileName()),
+        [Loaded, Reader, FileName] {
+            Loaded->Picture = Reader(FileName);
+            if (!Loaded->Picture)
+                throw TPictureLoadError("no picture");
+            Loaded->View.Assign(*Loaded->Picture);
+        },
+        Failure);
+    btnVelkCurves->setEnabled(CurvesEnabled);
+    if (!Finished)
+        return false;
+    try {
+        if (Failure)
+            std::rethrow_exception(Failure);
+    } catch (const std::exception& Error) {
+        ShowFailure(this, FailureToOpen(FileName, Error));
         return false;
     }
+    // Nothing below allocates: the document and the view take over the
+    // memory prepared above.
+    DocumentBitmap->TakePixels(*Loaded->Picture);
+    img32Viewer->Bitmap().TakePixels(Loaded->View);
+    btnVelkCurves->setEnabled(true);
+    btnSaveBitmap->setEnabled(true);
+    DocumentFileName = FileName;
+    RememberFolder(FileName);
+    return true;
+}
+
+// ------------------------------------------------------- background work
+
+struct TfrmMain::TBackgroundJob {
+    std::function<void()> Work;
+    // Written by the worker before it posts its end, read after it arrives.
+    std::exception_ptr Failure;
+    // User-interface thread only.
+    bool Ended = false;
+    QEventLoop* Loop = nullptr;
+};
+
+bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Work, std::exception_ptr& Failure)
+{
+    auto Job = std::make_shared<TBackgroundJob>();
+    Job->Work = std::move(Work);
+    QEventLoop Loop;
+    Job->Loop = &Loop;
+    CurrentJob = Job;
+    CurrentJobCaption = Caption;
+    QTimer ShowProgress;
+    ShowProgress.setSingleShot(true);
+    connect(&ShowProgress, &QTimer::timeout, this, [this, Caption] {
+        lblProgress->setText(Caption);
+        pnlProgress->show();
+    });
+    ShowProgress.start(ProgressDelayMs);
+    QThreadPool::globalInstance()->start([Job] {
+        try {
+            Job->Work();
+        } catch (...) {
+            Job->Failure = std::current_exception();
+        }
+        // The application object outlives every window, so the end always
+        // arrives, also after the window that waited has gone.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [Job] {
+                Job->Ended = true;
+                if (Job->Loop)
+                    Job->Loop->quit();
+            },
+            Qt::QueuedConnection);
+    });
+    Loop.exec();
+    Job->Loop = nullptr;
+    CurrentJob.reset();
+    ShowProgress.stop();
+    pnlProgress->hide();
+    if (!Job->Ended)
+        return false;
+    Failure = Job->Failure;
+    Job->Work = nullptr;
+    return true;
+}
+
+void TfrmMain::CancelBusy()
+{
+    if (CurrentJob && CurrentJob->Loop)
+        CurrentJob->Loop->quit();
+}
+
+bool TfrmMain::RefuseWhileBusy()
+{
+    if (!Busy())
+        return false;
+    ShowFailure(this, QStringLiteral("Please wait: %1").arg(CurrentJobCaption));
+    return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* Event)
+{
+    // A window that goes away does not wait for its load or save.
+    CancelBusy();
+    QMainWindow::closeEvent(Event);
+}
+
+// ---------------------------------------------------- folders and drops
+
+namespace {
+QSettings ProgramSettings() { return QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")); }
+const QString LastFolderKey = QStringLiteral("Folders/Last");
+} // namespace
+
+QString TfrmMain::StartFolder() const
+{
+    if (!DocumentFileName.isEmpty())
+        return QFileInfo(DocumentFileName).absolutePath();
+    const QString Last = ProgramSettings().value(LastFolderKey).toString();
+    return !Last.isEmpty() && QFileInfo(Last).isDir() ? Last : QString();
+}
+
+void TfrmMain::RememberFolder(const QString& FileName)
+{
+    ProgramSettings().setValue(LastFolderKey, QFileInfo(FileName).absolutePath());
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* Event)
+{
+    if (!Event->mimeData()->hasUrls())
+        return;
+    Event->acceptProposedAction();
+    const QList<QUrl> Urls = Event->mimeData()->urls();
+    // Out of the drop's own handling first: the source waits for the drop to end.
+    QTimer::singleShot(0, this, [this, Urls] { OpenDropped(Urls); });
+}
+
+void TfrmMain::OpenDropped(const QList<QUrl>& Urls)
+{
+    if (Urls.isEmpty())
+        return;
+    const QUrl& First = Urls.front();
+    if (!First.isLocalFile()) {
+        ShowFailure(this, QStringLiteral("Cannot open \"%1\": only picture files on this computer can be opened.")
+                              .arg(First.toDisplayString()));
+        return;
+    }
+    const QString Path = First.toLocalFile();
+    const QFileInfo Info(Path);
+    if (Info.isDir()) {
+        ShowFailure(this, QStringLiteral("Cannot open \"%1\": it is a folder, not a picture file.")
+                              .arg(QDir::toNativeSeparators(Path)));
+        return;
+    }
+    OpenPicture(Path);
 }
 
 // ------------------------------------------------------------------ zoom
@@ -293,6 +488,10 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
 
 void TfrmMain::SaveBitmapAs()
 {
+    if (RefuseWhileBusy())
+        return;
+    if (SavePictureDialog.FileName.isEmpty())
+        SavePictureDialog.FileName = StartFolder();
     if (DocumentBitmap->Empty() || !SavePictureDialog.Execute(this))
         return;
     SaveDocument(SavePictureDialog.FileName, SavePictureDialog.Format);
@@ -327,7 +526,7 @@ void TfrmMain::ShowLivePreview(const TCurveSet& Curves)
 
 void TfrmMain::OpenVelkCurvesDialog()
 {
-    if (!frmVelkCurves)
+    if (!frmVelkCurves || RefuseWhileBusy())
         return;
     try {
         PreviewBitmap->Assign(*DocumentBitmap);

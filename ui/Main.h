@@ -21,12 +21,16 @@
 #include <QPoint>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
 class QButtonGroup;
+class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QUrl;
 
 namespace velk {
 
@@ -102,8 +106,40 @@ public:
     void ShowPreviewOrDocument(bool Preview);
     void ShowLivePreview(const TCurveSet& Curves);
 
+    // Loads and saves run on a worker thread while the window keeps working
+    // (a nested event loop waits for them, so OpenPicture and SaveDocument
+    // still return with the result). One runs at a time: another open, a
+    // save, a drop and "Curves..." are refused while it runs. After
+    // ProgressDelayMs the status area under the box shows its progress with
+    // Cancel; Cancel returns at once, and the work's late result is dropped,
+    // so a cancelled load, like a failed one, leaves document, view and
+    // buttons as they were, and a cancelled save leaves no file.
+    static constexpr int ProgressDelayMs = 300;
+    QWidget* pnlProgress = nullptr;
+    QLabel* lblProgress = nullptr;
+    QProgressBar* prgbrProgress = nullptr;
+    QPushButton* btnCancelProgress = nullptr;
+    bool Busy() const { return bool(CurrentJob); }
+    void CancelBusy();
+    // Reads a picture file on the worker thread; LoadPicture unless a test
+    // replaces it. It must not touch widgets.
+    std::function<std::unique_ptr<TBitmap32>(const QString& FileName)> PictureReader;
+
+    // The file of the document (empty before the first load). The open and
+    // save dialogs start in its folder, or else in the last folder used,
+    // which the program's settings keep between runs ("Folders/Last").
+    QString DocumentFileName;
+    QString StartFolder() const;
+
+    // Opens the first of the dropped items as "Open Bitmap..." does; a
+    // folder or anything but a local file is reported instead.
+    void OpenDropped(const QList<QUrl>& Urls);
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
 
 private:
     // The zoom at Step, keeping the picture point at Anchor of the viewport in place.
@@ -117,6 +153,16 @@ private:
     bool FitMode = false;
     int WheelTurn = 0;
     TVelkLut LiveTables;
+
+    struct TBackgroundJob;
+    // Runs Work on the thread pool and waits in an event loop; false when
+    // cancelled, else true with Work's exception (if any) in Failure.
+    bool RunInBackground(const QString& Caption, std::function<void()> Work, std::exception_ptr& Failure);
+    // Refuses (with a message) while a load or save runs.
+    bool RefuseWhileBusy();
+    void RememberFolder(const QString& FileName);
+    std::shared_ptr<TBackgroundJob> CurrentJob;
+    QString CurrentJobCaption;
 };
 
 extern TfrmMain* frmMain;
