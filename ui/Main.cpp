@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QPushButton>
@@ -36,6 +37,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 
 #include <new>
 
@@ -168,6 +171,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ZoomButtons->addButton(btnZoomOneToOne);
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
     PictureReader = [](const QString& FileName) { return LoadPicture(FileName); };
+    PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const QByteArray& Format) {
+        SavePicture(Picture, FileName, {Format, -1});
+    };
     setAcceptDrops(true);
     connect(btnZoomFit, &QPushButton::clicked, this, [this] { ZoomToFit(); });
     connect(btnZoomOneToOne, &QPushButton::clicked, this, [this] { ZoomOneToOne(); });
@@ -499,13 +505,77 @@ void TfrmMain::SaveBitmapAs()
 
 bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
 {
+    if (RefuseWhileBusy())
+        return false;
+    // The worker writes its own copy of the document under a name beside the
+    // target, and puts it in the target's place only if the save was not
+    // cancelled by then: a cancelled save leaves no file, and the document
+    // may change as soon as the wait ends.
+    struct TSave {
+        std::mutex Lock;
+        bool Cancelled = false;
+        bool Committed = false;
+        TBitmap32 Picture;
+    };
+    auto Save = std::make_shared<TSave>();
     try {
-        SavePicture(*DocumentBitmap, FileName, {Format, -1});
-        return true;
+        Save->Picture.Assign(*DocumentBitmap);
     } catch (const std::exception& Failure) {
         ShowFailure(this, FailureMessage(Failure));
         return false;
     }
+    const QByteArray Kind = Format.isEmpty() ? WritableFormatOfFileName(FileName) : Format;
+    // Without a format the saver reports the name as it is.
+    const QString Partial = Kind.isEmpty() ? FileName : FileName + QStringLiteral(".saving");
+    std::exception_ptr Failure;
+    const bool Finished = RunInBackground(
+        QStringLiteral("Saving \"%1\"...").arg(QFileInfo(FileName).fileName()),
+        [Save, Writer = PictureWriter, FileName, Partial, Kind] {
+            try {
+                Writer(Save->Picture, Partial, Kind);
+            } catch (const TPictureSaveError& Error) {
+                // The user chose FileName; the message speaks of it.
+                throw TPictureSaveError(QString::fromLocal8Bit(Error.what())
+                                            .replace(QDir::toNativeSeparators(Partial), QDir::toNativeSeparators(FileName))
+                                            .toLocal8Bit()
+                                            .toStdString());
+            }
+            const std::lock_guard<std::mutex> Guard(Save->Lock);
+            if (Partial == FileName) {
+                Save->Committed = true;
+                return;
+            }
+            if (Save->Cancelled || std::rename(QFile::encodeName(Partial).constData(),
+                                               QFile::encodeName(FileName).constData()) != 0) {
+                const bool Cancelled = Save->Cancelled;
+                QFile::remove(Partial);
+                if (!Cancelled)
+                    throw TPictureSaveError(QStringLiteral("Cannot save \"%1\": the finished file could not take its name.")
+                                                .arg(QDir::toNativeSeparators(FileName))
+                                                .toLocal8Bit()
+                                                .toStdString());
+                return;
+            }
+            Save->Committed = true;
+        },
+        Failure);
+    if (!Finished) {
+        const std::lock_guard<std::mutex> Guard(Save->Lock);
+        // A save that had already put its file in place has happened.
+        if (!Save->Committed) {
+            Save->Cancelled = true;
+            return false;
+        }
+    }
+    try {
+        if (Failure)
+            std::rethrow_exception(Failure);
+    } catch (const std::exception& Error) {
+        ShowFailure(this, FailureMessage(Error));
+        return false;
+    }
+    RememberFolder(FileName);
+    return true;
 }
 
 // --------------------------------------------------------------- Curves

@@ -124,6 +124,8 @@ public:
     // Reads a picture file on the worker thread; LoadPicture unless a test
     // replaces it. It must not touch widgets.
     std::function<std::unique_ptr<TBitmap32>(const QString& FileName)> PictureReader;
+    // Writes a picture file on the worker thread; SavePicture unless a test replaces it.
+    std::function<void(const TBitmap32& Picture, const QString& FileName, const QByteArray& Format)> PictureWriter;
 
     // The file of the document (empty before the first load). The open and
     // save dialogs start in its folder, or else in the last folder used,

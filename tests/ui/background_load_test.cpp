@@ -3,6 +3,7 @@
 // at a time; drops of files and folders; the folders the dialogs start in.
 #include "ui_fixture.h"
 
+#include "io/PictureSaver.h"
 #include "ui/PictureLoader.h"
 
 #include <QDir>
@@ -253,6 +254,41 @@ TEST_F(BackgroundLoadTest, TheDialogsStartInThePicturesFolderOrTheLastOneInAPriv
     Fresh.btnOpenBitmap->click();
     EXPECT_EQ(Started, QFileInfo(Path).absolutePath());
     EXPECT_EQ(Fresh.StartFolder(), QFileInfo(Path).absolutePath());
+}
+
+TEST_F(BackgroundLoadTest, ACancelledSaveLeavesNoFileAndAFinishedOneWritesTheDocument)
+{
+    ASSERT_TRUE(Main->OpenPicture(WriteBitmap("document.bmp", 16, 8, 0xFF102030)));
+    const auto Held = Gate;
+    Main->PictureWriter = [Held](const TBitmap32& Picture, const QString& FileName, const QByteArray& Format) {
+        Held->Wait();
+        SavePicture(Picture, FileName, {Format, -1});
+    };
+    const QString Target = Folder.filePath("saved.png");
+    QTimer::singleShot(0, Main, [&] {
+        QTest::qWait(TfrmMain::ProgressDelayMs + 100);
+        EXPECT_TRUE(Main->lblProgress->text().contains("saved.png"));
+        QTest::mouseClick(Main->btnCancelProgress, Qt::LeftButton);
+    });
+    EXPECT_FALSE(Main->SaveDocument(Target, "png"));
+    Gate->Open();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files), QStringList{"document.bmp"});
+    EXPECT_TRUE(Failures.isEmpty());
+
+    EXPECT_TRUE(Main->SaveDocument(Target, "png"));
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files), (QStringList{"document.bmp", "saved.png"}));
+    EXPECT_EQ(QImage(Target).pixel(3, 3), 0xFF102030u);
+}
+
+TEST_F(BackgroundLoadTest, AFailedSaveNamesTheChosenFile)
+{
+    ASSERT_TRUE(Main->OpenPicture(WriteBitmap("document.bmp", 4, 4, 0xFF102030)));
+    EXPECT_FALSE(Main->SaveDocument(Folder.filePath("missing/saved.png"), "png"));
+    ASSERT_EQ(Failures.size(), 1);
+    EXPECT_TRUE(Failures.front().contains("missing/saved.png\"")) << Failures.front().toStdString();
+    EXPECT_FALSE(Failures.front().contains(".saving")) << Failures.front().toStdString();
 }
 
 } // namespace
