@@ -2,7 +2,12 @@
 
 #include "platform/ParallelRows.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velk {
 
@@ -43,6 +48,37 @@ inline TColor32 MeanOfTwo(TColor32 A, TColor32 B)
     return Result;
 }
 
+#if defined(__SSE2__)
+// QuarterLanes for eight 16-bit sums at once.
+inline __m128i QuarterSums(__m128i Sum)
+{
+    const __m128i One = _mm_set1_epi16(1);
+    const __m128i Quotient = _mm_srli_epi16(Sum, 2);
+    const __m128i Remainder = _mm_and_si128(Sum, _mm_set1_epi16(3));
+    const __m128i Up = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(Remainder, _mm_and_si128(Quotient, One)), One), 2);
+    return _mm_add_epi16(Quotient, Up);
+}
+
+// Four target pixels from eight pixels of each of two source rows.
+inline void MeanOfFourTimesFour(const TColor32* Upper, const TColor32* Lower, TColor32* Out)
+{
+    const __m128i Zero = _mm_setzero_si128();
+    const __m128i U0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Upper));
+    const __m128i U1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Upper + 4));
+    const __m128i L0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Lower));
+    const __m128i L1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Lower + 4));
+    // Columns 0,1 | 2,3 | 4,5 | 6,7 summed down the two rows, 16 bits a component.
+    const __m128i S01 = _mm_add_epi16(_mm_unpacklo_epi8(U0, Zero), _mm_unpacklo_epi8(L0, Zero));
+    const __m128i S23 = _mm_add_epi16(_mm_unpackhi_epi8(U0, Zero), _mm_unpackhi_epi8(L0, Zero));
+    const __m128i S45 = _mm_add_epi16(_mm_unpacklo_epi8(U1, Zero), _mm_unpacklo_epi8(L1, Zero));
+    const __m128i S67 = _mm_add_epi16(_mm_unpackhi_epi8(U1, Zero), _mm_unpackhi_epi8(L1, Zero));
+    // Each pair of columns added: the low halves pair with the high halves.
+    const __m128i A = _mm_add_epi16(_mm_unpacklo_epi64(S01, S23), _mm_unpackhi_epi64(S01, S23));
+    const __m128i B = _mm_add_epi16(_mm_unpacklo_epi64(S45, S67), _mm_unpackhi_epi64(S45, S67));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_packus_epi16(QuarterSums(A), QuarterSums(B)));
+}
+#endif
+
 void HalveRows(const TBitmap32& Source, TBitmap32& Target, int FirstRow, int EndRow)
 {
     const int SourceWidth = Source.Width();
@@ -53,7 +89,12 @@ void HalveRows(const TBitmap32& Source, TBitmap32& Target, int FirstRow, int End
         TColor32* Out = Target.ScanLine(Y);
         if (2 * Y + 1 < Source.Height()) {
             const TColor32* Lower = Source.ScanLine(2 * Y + 1);
-            for (int X = 0; X < PairedColumns; ++X)
+            int X = 0;
+#if defined(__SSE2__)
+            for (; X + 4 <= PairedColumns; X += 4)
+                MeanOfFourTimesFour(Upper + 2 * X, Lower + 2 * X, Out + X);
+#endif
+            for (; X < PairedColumns; ++X)
                 Out[X] = MeanOfFour(Upper[2 * X], Upper[2 * X + 1], Lower[2 * X], Lower[2 * X + 1]);
             if (OddColumn)
                 Out[PairedColumns] = MeanOfTwo(Upper[SourceWidth - 1], Lower[SourceWidth - 1]);
@@ -89,14 +130,43 @@ void TViewPyramid::Build(const TBitmap32& Picture, int Depth)
         Clear();
         return;
     }
+    Depth = std::min(Depth, MaxDepth);
     Levels.resize(std::size_t(Depth));
-    const TBitmap32* Above = &Picture;
+    int Width = Picture.Width(), Height = Picture.Height();
     for (auto& Level : Levels) {
         if (!Level)
             Level = std::make_unique<TBitmap32>();
-        HalvePicture(*Above, *Level);
-        Above = Level.get();
+        if (Picture.Empty()) {
+            Level->SetSize(0, 0);
+            continue;
+        }
+        Width = (Width + 1) / 2;
+        Height = (Height + 1) / 2;
+        if (Level->Width() != Width || Level->Height() != Height)
+            Level->SetSizeForOverwrite(Width, Height);
     }
+    if (Picture.Empty())
+        return;
+    // One pass over bands of 2^Depth picture rows: a band gives whole rows
+    // of every level, each level's rows made from those of the level above
+    // that the same band has just made, while they are still in the cache.
+    const int BandRows = 1 << Depth;
+    const int Bands = int((Picture.Height() + (long long)BandRows - 1) / BandRows);
+    ForEachRowChunk(Bands, std::size_t(BandRows) * std::size_t(Picture.Width()) * sizeof(TColor32),
+                    [&](int FirstBand, int EndBand) {
+                        for (int Band = FirstBand; Band < EndBand; ++Band) {
+                            const TBitmap32* Above = &Picture;
+                            for (int K = 1; K <= Depth; ++K) {
+                                const TBitmap32& Level = *Levels[std::size_t(K - 1)];
+                                const int Shift = Depth - K;
+                                const long long First = (long long)Band << Shift;
+                                const long long End = std::min<long long>((long long)(Band + 1) << Shift, Level.Height());
+                                if (First < End)
+                                    HalveRows(*Above, *Levels[std::size_t(K - 1)], int(First), int(End));
+                                Above = &Level;
+                            }
+                        }
+                    });
 }
 
 void TViewPyramid::Clear() { Levels.clear(); }

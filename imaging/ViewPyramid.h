@@ -24,8 +24,14 @@ void HalvePicture(const TBitmap32& Source, TBitmap32& Target);
 
 class TViewPyramid {
 public:
-    // Levels 1 .. Depth of Picture; Picture is only read, and not kept.
-    // Bitmaps of an unchanged size keep their memory. Depth < 1 clears.
+    // Beyond this every level of any picture is 1 x 1.
+    static constexpr int MaxDepth = 24;
+
+    // Levels 1 .. Depth of Picture (Depth at most MaxDepth); Picture is only
+    // read, and not kept. Levels of an unchanged size keep their memory.
+    // Depth < 1 clears. The levels are made in one pass over bands of
+    // 2^Depth picture rows, each band's rows of every level while they are
+    // still in the cache.
     void Build(const TBitmap32& Picture, int Depth);
     // Releases every level.
     void Clear();
