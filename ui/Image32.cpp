@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velk {
 
 namespace {
@@ -15,6 +19,21 @@ namespace {
 // The pixel under a pointer position; with fractional device scaling the
 // position can lie inside a pixel.
 int PixelOf(qreal Coordinate) { return int(std::floor(Coordinate)); }
+
+// Target := Source with every alpha set to $FF, four pixels at a time where
+// the processor allows.
+void CopyOpaque(const TColor32* Source, std::uint32_t* Target, int Count)
+{
+    int I = 0;
+#if defined(__SSE2__)
+    const __m128i Opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; I + 4 <= Count; I += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Target + I),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Source + I)), Opaque));
+#endif
+    for (; I < Count; ++I)
+        Target[I] = Source[I] | 0xFF000000u;
+}
 
 QImage DefaultPaintBuffer(QSize Size) { return QImage(Size, QImage::Format_RGB32); }
 
@@ -163,8 +182,7 @@ void TImage32::paintEvent(QPaintEvent* Event)
                 for (int Column = 0; Column < Area.width(); ++Column)
                     Target[Column] = MappedPixel(Source[Column]);
             else
-                for (int Column = 0; Column < Area.width(); ++Column)
-                    Target[Column] = Source[Column] | 0xFF000000u;
+                CopyOpaque(Source, Target, Area.width());
         } else {
             for (int Column = 0; Column < Area.width(); ++Column) {
                 const TColor32 C = Line[(Area.left() + Column) >> Shift];
