@@ -122,7 +122,10 @@ void TImage32::ShowInstead(const TBitmap32* Picture, const TVelkLut* NewTables)
         OtherPyramidOf = Picture;
     }
     Other = Picture;
-    Mapped = Picture && NewTables;
+    // Only three full tables can map a pixel; anything less shows Picture as it is.
+    Mapped = Picture && NewTables && NewTables->Tables.size() >= 3 &&
+             std::all_of(NewTables->Tables.begin(), NewTables->Tables.begin() + 3,
+                         [](const std::vector<std::uint8_t>& Table) { return Table.size() == 256; });
     if (Mapped)
         Tables = *NewTables;
     else
@@ -130,13 +133,20 @@ void TImage32::ShowInstead(const TBitmap32* Picture, const TVelkLut* NewTables)
     update();
 }
 
+bool TImage32::ShowsOther() const
+{
+    // A picture of another size than the bitmap cannot stand in for it.
+    return Other && Other->Width() == FBitmap.Width() && Other->Height() == FBitmap.Height();
+}
+
 const TBitmap32& TImage32::ShownLevel()
 {
-    const TBitmap32& Picture = Other ? *Other : FBitmap;
+    const bool UseOther = ShowsOther();
+    const TBitmap32& Picture = UseOther ? *Other : FBitmap;
     if (FZoomStep >= 0)
         return Picture;
-    TViewPyramid& Pyramid = Other ? OtherPyramid : OwnPyramid;
-    bool& Stale = Other ? OtherPyramidStale : OwnPyramidStale;
+    TViewPyramid& Pyramid = UseOther ? OtherPyramid : OwnPyramid;
+    bool& Stale = UseOther ? OtherPyramidStale : OwnPyramidStale;
     if (Stale || Pyramid.Depth() < -FZoomStep) {
         // Every level at once: the zoom can then change without a rebuild.
         Pyramid.Build(Picture, -MinZoomStep);
@@ -162,7 +172,7 @@ void TImage32::paintEvent(QPaintEvent* Event)
     // Above 1:1 a control pixel shows the level's pixel at its position
     // shifted right by the step; at 1:1 and below the shift is 0.
     const int Shift = std::max(FZoomStep, 0);
-    const bool Mapping = Other && Mapped;
+    const bool Mapping = ShowsOther() && Mapped;
     const std::uint8_t* Red = Mapping ? Tables.Tables[0].data() : nullptr;
     const std::uint8_t* Green = Mapping ? Tables.Tables[1].data() : nullptr;
     const std::uint8_t* Blue = Mapping ? Tables.Tables[2].data() : nullptr;

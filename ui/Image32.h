@@ -69,7 +69,9 @@ public:
     QSize SizeAtZoom(int Step) const;
 
     // Shows Picture (of the bitmap's size, kept alive by the caller) instead
-    // of the bitmap, through tables 0..2 of Tables when given (copied here).
+    // of the bitmap, through tables 0..2 of Tables when given (copied here;
+    // fewer than three tables of 256 entries map nothing). While Picture's
+    // size differs from the bitmap's, the bitmap shows.
     // nullptr Picture shows the bitmap again and drops Picture's pyramid.
     // Calling again with the same Picture keeps its pyramid, also after a
     // mapped showing ended by itself: Picture must not change meanwhile.
@@ -93,6 +95,7 @@ protected:
 private:
     void FitToBitmap();
     void BitmapChanged();
+    bool ShowsOther() const;
 
     TBitmap32 FBitmap;
     TNotifyList::Handle ChangeSubscription = 0;

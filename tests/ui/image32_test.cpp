@@ -193,5 +193,21 @@ TEST_F(Image32Test, ShowsAnotherPictureThroughTablesUntilItsOwnBitmapChanges)
     EXPECT_EQ(Image->size(), QSize(6, 4));
 }
 
+TEST_F(Image32Test, APictureOfAnotherSizeNeverStandsInForTheBitmap)
+{
+    Image->Bitmap().SetSize(8, 8);
+    Image->Bitmap().Clear(0xFF0A0B0C);
+    TBitmap32 Smaller(2, 2);
+    Smaller.Clear(0xFFFFFFFF);
+    TVelkLut TooFew; // no tables: nothing to map through
+    Image->ShowInstead(&Smaller, &TooFew);
+    EXPECT_FALSE(Image->ShowsMapped());
+    for (int Step : {-1, 0, 2}) {
+        Image->SetZoomStep(Step);
+        EXPECT_EQ(Image->grab().toImage().pixel(0, 0), 0xFF0A0B0Cu) << "at step " << Step;
+    }
+    Image->ShowInstead(nullptr);
+}
+
 } // namespace
 } // namespace velk::test
