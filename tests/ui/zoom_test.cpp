@@ -116,6 +116,22 @@ TEST_F(ZoomTest, CtrlZeroFitsAndANewPictureIsFittedToo)
     EXPECT_TRUE(Main->btnZoomFit->isChecked());
 }
 
+TEST_F(ZoomTest, FitFollowsTheBoxAsTheWindowResizes)
+{
+    Main->showNormal();
+    Main->resize(900, 700);
+    QCoreApplication::processEvents();
+    Load(1600, 1200);
+    Main->btnZoomFit->click();
+    const int Large = Main->img32Viewer->ZoomStep();
+    Main->resize(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_LT(Main->img32Viewer->ZoomStep(), Large);
+    EXPECT_LE(Main->img32Viewer->width() + 16, Viewport()->width());
+    EXPECT_LE(Main->img32Viewer->height() + 16, Viewport()->height());
+    EXPECT_TRUE(Main->btnZoomFit->isChecked());
+}
+
 TEST_F(ZoomTest, AboveOneToOneEachPixelIsASquareBlock)
 {
     Load(30, 20);
