@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -122,6 +123,100 @@ void HalvePicture(const TBitmap32& Source, TBitmap32& Target)
     // Each target row reads two source rows: the pass is planned on what it reads.
     ForEachRowChunk(Height, std::size_t(Source.Width()) * 2 * sizeof(TColor32),
                     [&](int FirstRow, int EndRow) { HalveRows(Source, Target, FirstRow, EndRow); });
+}
+
+namespace {
+
+// The source pixels each target pixel overlaps along one axis, and by how much.
+struct TAxisWeights {
+    std::vector<int> First;                 // first source index of each target index
+    std::vector<int> Count;                 // how many source indices it overlaps
+    std::vector<std::size_t> Offset;        // where its weights start in Weights
+    std::vector<std::uint64_t> Weights;     // overlap lengths, summing to SourceSize
+};
+
+TAxisWeights AxisWeights(int SourceSize, int TargetSize)
+{
+    TAxisWeights Axis;
+    Axis.First.resize(std::size_t(TargetSize));
+    Axis.Count.resize(std::size_t(TargetSize));
+    Axis.Offset.resize(std::size_t(TargetSize));
+    const long long S = SourceSize, T = TargetSize;
+    for (long long Target = 0; Target < T; ++Target) {
+        const long long Begin = Target * S, End = (Target + 1) * S;
+        const long long First = Begin / T;
+        Axis.First[std::size_t(Target)] = int(First);
+        Axis.Offset[std::size_t(Target)] = Axis.Weights.size();
+        int Count = 0;
+        for (long long I = First; I < S && I * T < End; ++I, ++Count)
+            Axis.Weights.push_back(std::uint64_t(std::min((I + 1) * T, End) - std::max(I * T, Begin)));
+        Axis.Count[std::size_t(Target)] = Count;
+    }
+    return Axis;
+}
+
+// Numerator / Denominator rounded to nearest, ties to even.
+inline std::uint64_t RoundedQuotient(std::uint64_t Numerator, std::uint64_t Denominator)
+{
+    std::uint64_t Quotient = Numerator / Denominator;
+    const std::uint64_t Twice = 2 * (Numerator % Denominator);
+    if (Twice > Denominator || (Twice == Denominator && (Quotient & 1u)))
+        ++Quotient;
+    return Quotient;
+}
+
+} // namespace
+
+void ShrinkPicture(const TBitmap32& Source, TBitmap32& Target, int Width, int Height)
+{
+    if (Source.Empty() || Width < 1 || Height < 1) {
+        Target.SetSize(0, 0);
+        return;
+    }
+    Width = std::min(Width, Source.Width());
+    Height = std::min(Height, Source.Height());
+    if (Target.Width() != Width || Target.Height() != Height)
+        Target.SetSizeForOverwrite(Width, Height);
+    const TAxisWeights Across = AxisWeights(Source.Width(), Width);
+    const TAxisWeights Down = AxisWeights(Source.Height(), Height);
+    const std::uint64_t Denominator = std::uint64_t(Source.Width()) * std::uint64_t(Source.Height());
+    const std::size_t RowsPerTarget = std::size_t(Source.Height() / Height + 2);
+    ForEachRowChunk(Height, RowsPerTarget * std::size_t(Source.Width()) * sizeof(TColor32),
+                    [&](int FirstRow, int EndRow) {
+                        std::vector<std::uint64_t> Sums(std::size_t(Width) * 4);
+                        for (int Y = FirstRow; Y < EndRow; ++Y) {
+                            std::fill(Sums.begin(), Sums.end(), 0);
+                            for (int J = 0; J < Down.Count[std::size_t(Y)]; ++J) {
+                                const std::uint64_t RowWeight = Down.Weights[Down.Offset[std::size_t(Y)] + std::size_t(J)];
+                                const TColor32* Line = Source.ScanLine(Down.First[std::size_t(Y)] + J);
+                                for (int X = 0; X < Width; ++X) {
+                                    std::uint64_t B = 0, G = 0, R = 0, A = 0;
+                                    const std::uint64_t* W = &Across.Weights[Across.Offset[std::size_t(X)]];
+                                    const TColor32* P = Line + Across.First[std::size_t(X)];
+                                    for (int I = 0; I < Across.Count[std::size_t(X)]; ++I) {
+                                        const TColor32 C = P[I];
+                                        B += W[I] * (C & 0xFFu);
+                                        G += W[I] * ((C >> 8) & 0xFFu);
+                                        R += W[I] * ((C >> 16) & 0xFFu);
+                                        A += W[I] * (C >> 24);
+                                    }
+                                    std::uint64_t* Sum = &Sums[std::size_t(X) * 4];
+                                    Sum[0] += RowWeight * B;
+                                    Sum[1] += RowWeight * G;
+                                    Sum[2] += RowWeight * R;
+                                    Sum[3] += RowWeight * A;
+                                }
+                            }
+                            TColor32* Out = Target.ScanLine(Y);
+                            for (int X = 0; X < Width; ++X) {
+                                const std::uint64_t* Sum = &Sums[std::size_t(X) * 4];
+                                Out[X] = TColor32(RoundedQuotient(Sum[0], Denominator)) |
+                                         (TColor32(RoundedQuotient(Sum[1], Denominator)) << 8) |
+                                         (TColor32(RoundedQuotient(Sum[2], Denominator)) << 16) |
+                                         (TColor32(RoundedQuotient(Sum[3], Denominator)) << 24);
+                            }
+                        }
+                    });
 }
 
 void TViewPyramid::Build(const TBitmap32& Picture, int Depth)

@@ -22,6 +22,15 @@ namespace velk {
 // Target must not be Source.
 void HalvePicture(const TBitmap32& Source, TBitmap32& Target);
 
+// Target := Source shrunk to Width x Height (each at least 1 and at most
+// Source's side) by exact area averaging: with Source's pixel i spanning
+// [i * Width, (i + 1) * Width) and Target's pixel t spanning [t * SW, (t + 1) * SW)
+// on a common axis (SW the source width; likewise down), each component of a
+// target pixel is the overlap-weighted mean of the source pixels, rounded to
+// nearest with ties to even, computed in integers. Rows run in parallel.
+// An empty Source, or a size below 1, gives an empty Target.
+void ShrinkPicture(const TBitmap32& Source, TBitmap32& Target, int Width, int Height);
+
 class TViewPyramid {
 public:
     // Beyond this every level of any picture is 1 x 1.

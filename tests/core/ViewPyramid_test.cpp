@@ -121,5 +121,65 @@ TEST(ViewPyramid, AnEmptyPictureGivesEmptyLevelsAndRebuildsKeepTheirSize)
     EXPECT_EQ(Pyramid.Depth(), 0);
 }
 
+// The shrunk picture written plainly: every source pixel repeated Width
+// times across and Height times down, each target pixel the mean of its
+// SourceWidth x SourceHeight block of those samples, ties to even.
+std::unique_ptr<TBitmap32> ReferenceShrink(const TBitmap32& Source, int Width, int Height)
+{
+    auto Result = std::make_unique<TBitmap32>(Width, Height);
+    const int SW = Source.Width(), SH = Source.Height();
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X) {
+            TColor32 Mean = 0;
+            for (int Shift = 0; Shift < 32; Shift += 8) {
+                long long Sum = 0;
+                for (long long V = (long long)Y * SH; V < (long long)(Y + 1) * SH; ++V)
+                    for (long long U = (long long)X * SW; U < (long long)(X + 1) * SW; ++U)
+                        Sum += (Source.Pixel(int(U / Width), int(V / Height)) >> Shift) & 0xFF;
+                const long long Count = (long long)SW * SH;
+                long long Quotient = Sum / Count;
+                const long long Twice = 2 * (Sum % Count);
+                if (Twice > Count || (Twice == Count && Quotient % 2 == 1))
+                    ++Quotient;
+                Mean |= TColor32(Quotient) << Shift;
+            }
+            Result->SetPixel(X, Y, Mean);
+        }
+    return Result;
+}
+
+struct TShrinkCase {
+    const char* Name;
+    int SourceWidth, SourceHeight, Width, Height;
+};
+
+class ShrinkPictureTest : public ::testing::TestWithParam<TShrinkCase> {};
+
+TEST_P(ShrinkPictureTest, EveryPixelIsTheExactAreaAverageItCovers)
+{
+    const TShrinkCase& Case = GetParam();
+    const auto Source = NoisePicture(Case.SourceWidth, Case.SourceHeight, unsigned(Case.SourceWidth * 31 + Case.Height));
+    TBitmap32 Shrunk;
+    ShrinkPicture(*Source, Shrunk, Case.Width, Case.Height);
+    EXPECT_TRUE(SameBitmap(*ReferenceShrink(*Source, Case.Width, Case.Height), Shrunk));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShrinkPictureTest,
+                         ::testing::Values(TShrinkCase{"SameSize", 9, 7, 9, 7}, TShrinkCase{"OneByOne", 5, 3, 1, 1},
+                                           TShrinkCase{"OneByN", 1, 29, 1, 11}, TShrinkCase{"NByOne", 31, 1, 12, 1},
+                                           TShrinkCase{"ThreeQuarters", 16, 12, 12, 9},
+                                           TShrinkCase{"OddFractions", 37, 23, 20, 13},
+                                           TShrinkCase{"JustBelowTheSide", 41, 40, 40, 39}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(ShrinkPicture, ByHalfIsTheHalvedLevelAndOverThreadsTheSame)
+{
+    const auto Source = NoisePicture(1200, 900, 5);
+    TBitmap32 Shrunk, Halved;
+    ShrinkPicture(*Source, Shrunk, 600, 450);
+    HalvePicture(*Source, Halved);
+    EXPECT_TRUE(SameBitmap(Halved, Shrunk));
+}
+
 } // namespace
 } // namespace velk
