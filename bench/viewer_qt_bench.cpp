@@ -1,8 +1,11 @@
 // The main window's viewer through its real widgets on the offscreen
 // platform, each against a baseline in the same run:
-// - a full paint of a 1600 x 1000 viewer at "Fit" (a 3200 x 2000 picture
-//   shown halved, its pyramid built), against a one-thread memcpy of
+// - a full paint of a 1600 x 1000 viewer at "Fit" (a 6000 x 3750 picture,
+//   its pyramid and fitted picture made), against a one-thread memcpy of
 //   1600 x 1000 pixels (target: at most 3 x the memcpy);
+// - making the fitted picture after a change: the pyramid and the shrink
+//   of its level, against the same memcpy (no target; the price of a
+//   preview step at "Fit");
 // - one live-preview move on the graph, delivered as the window system
 //   delivers it and painted, with the main window showing a 20000 x 10000
 //   picture at "Fit" (target: at least 300 moves a second, whatever the
@@ -53,18 +56,34 @@ void BM_PaintViewerAtFit(benchmark::State& State)
 {
     Application();
     velk::TImage32 Viewer;
-    Viewer.Bitmap().SetSize(3200, 2000);
+    Viewer.Bitmap().SetSize(6000, 3750);
     FillGradient(Viewer.Bitmap());
     Viewer.Bitmap().Changed();
-    Viewer.SetZoomStep(-1);
+    Viewer.SetFitSize(QSize(1600, 1000));
     Viewer.show();
     QCoreApplication::processEvents();
-    Viewer.repaint(); // builds the pyramid once
+    Viewer.repaint(); // builds the pyramid and the fitted picture once
     for (auto _ : State)
         Viewer.repaint();
     State.SetBytesProcessed(State.iterations() * std::int64_t(1600) * 1000 * 4);
 }
 BENCHMARK(BM_PaintViewerAtFit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RepaintViewerAtFitAfterAChange(benchmark::State& State)
+{
+    Application();
+    velk::TImage32 Viewer;
+    Viewer.Bitmap().SetSize(6000, 3750);
+    FillGradient(Viewer.Bitmap());
+    Viewer.SetFitSize(QSize(1600, 1000));
+    Viewer.show();
+    QCoreApplication::processEvents();
+    for (auto _ : State) {
+        Viewer.Bitmap().Changed();
+        Viewer.repaint();
+    }
+}
+BENCHMARK(BM_RepaintViewerAtFitAfterAChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Baseline_Memcpy1600x1000(benchmark::State& State)
 {

@@ -73,7 +73,14 @@ void TImage32::SetPaintBufferAllocator(TPaintBufferAllocator Allocator)
     PaintBufferAllocator = Allocator ? Allocator : &DefaultPaintBuffer;
 }
 
-QSize TImage32::sizeHint() const { return SizeAtZoom(FZoomStep); }
+QSize TImage32::sizeHint() const { return ShownSize(); }
+
+QSize TImage32::ShownSize() const
+{
+    if (!Fitting() || FBitmap.Empty())
+        return SizeAtZoom(FZoomStep);
+    return QSize(std::clamp(FFitSize.width(), 1, FBitmap.Width()), std::clamp(FFitSize.height(), 1, FBitmap.Height()));
+}
 
 QSize TImage32::SizeAtZoom(int Step) const
 {
@@ -85,16 +92,47 @@ QSize TImage32::SizeAtZoom(int Step) const
 void TImage32::SetZoomStep(int Step)
 {
     Step = std::clamp(Step, MinZoomStep, MaxZoomStep);
-    if (Step == FZoomStep)
+    if (Step == FZoomStep && !Fitting())
         return;
     FZoomStep = Step;
+    FFitSize = QSize();
+    OwnFit.SetSize(0, 0);
+    OtherFit.SetSize(0, 0);
     FitToBitmap();
     update();
 }
 
+void TImage32::SetFitSize(QSize Size)
+{
+    if (FBitmap.Empty() || Size == QSize(FBitmap.Width(), FBitmap.Height())) {
+        SetZoomStep(0);
+        return;
+    }
+    FFitSize = Size;
+    OwnFitStale = OtherFitStale = true;
+    FitToBitmap();
+    update();
+}
+
+void TImage32::ChooseFitLevel()
+{
+    // The smallest level that still holds every pixel of the fit.
+    const QSize Size = ShownSize();
+    int Step = 0;
+    while (Step > MinZoomStep) {
+        const QSize Smaller = SizeAtZoom(Step - 1);
+        if (Smaller.width() < Size.width() || Smaller.height() < Size.height())
+            break;
+        --Step;
+    }
+    FZoomStep = Step;
+}
+
 void TImage32::FitToBitmap()
 {
-    const QSize Shown = SizeAtZoom(FZoomStep);
+    if (Fitting())
+        ChooseFitLevel();
+    const QSize Shown = ShownSize();
     setFixedSize(Shown);
     // A smaller picture needs a smaller buffer; a large one should not stay
     // allocated after the picture has gone.
@@ -105,6 +143,7 @@ void TImage32::FitToBitmap()
 void TImage32::BitmapChanged()
 {
     OwnPyramidStale = true;
+    OwnFitStale = true;
     // The preview step has made the bitmap current; the other picture's
     // levels stay for the next mapped showing.
     if (Other && Mapped) {
@@ -119,6 +158,8 @@ void TImage32::ShowInstead(const TBitmap32* Picture, const TVelkLut* NewTables)
     if (Picture != OtherPyramidOf) {
         OtherPyramid.Clear();
         OtherPyramidStale = true;
+        OtherFit.SetSize(0, 0);
+        OtherFitStale = true;
         OtherPyramidOf = Picture;
     }
     Other = Picture;
@@ -143,16 +184,29 @@ const TBitmap32& TImage32::ShownLevel()
 {
     const bool UseOther = ShowsOther();
     const TBitmap32& Picture = UseOther ? *Other : FBitmap;
-    if (FZoomStep >= 0)
+    if (FZoomStep >= 0 && !Fitting())
         return Picture;
-    TViewPyramid& Pyramid = UseOther ? OtherPyramid : OwnPyramid;
-    bool& Stale = UseOther ? OtherPyramidStale : OwnPyramidStale;
-    if (Stale || Pyramid.Depth() < -FZoomStep) {
-        // Every level at once: the zoom can then change without a rebuild.
-        Pyramid.Build(Picture, -MinZoomStep);
-        Stale = false;
+    const TBitmap32* Level = &Picture;
+    if (FZoomStep < 0) {
+        TViewPyramid& Pyramid = UseOther ? OtherPyramid : OwnPyramid;
+        bool& Stale = UseOther ? OtherPyramidStale : OwnPyramidStale;
+        if (Stale || Pyramid.Depth() < -FZoomStep) {
+            // Every level at once: the zoom can then change without a rebuild.
+            Pyramid.Build(Picture, -MinZoomStep);
+            Stale = false;
+        }
+        Level = &Pyramid.Level(-FZoomStep);
     }
-    return Pyramid.Level(-FZoomStep);
+    if (!Fitting())
+        return *Level;
+    TBitmap32& Fit = UseOther ? OtherFit : OwnFit;
+    bool& FitStale = UseOther ? OtherFitStale : OwnFitStale;
+    const QSize Size = ShownSize();
+    if (FitStale || Fit.Width() != Size.width() || Fit.Height() != Size.height()) {
+        ShrinkPicture(*Level, Fit, Size.width(), Size.height());
+        FitStale = false;
+    }
+    return Fit;
 }
 
 void TImage32::paintEvent(QPaintEvent* Event)
@@ -171,7 +225,7 @@ void TImage32::paintEvent(QPaintEvent* Event)
     const TBitmap32& Level = ShownLevel();
     // Above 1:1 a control pixel shows the level's pixel at its position
     // shifted right by the step; at 1:1 and below the shift is 0.
-    const int Shift = std::max(FZoomStep, 0);
+    const int Shift = Fitting() ? 0 : std::max(FZoomStep, 0);
     const bool Mapping = ShowsOther() && Mapped;
     const std::uint8_t* Red = Mapping ? Tables.Tables[0].data() : nullptr;
     const std::uint8_t* Green = Mapping ? Tables.Tables[1].data() : nullptr;

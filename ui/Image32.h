@@ -13,6 +13,9 @@
 //   Below 1:1 the control shows a level of a pyramid of halved pictures
 //   (imaging/ViewPyramid), built on the first paint that needs it after the
 //   picture changed, so a control that stays at 1:1 never builds one.
+// - A fit size shows the picture at any size below 1:1: the area average
+//   (ShrinkPicture) of the smallest pyramid level at least that large, made
+//   on the first paint after the picture or the size changed.
 // - The control can show another picture of the bitmap's size in its place
 //   (ShowInstead), optionally mapped through three lookup tables: only the
 //   pixels exposed are mapped, at the level shown. A mapped showing ends by
@@ -62,9 +65,15 @@ public:
 
     QSize sizeHint() const override;
 
-    // Zoom by 2^Step, clamped to MinZoomStep .. MaxZoomStep; resizes the control.
+    // Zoom by 2^Step, clamped to MinZoomStep .. MaxZoomStep; resizes the
+    // control and ends a fit size.
     void SetZoomStep(int Step);
+    // While fitting: the step of the pyramid level the fit shrinks.
     int ZoomStep() const { return FZoomStep; }
+    // Shows the picture shrunk to Size (each side clamped to 1 .. the
+    // bitmap's); the bitmap's own size is the same as step 0.
+    void SetFitSize(QSize Size);
+    bool Fitting() const { return FFitSize.isValid(); }
     // The control's size for the bitmap at a zoom step.
     QSize SizeAtZoom(int Step) const;
 
@@ -96,6 +105,7 @@ private:
     void FitToBitmap();
     void BitmapChanged();
     bool ShowsOther() const;
+    void ChooseFitLevel();
 
     TBitmap32 FBitmap;
     TNotifyList::Handle ChangeSubscription = 0;
@@ -105,6 +115,11 @@ private:
     QImage Exposed;
 
     int FZoomStep = 0;
+    QSize FFitSize; // invalid unless fitting
+    QSize ShownSize() const;
+    // The fitted pictures, of the bitmap and of the picture shown instead.
+    TBitmap32 OwnFit, OtherFit;
+    bool OwnFitStale = true, OtherFitStale = true;
     // Levels of the bitmap, and of the picture shown instead; stale until rebuilt.
     TViewPyramid OwnPyramid;
     bool OwnPyramidStale = true;

@@ -190,7 +190,7 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ScrollBox1->installEventFilter(this);
     img32Viewer->Bitmap().OnResize.Subscribe([this] {
         if (FitMode)
-            SetZoom(FitStep(), QPoint(0, 0));
+            Refit();
     });
 
     FormCreate();
@@ -403,7 +403,7 @@ void TfrmMain::OpenDropped(const QList<QUrl>& Urls)
 void TfrmMain::ZoomToFit()
 {
     FitMode = true;
-    SetZoom(FitStep(), QPoint(0, 0));
+    Refit();
 }
 
 void TfrmMain::ZoomOneToOne()
@@ -415,19 +415,31 @@ void TfrmMain::ZoomOneToOne()
 void TfrmMain::ZoomBy(int Steps, QPoint Anchor)
 {
     FitMode = false;
-    SetZoom(img32Viewer->ZoomStep() + Steps, Anchor);
+    int Step = img32Viewer->ZoomStep() + Steps;
+    // A fit lies between its level's step and the next one down: the first
+    // step in is its level.
+    if (img32Viewer->Fitting() && Steps > 0)
+        --Step;
+    SetZoom(Step, Anchor);
 }
 
-int TfrmMain::FitStep() const
+QSize TfrmMain::FitSize() const
 {
     // The margin stays at every zoom; scroll bars vanish once the picture fits.
     const QSize Room = ScrollBox1->maximumViewportSize() - QSize(16, 16);
-    for (int Step = 0; Step > TImage32::MinZoomStep; --Step) {
-        const QSize Shown = img32Viewer->SizeAtZoom(Step);
-        if (Shown.width() <= Room.width() && Shown.height() <= Room.height())
-            return Step;
-    }
-    return TImage32::MinZoomStep;
+    const long long Width = img32Viewer->Bitmap().Width(), Height = img32Viewer->Bitmap().Height();
+    if (Width == 0 || Height == 0 || (Width <= Room.width() && Height <= Room.height()))
+        return QSize(int(Width), int(Height));
+    const long long RoomWidth = std::max(Room.width(), 1), RoomHeight = std::max(Room.height(), 1);
+    // The side that limits the scale takes the room's; the other keeps the aspect, rounded down.
+    if (RoomWidth * Height <= RoomHeight * Width)
+        return QSize(int(RoomWidth), int(std::max(1LL, Height * RoomWidth / Width)));
+    return QSize(int(std::max(1LL, Width * RoomHeight / Height)), int(RoomHeight));
+}
+
+void TfrmMain::Refit()
+{
+    ChangeZoom([this] { img32Viewer->SetFitSize(FitSize()); }, QPoint(0, 0));
 }
 
 QPoint TfrmMain::ZoomAnchor() const
@@ -440,7 +452,7 @@ QPoint TfrmMain::ZoomAnchor() const
 
 void TfrmMain::ShowZoomButtons()
 {
-    const bool OneToOne = !FitMode && img32Viewer->ZoomStep() == 0;
+    const bool OneToOne = !FitMode && img32Viewer->ZoomStep() == 0 && !img32Viewer->Fitting();
     // An exclusive group keeps one button down; with neither state current both go up.
     ZoomButtons->setExclusive(false);
     btnZoomFit->setChecked(FitMode);
@@ -451,24 +463,32 @@ void TfrmMain::ShowZoomButtons()
 void TfrmMain::SetZoom(int Step, QPoint Anchor)
 {
     Step = std::clamp(Step, TImage32::MinZoomStep, TImage32::MaxZoomStep);
-    const int OldStep = img32Viewer->ZoomStep();
+    ChangeZoom([this, Step] { img32Viewer->SetZoomStep(Step); }, Anchor);
+}
+
+void TfrmMain::ChangeZoom(const std::function<void()>& Change, QPoint Anchor)
+{
     QScrollBar* Horizontal = ScrollBox1->horizontalScrollBar();
     QScrollBar* Vertical = ScrollBox1->verticalScrollBar();
-    // The anchor's place in the picture as shown, from the viewer's corner.
+    // The anchor's place in the picture as shown, from the viewer's corner,
+    // scaled as the viewer's size scales.
     const QPoint Corner = img32Viewer->pos();
-    const double Ratio = std::ldexp(1.0, Step - OldStep);
+    const QSize Before = img32Viewer->sizeHint();
     const double ShownX = Horizontal->value() + Anchor.x() - Corner.x() + 0.5;
     const double ShownY = Vertical->value() + Anchor.y() - Corner.y() + 0.5;
-    img32Viewer->SetZoomStep(Step);
+    Change();
     ShowZoomButtons();
-    if (Step == OldStep)
+    const QSize After = img32Viewer->sizeHint();
+    if (After == Before)
         return;
     // Lay the sheet out now, so that the scroll ranges fit the new size
     // before the scroll position is set.
     ScrollBox1->widget()->layout()->activate();
     ScrollBox1->setWidgetResizable(true);
-    Horizontal->setValue(int(std::floor(ShownX * Ratio)) + Corner.x() - Anchor.x());
-    Vertical->setValue(int(std::floor(ShownY * Ratio)) + Corner.y() - Anchor.y());
+    const double RatioX = Before.width() > 0 ? double(After.width()) / Before.width() : 1.0;
+    const double RatioY = Before.height() > 0 ? double(After.height()) / Before.height() : 1.0;
+    Horizontal->setValue(int(std::floor(ShownX * RatioX)) + Corner.x() - Anchor.x());
+    Vertical->setValue(int(std::floor(ShownY * RatioY)) + Corner.y() - Anchor.y());
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
@@ -486,7 +506,7 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
         }
     }
     if (Watched == ScrollBox1 && Event->type() == QEvent::Resize && FitMode)
-        SetZoom(FitStep(), QPoint(0, 0));
+        Refit();
     return QMainWindow::eventFilter(Watched, Event);
 }
 

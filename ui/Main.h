@@ -85,9 +85,9 @@ public:
     void OpenVelkCurvesDialog();
 
     // Zoom of the viewer. "1:1" (Ctrl+1) is down at start and shows the
-    // picture exactly as the form places it; "Fit" (Ctrl+0) shows it at the
-    // largest power-of-two scale up to 1:1 at which it fits the box, and
-    // keeps fitting it as the box resizes. Ctrl+wheel, Ctrl+plus and
+    // picture exactly as the form places it; "Fit" (Ctrl+0) shows the whole
+    // picture as large as the box allows, never above 1:1, and keeps
+    // fitting it as the box resizes. Ctrl+wheel, Ctrl+plus and
     // Ctrl+minus step by factors of two (1/16 .. 16x) around the pointer,
     // keeping the picture point under it in place, and leave both buttons up.
     QPushButton* btnZoomFit = nullptr;
@@ -146,7 +146,11 @@ protected:
 private:
     // The zoom at Step, keeping the picture point at Anchor of the viewport in place.
     void SetZoom(int Step, QPoint Anchor);
-    int FitStep() const;
+    // Runs Change (which rezooms the viewer), keeping the picture point at Anchor in place.
+    void ChangeZoom(const std::function<void()>& Change, QPoint Anchor);
+    // The viewer's size that fits the box: the picture's own if it fits.
+    QSize FitSize() const;
+    void Refit();
     // The pointer's place in the viewport, or its centre when the pointer is elsewhere.
     QPoint ZoomAnchor() const;
     void ShowZoomButtons();

@@ -118,6 +118,24 @@ TEST_F(LivePreviewTest, BelowOneToOneAHeldMoveMapsTheShownLevelOfTheDocument)
     EXPECT_EQ(ShownDifference(Shown(), *Level(*CorrectedPicture(*Picture, Curves()), 2)), "");
 }
 
+TEST_F(LivePreviewTest, AtFitAHeldMoveMapsTheFittedDocument)
+{
+    Main->img32Viewer->SetFitSize(QSize(110, 70));
+    ShowDialog();
+    Dialog->chkbxLivePreview->setChecked(true);
+    TPointer Pointer(Dialog->img32Graph);
+    Pointer.Press(101, 101);
+    Pointer.Move(150, 60);
+    // 300 x 200 fits 110 x 70 from the level halved once (150 x 100).
+    TBitmap32 Fitted;
+    ShrinkPicture(*Level(*Picture, 1), Fitted, 110, 70);
+    EXPECT_EQ(ShownDifference(Shown(), *CorrectedPicture(Fitted, Curves())), "");
+    Pointer.Release(150, 60);
+    TBitmap32 FittedPreview;
+    ShrinkPicture(*Level(*CorrectedPicture(*Picture, Curves()), 1), FittedPreview, 110, 70);
+    EXPECT_EQ(ShownDifference(Shown(), FittedPreview), "");
+}
+
 TEST_F(LivePreviewTest, TheLiveBoxIsRememberedForTheRunAndThePreviewBoxIsOnAtEveryShowing)
 {
     RunCurvesDialog([&] {

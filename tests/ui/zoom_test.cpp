@@ -69,32 +69,39 @@ TEST_F(ZoomTest, OneToOneIsDownAtStartAndThePairSitsAfterTheFormsButtons)
     EXPECT_EQ(Main->img32Viewer->ZoomStep(), 0);
 }
 
-TEST_F(ZoomTest, FitShowsTheWholePictureFromTheHalvedLevelsAndOneToOneShowsEveryPixelAgain)
+TEST_F(ZoomTest, FitFillsTheBoxWithTheAreaAverageOfALevelAndOneToOneShowsEveryPixelAgain)
 {
     Load(2000, 1500);
     Main->btnZoomFit->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Main->btnZoomFit->isChecked());
     EXPECT_FALSE(Main->btnZoomOneToOne->isChecked());
-    const int Step = Main->img32Viewer->ZoomStep();
-    ASSERT_LT(Step, 0);
+    ASSERT_TRUE(Main->img32Viewer->Fitting());
     const QSize Room = Viewport()->size() - QSize(16, 16);
-    EXPECT_LE(Main->img32Viewer->width(), Room.width());
-    EXPECT_LE(Main->img32Viewer->height(), Room.height());
+    const QSize Fitted = Main->img32Viewer->size();
+    EXPECT_LE(Fitted.width(), Room.width());
+    EXPECT_LE(Fitted.height(), Room.height());
+    EXPECT_TRUE(Fitted.width() == Room.width() || Fitted.height() == Room.height()) << "as large as the box allows";
+    EXPECT_LE(std::abs(Fitted.width() * 1500 - Fitted.height() * 2000), 2000) << "the aspect kept";
     EXPECT_EQ(Main->img32Viewer->mapTo(Viewport(), QPoint(0, 0)), QPoint(16, 16));
-    // The level shown is the picture halved -Step times, every pixel opaque.
+    // The smallest halved level at least as large, shrunk by area averaging.
     TViewPyramid Pyramid;
-    Pyramid.Build(*Picture, -Step);
-    const TBitmap32& Level = Pyramid.Level(-Step);
+    Pyramid.Build(*Picture, 4);
+    const TBitmap32* Level = Picture.get();
+    for (int K = 1; K <= 4 && Pyramid.Level(K).Width() >= Fitted.width() && Pyramid.Level(K).Height() >= Fitted.height(); ++K)
+        Level = &Pyramid.Level(K);
+    TBitmap32 Expected;
+    ShrinkPicture(*Level, Expected, Fitted.width(), Fitted.height());
     const QImage Image = Shown();
-    ASSERT_EQ(Image.size(), QSize(Level.Width(), Level.Height()));
-    for (int Y = 0; Y < Level.Height(); ++Y)
-        for (int X = 0; X < Level.Width(); ++X)
-            ASSERT_EQ(Image.pixel(X, Y), Level.Pixel(X, Y) | 0xFF000000u) << "at (" << X << ", " << Y << ")";
+    ASSERT_EQ(Image.size(), Fitted);
+    for (int Y = 0; Y < Expected.Height(); ++Y)
+        for (int X = 0; X < Expected.Width(); ++X)
+            ASSERT_EQ(Image.pixel(X, Y), Expected.Pixel(X, Y) | 0xFF000000u) << "at (" << X << ", " << Y << ")";
 
     QTest::keyClick(Main, Qt::Key_1, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_TRUE(Main->btnZoomOneToOne->isChecked());
+    EXPECT_FALSE(Main->img32Viewer->Fitting());
     EXPECT_EQ(Main->img32Viewer->size(), QSize(2000, 1500));
     const QImage Full = Shown();
     for (int Y = 0; Y < 1500; Y += 7)
@@ -102,14 +109,30 @@ TEST_F(ZoomTest, FitShowsTheWholePictureFromTheHalvedLevelsAndOneToOneShowsEvery
             ASSERT_EQ(Full.pixel(X, Y), Picture->Pixel(X, Y) | 0xFF000000u) << "at (" << X << ", " << Y << ")";
 }
 
+TEST_F(ZoomTest, FromFitTheWheelStepsToTheHalvingsAroundIt)
+{
+    Load(2000, 1500);
+    Main->btnZoomFit->click();
+    const double Scale = double(Main->img32Viewer->width()) / 2000;
+    ASSERT_LT(Scale, 1.0);
+    CtrlWheel(QPoint(30, 30), 1);
+    EXPECT_FALSE(Main->img32Viewer->Fitting());
+    EXPECT_GT(std::ldexp(1.0, Main->img32Viewer->ZoomStep()), Scale);
+    EXPECT_LE(std::ldexp(1.0, Main->img32Viewer->ZoomStep() - 1), Scale);
+    Main->btnZoomFit->click();
+    CtrlWheel(QPoint(30, 30), -1);
+    EXPECT_LT(std::ldexp(1.0, Main->img32Viewer->ZoomStep()), Scale);
+    EXPECT_GE(std::ldexp(1.0, Main->img32Viewer->ZoomStep() + 1), Scale);
+    EXPECT_FALSE(Main->btnZoomFit->isChecked());
+}
+
 TEST_F(ZoomTest, CtrlZeroFitsAndANewPictureIsFittedToo)
 {
     Load(3000, 200);
     QTest::keyClick(Main, Qt::Key_0, Qt::ControlModifier);
     EXPECT_TRUE(Main->btnZoomFit->isChecked());
-    const int Step = Main->img32Viewer->ZoomStep();
-    EXPECT_LT(Step, 0);
-    EXPECT_LE(Main->img32Viewer->width() + 16, Viewport()->width());
+    EXPECT_TRUE(Main->img32Viewer->Fitting());
+    EXPECT_EQ(Main->img32Viewer->width() + 16, Viewport()->width());
     // A picture that fits 1:1 is fitted at 1:1, never enlarged.
     Load(40, 30);
     EXPECT_EQ(Main->img32Viewer->ZoomStep(), 0);
@@ -123,10 +146,10 @@ TEST_F(ZoomTest, FitFollowsTheBoxAsTheWindowResizes)
     QCoreApplication::processEvents();
     Load(1600, 1200);
     Main->btnZoomFit->click();
-    const int Large = Main->img32Viewer->ZoomStep();
+    const int Large = Main->img32Viewer->width();
     Main->resize(500, 400);
     QCoreApplication::processEvents();
-    EXPECT_LT(Main->img32Viewer->ZoomStep(), Large);
+    EXPECT_LT(Main->img32Viewer->width(), Large);
     EXPECT_LE(Main->img32Viewer->width() + 16, Viewport()->width());
     EXPECT_LE(Main->img32Viewer->height() + 16, Viewport()->height());
     EXPECT_TRUE(Main->btnZoomFit->isChecked());
