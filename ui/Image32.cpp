@@ -4,8 +4,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velk {
 
@@ -15,6 +20,36 @@ namespace {
 // position can lie inside a pixel.
 int PixelOf(qreal Coordinate) { return int(std::floor(Coordinate)); }
 
+// Target := Source with every alpha set to $FF, four pixels at a time where
+// the processor allows.
+void CopyOpaque(const TColor32* Source, std::uint32_t* Target, int Count)
+{
+    int I = 0;
+#if defined(__SSE2__)
+    const __m128i Opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; I + 4 <= Count; I += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Target + I),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Source + I)), Opaque));
+#endif
+    for (; I < Count; ++I)
+        Target[I] = Source[I] | 0xFF000000u;
+}
+
+QImage DefaultPaintBuffer(QSize Size) { return QImage(Size, QImage::Format_RGB32); }
+
+TImage32::TPaintBufferAllocator PaintBufferAllocator = &DefaultPaintBuffer;
+
+// A side of the control at a zoom step: shifted left above 1:1 (Qt limits a
+// widget's side), halved with the odd pixel kept below it, as the pyramid does.
+int SideAtZoom(int Side, int Step)
+{
+    if (Step >= 0)
+        return int(std::min<long long>((long long)Side << Step, QWIDGETSIZE_MAX));
+    for (int K = 0; K < -Step && Side > 1; ++K)
+        Side = (Side + 1) / 2;
+    return Side;
+}
+
 } // namespace
 
 TImage32::TImage32(QWidget* Parent) : QWidget(Parent)
@@ -23,7 +58,7 @@ TImage32::TImage32(QWidget* Parent) : QWidget(Parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     ResizeSubscription = FBitmap.OnResize.Subscribe([this] { FitToBitmap(); });
-    ChangeSubscription = FBitmap.OnChange.Subscribe([this] { update(); });
+    ChangeSubscription = FBitmap.OnChange.Subscribe([this] { BitmapChanged(); });
     FitToBitmap();
 }
 
@@ -33,31 +68,191 @@ TImage32::~TImage32()
     FBitmap.OnResize.Unsubscribe(ResizeSubscription);
 }
 
-QSize TImage32::sizeHint() const { return QSize(FBitmap.Width(), FBitmap.Height()); }
+void TImage32::SetPaintBufferAllocator(TPaintBufferAllocator Allocator)
+{
+    PaintBufferAllocator = Allocator ? Allocator : &DefaultPaintBuffer;
+}
+
+QSize TImage32::sizeHint() const { return ShownSize(); }
+
+QSize TImage32::ShownSize() const
+{
+    if (!Fitting() || FBitmap.Empty())
+        return SizeAtZoom(FZoomStep);
+    return QSize(std::clamp(FFitSize.width(), 1, FBitmap.Width()), std::clamp(FFitSize.height(), 1, FBitmap.Height()));
+}
+
+QSize TImage32::SizeAtZoom(int Step) const
+{
+    if (FBitmap.Empty())
+        return QSize(0, 0);
+    return QSize(SideAtZoom(FBitmap.Width(), Step), SideAtZoom(FBitmap.Height(), Step));
+}
+
+void TImage32::SetZoomStep(int Step)
+{
+    Step = std::clamp(Step, MinZoomStep, MaxZoomStep);
+    if (Step == FZoomStep && !Fitting())
+        return;
+    FZoomStep = Step;
+    FFitSize = QSize();
+    OwnFit.SetSize(0, 0);
+    OtherFit.SetSize(0, 0);
+    FitToBitmap();
+    update();
+}
+
+void TImage32::SetFitSize(QSize Size)
+{
+    if (FBitmap.Empty() || Size == QSize(FBitmap.Width(), FBitmap.Height())) {
+        SetZoomStep(0);
+        return;
+    }
+    FFitSize = Size;
+    OwnFitStale = OtherFitStale = true;
+    FitToBitmap();
+    update();
+}
+
+void TImage32::ChooseFitLevel()
+{
+    // The smallest level that still holds every pixel of the fit.
+    const QSize Size = ShownSize();
+    int Step = 0;
+    while (Step > MinZoomStep) {
+        const QSize Smaller = SizeAtZoom(Step - 1);
+        if (Smaller.width() < Size.width() || Smaller.height() < Size.height())
+            break;
+        --Step;
+    }
+    FZoomStep = Step;
+}
 
 void TImage32::FitToBitmap()
 {
-    setFixedSize(FBitmap.Width(), FBitmap.Height());
+    if (Fitting())
+        ChooseFitLevel();
+    const QSize Shown = ShownSize();
+    setFixedSize(Shown);
     // A smaller picture needs a smaller buffer; a large one should not stay
     // allocated after the picture has gone.
-    if (Exposed.width() > FBitmap.Width() || Exposed.height() > FBitmap.Height())
+    if (Exposed.width() > Shown.width() || Exposed.height() > Shown.height())
         Exposed = QImage();
+}
+
+void TImage32::BitmapChanged()
+{
+    OwnPyramidStale = true;
+    OwnFitStale = true;
+    // The preview step has made the bitmap current; the other picture's
+    // levels stay for the next mapped showing.
+    if (Other && Mapped) {
+        Other = nullptr;
+        Mapped = false;
+    }
+    update();
+}
+
+void TImage32::ShowInstead(const TBitmap32* Picture, const TVelkLut* NewTables)
+{
+    if (Picture != OtherPyramidOf) {
+        OtherPyramid.Clear();
+        OtherPyramidStale = true;
+        OtherFit.SetSize(0, 0);
+        OtherFitStale = true;
+        OtherPyramidOf = Picture;
+    }
+    Other = Picture;
+    // Only three full tables can map a pixel; anything less shows Picture as it is.
+    Mapped = Picture && NewTables && NewTables->Tables.size() >= 3 &&
+             std::all_of(NewTables->Tables.begin(), NewTables->Tables.begin() + 3,
+                         [](const std::vector<std::uint8_t>& Table) { return Table.size() == 256; });
+    if (Mapped)
+        Tables = *NewTables;
+    else
+        ClearLut(Tables);
+    update();
+}
+
+bool TImage32::ShowsOther() const
+{
+    // A picture of another size than the bitmap cannot stand in for it.
+    return Other && Other->Width() == FBitmap.Width() && Other->Height() == FBitmap.Height();
+}
+
+const TBitmap32& TImage32::ShownLevel()
+{
+    const bool UseOther = ShowsOther();
+    const TBitmap32& Picture = UseOther ? *Other : FBitmap;
+    if (FZoomStep >= 0 && !Fitting())
+        return Picture;
+    const TBitmap32* Level = &Picture;
+    if (FZoomStep < 0) {
+        TViewPyramid& Pyramid = UseOther ? OtherPyramid : OwnPyramid;
+        bool& Stale = UseOther ? OtherPyramidStale : OwnPyramidStale;
+        if (Stale || Pyramid.Depth() < -FZoomStep) {
+            // Every level at once: the zoom can then change without a rebuild.
+            Pyramid.Build(Picture, -MinZoomStep);
+            Stale = false;
+        }
+        Level = &Pyramid.Level(-FZoomStep);
+    }
+    if (!Fitting())
+        return *Level;
+    TBitmap32& Fit = UseOther ? OtherFit : OwnFit;
+    bool& FitStale = UseOther ? OtherFitStale : OwnFitStale;
+    const QSize Size = ShownSize();
+    if (FitStale || Fit.Width() != Size.width() || Fit.Height() != Size.height()) {
+        ShrinkPicture(*Level, Fit, Size.width(), Size.height());
+        FitStale = false;
+    }
+    return Fit;
 }
 
 void TImage32::paintEvent(QPaintEvent* Event)
 {
-    const QRect Area = Event->rect() & QRect(0, 0, FBitmap.Width(), FBitmap.Height());
-    if (Area.isEmpty())
+    const QRect Area = Event->rect() & rect();
+    if (Area.isEmpty() || FBitmap.Empty())
         return;
-    if (Exposed.width() < Area.width() || Exposed.height() < Area.height())
-        Exposed = QImage(Area.size().expandedTo(Exposed.size()), QImage::Format_RGB32);
-    // Format_RGB32 is the $AARRGGBB layout with the top byte required to be
-    // $FF; setting it here makes the copy opaque whatever alpha the pixels carry.
+    if (Exposed.width() < Area.width() || Exposed.height() < Area.height()) {
+        Exposed = PaintBufferAllocator(Area.size().expandedTo(Exposed.size()));
+        if (Exposed.isNull()) {
+            // No memory for the buffer: nothing can be converted this time.
+            QPainter(this).fillRect(Area, Qt::black);
+            return;
+        }
+    }
+    const TBitmap32& Level = ShownLevel();
+    // Above 1:1 a control pixel shows the level's pixel at its position
+    // shifted right by the step; at 1:1 and below the shift is 0.
+    const int Shift = Fitting() ? 0 : std::max(FZoomStep, 0);
+    const bool Mapping = ShowsOther() && Mapped;
+    const std::uint8_t* Red = Mapping ? Tables.Tables[0].data() : nullptr;
+    const std::uint8_t* Green = Mapping ? Tables.Tables[1].data() : nullptr;
+    const std::uint8_t* Blue = Mapping ? Tables.Tables[2].data() : nullptr;
+    const auto MappedPixel = [&](TColor32 C) {
+        return 0xFF000000u | (TColor32(Red[(C >> 16) & 0xFF]) << 16) | (TColor32(Green[(C >> 8) & 0xFF]) << 8) |
+               TColor32(Blue[C & 0xFF]);
+    };
     for (int Row = 0; Row < Area.height(); ++Row) {
-        const TColor32* Source = FBitmap.ScanLine(Area.top() + Row) + Area.left();
+        const TColor32* Line = Level.ScanLine((Area.top() + Row) >> Shift);
         auto* Target = reinterpret_cast<std::uint32_t*>(Exposed.scanLine(Row));
-        for (int Column = 0; Column < Area.width(); ++Column)
-            Target[Column] = Source[Column] | 0xFF000000u;
+        if (Shift == 0) {
+            const TColor32* Source = Line + Area.left();
+            // Format_RGB32 is the $AARRGGBB layout with the top byte required
+            // to be $FF; setting it makes the copy opaque whatever alpha the
+            // pixels carry.
+            if (Mapping)
+                for (int Column = 0; Column < Area.width(); ++Column)
+                    Target[Column] = MappedPixel(Source[Column]);
+            else
+                CopyOpaque(Source, Target, Area.width());
+        } else {
+            for (int Column = 0; Column < Area.width(); ++Column) {
+                const TColor32 C = Line[(Area.left() + Column) >> Shift];
+                Target[Column] = Mapping ? MappedPixel(C) : C | 0xFF000000u;
+            }
+        }
     }
     QPainter Painter(this);
     Painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -1,18 +1,32 @@
-// The image control: shows its own 32-bit bitmap 1:1 from its top-left
-// corner, at exactly the bitmap's size, and reports the pointer in bitmap
-// pixels.
+// The image control: shows its own 32-bit bitmap from its top-left corner,
+// 1:1 and at exactly the bitmap's size unless told to zoom, and reports the
+// pointer in control pixels.
 //
 // Rules:
 // - The control owns its bitmap; others write into it and the control
 //   follows the bitmap's notifications: a resize fixes the control's size to
-//   the bitmap's, a change schedules a repaint (Qt merges those until the next
-//   paint), and a paint converts only the exposed pixels.
+//   the bitmap's (at the zoom), a change schedules a repaint (Qt merges those
+//   until the next paint), and a paint converts only the exposed pixels.
 // - Alpha never shows: every pixel is painted as if it were opaque.
+// - Zoom is a power of two, step -4 (1/16) .. 4 (16x); step 0, the default,
+//   is exactly the 1:1 control. Above 1:1 each pixel becomes a square block.
+//   Below 1:1 the control shows a level of a pyramid of halved pictures
+//   (imaging/ViewPyramid), built on the first paint that needs it after the
+//   picture changed, so a control that stays at 1:1 never builds one.
+// - A fit size shows the picture at any size below 1:1: the area average
+//   (ShrinkPicture) of the smallest pyramid level at least that large, made
+//   on the first paint after the picture or the size changed.
+// - The control can show another picture of the bitmap's size in its place
+//   (ShowInstead), optionally mapped through three lookup tables: only the
+//   pixels exposed are mapped, at the level shown. A mapped showing ends by
+//   itself when the control's own bitmap next changes.
 // - While a button is held Qt keeps the pointer with the control, so moves and
 //   the release arrive from anywhere, with coordinates beyond the bitmap.
 //   The second press of a double click is reported as a press like any other.
 #pragma once
 
+#include "imaging/GR32_VelkLutLib.h"
+#include "imaging/ViewPyramid.h"
 #include "platform/Bitmap32.h"
 
 #include <QImage>
@@ -28,6 +42,13 @@ class TImage32 : public QWidget {
 public:
     using TMouseEvent = std::function<void(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
     using TMouseMoveEvent = std::function<void(Qt::KeyboardModifiers Shift, int X, int Y)>;
+    // Makes the buffer a paint converts into; a null image stands for a
+    // failed allocation, after which the paint shows black and tries again
+    // next time. Tests replace it; nullptr restores the default.
+    using TPaintBufferAllocator = QImage (*)(QSize Size);
+
+    static constexpr int MinZoomStep = -4;
+    static constexpr int MaxZoomStep = 4;
 
     explicit TImage32(QWidget* Parent = nullptr);
     ~TImage32() override;
@@ -44,6 +65,34 @@ public:
 
     QSize sizeHint() const override;
 
+    // Zoom by 2^Step, clamped to MinZoomStep .. MaxZoomStep; resizes the
+    // control and ends a fit size.
+    void SetZoomStep(int Step);
+    // While fitting: the step of the pyramid level the fit shrinks.
+    int ZoomStep() const { return FZoomStep; }
+    // Shows the picture shrunk to Size (each side clamped to 1 .. the
+    // bitmap's); the bitmap's own size is the same as step 0.
+    void SetFitSize(QSize Size);
+    bool Fitting() const { return FFitSize.isValid(); }
+    // The control's size for the bitmap at a zoom step.
+    QSize SizeAtZoom(int Step) const;
+
+    // Shows Picture (of the bitmap's size, kept alive by the caller) instead
+    // of the bitmap, through tables 0..2 of Tables when given (copied here;
+    // fewer than three tables of 256 entries map nothing). While Picture's
+    // size differs from the bitmap's, the bitmap shows.
+    // nullptr Picture shows the bitmap again and drops Picture's pyramid.
+    // Calling again with the same Picture keeps its pyramid, also after a
+    // mapped showing ended by itself: Picture must not change meanwhile.
+    void ShowInstead(const TBitmap32* Picture, const TVelkLut* Tables = nullptr);
+    const TBitmap32* ShownInstead() const { return Other; }
+    bool ShowsMapped() const { return Other && Mapped; }
+    // The pixels the control shows at its zoom below 1:1 (the pyramid level),
+    // or the picture itself at 1:1 and above; builds the level if needed.
+    const TBitmap32& ShownLevel();
+
+    static void SetPaintBufferAllocator(TPaintBufferAllocator Allocator);
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -54,6 +103,9 @@ protected:
 
 private:
     void FitToBitmap();
+    void BitmapChanged();
+    bool ShowsOther() const;
+    void ChooseFitLevel();
 
     TBitmap32 FBitmap;
     TNotifyList::Handle ChangeSubscription = 0;
@@ -61,6 +113,22 @@ private:
     // Opaque copy of the exposed pixels, kept between paints so that a drag
     // on the graph does not allocate on every repaint.
     QImage Exposed;
+
+    int FZoomStep = 0;
+    QSize FFitSize; // invalid unless fitting
+    QSize ShownSize() const;
+    // The fitted pictures, of the bitmap and of the picture shown instead.
+    TBitmap32 OwnFit, OtherFit;
+    bool OwnFitStale = true, OtherFitStale = true;
+    // Levels of the bitmap, and of the picture shown instead; stale until rebuilt.
+    TViewPyramid OwnPyramid;
+    bool OwnPyramidStale = true;
+    const TBitmap32* Other = nullptr;
+    const TBitmap32* OtherPyramidOf = nullptr;
+    TViewPyramid OtherPyramid;
+    bool OtherPyramidStale = true;
+    bool Mapped = false;
+    TVelkLut Tables;
 };
 
 } // namespace velk

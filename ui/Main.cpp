@@ -5,15 +5,40 @@
 #include "ui/Image32.h"
 #include "ui/Panel.h"
 #include "ui/PictureLoader.h"
+#include "ui/PicturePreview.h"
 #include "ui/VelkCurvesDlg.h"
 
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
 
 #include <new>
 
@@ -36,7 +61,15 @@ QString FailureToOpen(const QString& FileName, const std::exception& Failure)
 
 bool TOpenPictureDialog::Execute(QWidget* Parent)
 {
-    const QString Chosen = Run ? Run(Parent) : QFileDialog::getOpenFileName(Parent, QString(), QString(), Filter);
+    QString Chosen;
+    if (Run) {
+        Chosen = Run(Parent);
+    } else {
+        // Qt's own dialog with a preview of the selected picture.
+        const std::unique_ptr<QFileDialog> Dialog = CreatePictureOpenDialog(Parent, Filter, InitialDir);
+        if (Dialog->exec() == QDialog::Accepted && !Dialog->selectedFiles().isEmpty())
+            Chosen = Dialog->selectedFiles().front();
+    }
     if (Chosen.isEmpty())
         return false;
     FileName = Chosen;
@@ -65,6 +98,22 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     Panel1->setFixedHeight(41);
     ClientLayout->addWidget(Panel1);
     ClientLayout->addWidget(ScrollBox1, 1);
+    // The status area of a long load or save, under the box; hidden otherwise.
+    pnlProgress = new QWidget(Client);
+    pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+    auto* ProgressLayout = new QHBoxLayout(pnlProgress);
+    ProgressLayout->setContentsMargins(16, 4, 16, 4);
+    lblProgress = new QLabel(pnlProgress);
+    prgbrProgress = new QProgressBar(pnlProgress);
+    prgbrProgress->setRange(0, 0); // the readers report no progress: a busy bar
+    prgbrProgress->setFixedWidth(200);
+    btnCancelProgress = new QPushButton(QStringLiteral("Cancel"), pnlProgress);
+    btnCancelProgress->setObjectName(QStringLiteral("btnCancelProgress"));
+    ProgressLayout->addWidget(lblProgress, 1);
+    ProgressLayout->addWidget(prgbrProgress);
+    ProgressLayout->addWidget(btnCancelProgress);
+    pnlProgress->hide();
+    ClientLayout->addWidget(pnlProgress);
 
     btnOpenBitmap = new QPushButton(QStringLiteral("Open Bitmap..."), Panel1);
     btnOpenBitmap->setObjectName(QStringLiteral("btnOpenBitmap"));
@@ -105,6 +154,46 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
             &QPushButton::click);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSaveBitmap,
             &QPushButton::click);
+
+    // Zoom: an exclusive pair after the form's buttons, with its shortcuts.
+    btnZoomFit = new QPushButton(QStringLiteral("Fit"), Panel1);
+    btnZoomFit->setObjectName(QStringLiteral("btnZoomFit"));
+    btnZoomFit->setGeometry(376, 8, 75, 25);
+    btnZoomFit->setCheckable(true);
+    btnZoomFit->setToolTip(QStringLiteral("Show the whole picture (Ctrl+0)"));
+    btnZoomOneToOne = new QPushButton(QStringLiteral("1:1"), Panel1);
+    btnZoomOneToOne->setObjectName(QStringLiteral("btnZoomOneToOne"));
+    btnZoomOneToOne->setGeometry(456, 8, 75, 25);
+    btnZoomOneToOne->setCheckable(true);
+    btnZoomOneToOne->setChecked(true);
+    btnZoomOneToOne->setToolTip(QStringLiteral("Show every pixel of the picture (Ctrl+1)"));
+    ZoomButtons = new QButtonGroup(this);
+    ZoomButtons->addButton(btnZoomFit);
+    ZoomButtons->addButton(btnZoomOneToOne);
+    connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
+    PictureReader = [](const QString& FileName) { return LoadPicture(FileName); };
+    PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const QByteArray& Format) {
+        SavePicture(Picture, FileName, {Format, -1});
+    };
+    setAcceptDrops(true);
+    connect(btnZoomFit, &QPushButton::clicked, this, [this] { ZoomToFit(); });
+    connect(btnZoomOneToOne, &QPushButton::clicked, this, [this] { ZoomOneToOne(); });
+    const auto AddShortcut = [this](const QKeySequence& Keys, auto Action) {
+        connect(new QShortcut(Keys, this), &QShortcut::activated, this, Action);
+    };
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { ZoomToFit(); });
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), [this] { ZoomOneToOne(); });
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { ZoomBy(1, ZoomAnchor()); });
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { ZoomBy(1, ZoomAnchor()); });
+    AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { ZoomBy(-1, ZoomAnchor()); });
+    // Ctrl+wheel over the box zooms instead of scrolling; a resized box refits.
+    ScrollBox1->viewport()->installEventFilter(this);
+    ScrollBox1->installEventFilter(this);
+    img32Viewer->Bitmap().OnResize.Subscribe([this] {
+        if (FitMode)
+            Refit();
+    });
+
     FormCreate();
 }
 
@@ -124,6 +213,9 @@ void TfrmMain::FormDestroy()
 
 void TfrmMain::OpenBitmap()
 {
+    if (RefuseWhileBusy())
+        return;
+    OpenPictureDialog.InitialDir = StartFolder();
     if (!OpenPictureDialog.Execute(this))
         return;
     OpenPicture(OpenPictureDialog.FileName);
@@ -131,25 +223,302 @@ void TfrmMain::OpenBitmap()
 
 bool TfrmMain::OpenPicture(const QString& FileName)
 {
-    try {
-        std::unique_ptr<TBitmap32> Picture = LoadPicture(FileName);
+    if (RefuseWhileBusy())
+        return false;
+    // The worker decodes and copies into memory of its own; only once it has
+    // finished, and only if the user still wants it, does anything here change.
+    struct TLoaded {
+        std::unique_ptr<TBitmap32> Picture;
         TBitmap32 View;
-        View.Assign(*Picture);
-        // Nothing below allocates: the document and the view take over the
-        // memory prepared above.
-        DocumentBitmap->TakePixels(*Picture);
-        img32Viewer->Bitmap().TakePixels(View);
-        btnVelkCurves->setEnabled(true);
-        btnSaveBitmap->setEnabled(true);
-        return true;
-    } catch (const std::exception& Failure) {
-        ShowFailure(this, FailureToOpen(FileName, Failure));
+    };
+    auto Loaded = std::make_shared<TLoaded>();
+    const auto Reader = PictureReader;
+    const bool CurvesEnabled = btnVelkCurves->isEnabled();
+    // "Curves..." cannot open while the load runs.
+    btnVelkCurves->setEnabled(false);
+    std::exception_ptr Failure;
+    const bool Finished = RunInBackground(
+        QStringLiteral("Loading \"%1\"...").arg(QFileInfo(FileName).fileName()),
+        [Loaded, Reader, FileName] {
+            Loaded->Picture = Reader(FileName);
+            if (!Loaded->Picture)
+                throw TPictureLoadError("no picture");
+            Loaded->View.Assign(*Loaded->Picture);
+        },
+        Failure);
+    btnVelkCurves->setEnabled(CurvesEnabled);
+    if (!Finished)
+        return false;
+    try {
+        if (Failure)
+            std::rethrow_exception(Failure);
+    } catch (const std::exception& Error) {
+        ShowFailure(this, FailureToOpen(FileName, Error));
         return false;
     }
+    // Nothing below allocates: the document and the view take over the
+    // memory prepared above.
+    DocumentBitmap->TakePixels(*Loaded->Picture);
+    img32Viewer->Bitmap().TakePixels(Loaded->View);
+    btnVelkCurves->setEnabled(true);
+    btnSaveBitmap->setEnabled(true);
+    DocumentFileName = FileName;
+    RememberFolder(FileName);
+    return true;
 }
+
+// ------------------------------------------------------- background work
+
+struct TfrmMain::TBackgroundJob {
+    std::function<void()> Work;
+    // Written by the worker before it posts its end, read after it arrives.
+    std::exception_ptr Failure;
+    // User-interface thread only.
+    bool Ended = false;
+    QEventLoop* Loop = nullptr;
+};
+
+bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Work, std::exception_ptr& Failure)
+{
+    auto Job = std::make_shared<TBackgroundJob>();
+    Job->Work = std::move(Work);
+    QEventLoop Loop;
+    Job->Loop = &Loop;
+    CurrentJob = Job;
+    CurrentJobCaption = Caption;
+    QTimer ShowProgress;
+    ShowProgress.setSingleShot(true);
+    connect(&ShowProgress, &QTimer::timeout, this, [this, Caption] {
+        lblProgress->setText(Caption);
+        pnlProgress->show();
+    });
+    ShowProgress.start(ProgressDelayMs);
+    QThreadPool::globalInstance()->start([Job] {
+        try {
+            Job->Work();
+        } catch (...) {
+            Job->Failure = std::current_exception();
+        }
+        // The application object outlives every window, so the end always
+        // arrives, also after the window that waited has gone.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [Job] {
+                Job->Ended = true;
+                if (Job->Loop)
+                    Job->Loop->quit();
+            },
+            Qt::QueuedConnection);
+    });
+    Loop.exec();
+    Job->Loop = nullptr;
+    CurrentJob.reset();
+    ShowProgress.stop();
+    pnlProgress->hide();
+    if (!Job->Ended)
+        return false;
+    Failure = Job->Failure;
+    Job->Work = nullptr;
+    return true;
+}
+
+void TfrmMain::CancelBusy()
+{
+    if (CurrentJob && CurrentJob->Loop)
+        CurrentJob->Loop->quit();
+}
+
+bool TfrmMain::RefuseWhileBusy()
+{
+    if (!Busy())
+        return false;
+    ShowFailure(this, QStringLiteral("Please wait: %1").arg(CurrentJobCaption));
+    return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* Event)
+{
+    // A window that goes away does not wait for its load or save.
+    CancelBusy();
+    QMainWindow::closeEvent(Event);
+}
+
+// ---------------------------------------------------- folders and drops
+
+namespace {
+QSettings ProgramSettings() { return QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")); }
+const QString LastFolderKey = QStringLiteral("Folders/Last");
+} // namespace
+
+QString TfrmMain::StartFolder() const
+{
+    if (!DocumentFileName.isEmpty())
+        return QFileInfo(DocumentFileName).absolutePath();
+    const QString Last = ProgramSettings().value(LastFolderKey).toString();
+    return !Last.isEmpty() && QFileInfo(Last).isDir() ? Last : QString();
+}
+
+void TfrmMain::RememberFolder(const QString& FileName)
+{
+    ProgramSettings().setValue(LastFolderKey, QFileInfo(FileName).absolutePath());
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* Event)
+{
+    if (!Event->mimeData()->hasUrls())
+        return;
+    Event->acceptProposedAction();
+    const QList<QUrl> Urls = Event->mimeData()->urls();
+    // Out of the drop's own handling first: the source waits for the drop to end.
+    QTimer::singleShot(0, this, [this, Urls] { OpenDropped(Urls); });
+}
+
+void TfrmMain::OpenDropped(const QList<QUrl>& Urls)
+{
+    if (Urls.isEmpty())
+        return;
+    const QUrl& First = Urls.front();
+    if (!First.isLocalFile()) {
+        ShowFailure(this, QStringLiteral("Cannot open \"%1\": only picture files on this computer can be opened.")
+                              .arg(First.toDisplayString()));
+        return;
+    }
+    const QString Path = First.toLocalFile();
+    const QFileInfo Info(Path);
+    if (Info.isDir()) {
+        ShowFailure(this, QStringLiteral("Cannot open \"%1\": it is a folder, not a picture file.")
+                              .arg(QDir::toNativeSeparators(Path)));
+        return;
+    }
+    OpenPicture(Path);
+}
+
+// ------------------------------------------------------------------ zoom
+
+void TfrmMain::ZoomToFit()
+{
+    FitMode = true;
+    Refit();
+}
+
+void TfrmMain::ZoomOneToOne()
+{
+    FitMode = false;
+    SetZoom(0, ZoomAnchor());
+}
+
+void TfrmMain::ZoomBy(int Steps, QPoint Anchor)
+{
+    FitMode = false;
+    int Step = img32Viewer->ZoomStep() + Steps;
+    // A fit lies between its level's step and the next one down: the first
+    // step in is its level.
+    if (img32Viewer->Fitting() && Steps > 0)
+        --Step;
+    SetZoom(Step, Anchor);
+}
+
+QSize TfrmMain::FitSize() const
+{
+    // The margin stays at every zoom; scroll bars vanish once the picture fits.
+    const QSize Room = ScrollBox1->maximumViewportSize() - QSize(16, 16);
+    const long long Width = img32Viewer->Bitmap().Width(), Height = img32Viewer->Bitmap().Height();
+    if (Width == 0 || Height == 0 || (Width <= Room.width() && Height <= Room.height()))
+        return QSize(int(Width), int(Height));
+    const long long RoomWidth = std::max(Room.width(), 1), RoomHeight = std::max(Room.height(), 1);
+    // The side that limits the scale takes the room's; the other keeps the aspect, rounded down.
+    if (RoomWidth * Height <= RoomHeight * Width)
+        return QSize(int(RoomWidth), int(std::max(1LL, Height * RoomWidth / Width)));
+    return QSize(int(std::max(1LL, Width * RoomHeight / Height)), int(RoomHeight));
+}
+
+void TfrmMain::Refit()
+{
+    ChangeZoom([this] { img32Viewer->SetFitSize(FitSize()); }, QPoint(0, 0));
+}
+
+QPoint TfrmMain::ZoomAnchor() const
+{
+    const QPoint Pointer = ScrollBox1->viewport()->mapFromGlobal(QCursor::pos());
+    if (ScrollBox1->viewport()->rect().contains(Pointer))
+        return Pointer;
+    return ScrollBox1->viewport()->rect().center();
+}
+
+void TfrmMain::ShowZoomButtons()
+{
+    const bool OneToOne = !FitMode && img32Viewer->ZoomStep() == 0 && !img32Viewer->Fitting();
+    // An exclusive group keeps one button down; with neither state current both go up.
+    ZoomButtons->setExclusive(false);
+    btnZoomFit->setChecked(FitMode);
+    btnZoomOneToOne->setChecked(OneToOne);
+    ZoomButtons->setExclusive(true);
+}
+
+void TfrmMain::SetZoom(int Step, QPoint Anchor)
+{
+    Step = std::clamp(Step, TImage32::MinZoomStep, TImage32::MaxZoomStep);
+    ChangeZoom([this, Step] { img32Viewer->SetZoomStep(Step); }, Anchor);
+}
+
+void TfrmMain::ChangeZoom(const std::function<void()>& Change, QPoint Anchor)
+{
+    QScrollBar* Horizontal = ScrollBox1->horizontalScrollBar();
+    QScrollBar* Vertical = ScrollBox1->verticalScrollBar();
+    // The anchor's place in the picture as shown, from the viewer's corner,
+    // scaled as the viewer's size scales.
+    const QPoint Corner = img32Viewer->pos();
+    const QSize Before = img32Viewer->sizeHint();
+    const double ShownX = Horizontal->value() + Anchor.x() - Corner.x() + 0.5;
+    const double ShownY = Vertical->value() + Anchor.y() - Corner.y() + 0.5;
+    Change();
+    ShowZoomButtons();
+    const QSize After = img32Viewer->sizeHint();
+    if (After == Before)
+        return;
+    // Lay the sheet out now, so that the scroll ranges fit the new size
+    // before the scroll position is set.
+    ScrollBox1->widget()->layout()->activate();
+    ScrollBox1->setWidgetResizable(true);
+    const double RatioX = Before.width() > 0 ? double(After.width()) / Before.width() : 1.0;
+    const double RatioY = Before.height() > 0 ? double(After.height()) / Before.height() : 1.0;
+    Horizontal->setValue(int(std::floor(ShownX * RatioX)) + Corner.x() - Anchor.x());
+    Vertical->setValue(int(std::floor(ShownY * RatioY)) + Corner.y() - Anchor.y());
+}
+
+bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == ScrollBox1->viewport() && Event->type() == QEvent::Wheel) {
+        auto* Wheel = static_cast<QWheelEvent*>(Event);
+        if (Wheel->modifiers() & Qt::ControlModifier) {
+            // A notch is 120; fine-grained wheels add up until they make one.
+            WheelTurn += Wheel->angleDelta().y();
+            const int Notches = WheelTurn / 120;
+            WheelTurn -= Notches * 120;
+            if (Notches != 0)
+                ZoomBy(Notches, Wheel->position().toPoint());
+            return true;
+        }
+    }
+    if (Watched == ScrollBox1 && Event->type() == QEvent::Resize && FitMode)
+        Refit();
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+// ----------------------------------------------------------------- save
 
 void TfrmMain::SaveBitmapAs()
 {
+    if (RefuseWhileBusy())
+        return;
+    if (SavePictureDialog.FileName.isEmpty())
+        SavePictureDialog.FileName = StartFolder();
     if (DocumentBitmap->Empty() || !SavePictureDialog.Execute(this))
         return;
     SaveDocument(SavePictureDialog.FileName, SavePictureDialog.Format);
@@ -157,18 +526,98 @@ void TfrmMain::SaveBitmapAs()
 
 bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
 {
+    if (RefuseWhileBusy())
+        return false;
+    // The worker writes its own copy of the document under a name beside the
+    // target, and puts it in the target's place only if the save was not
+    // cancelled by then: a cancelled save leaves no file, and the document
+    // may change as soon as the wait ends.
+    struct TSave {
+        std::mutex Lock;
+        bool Cancelled = false;
+        bool Committed = false;
+        TBitmap32 Picture;
+    };
+    auto Save = std::make_shared<TSave>();
     try {
-        SavePicture(*DocumentBitmap, FileName, {Format, -1});
-        return true;
+        Save->Picture.Assign(*DocumentBitmap);
     } catch (const std::exception& Failure) {
         ShowFailure(this, FailureMessage(Failure));
         return false;
     }
+    const QByteArray Kind = Format.isEmpty() ? WritableFormatOfFileName(FileName) : Format;
+    // Without a format the saver reports the name as it is.
+    const QString Partial = Kind.isEmpty() ? FileName : FileName + QStringLiteral(".saving");
+    std::exception_ptr Failure;
+    const bool Finished = RunInBackground(
+        QStringLiteral("Saving \"%1\"...").arg(QFileInfo(FileName).fileName()),
+        [Save, Writer = PictureWriter, FileName, Partial, Kind] {
+            try {
+                Writer(Save->Picture, Partial, Kind);
+            } catch (const TPictureSaveError& Error) {
+                // The user chose FileName; the message speaks of it.
+                throw TPictureSaveError(QString::fromLocal8Bit(Error.what())
+                                            .replace(QDir::toNativeSeparators(Partial), QDir::toNativeSeparators(FileName))
+                                            .toLocal8Bit()
+                                            .toStdString());
+            }
+            const std::lock_guard<std::mutex> Guard(Save->Lock);
+            if (Partial == FileName) {
+                Save->Committed = true;
+                return;
+            }
+            if (Save->Cancelled || std::rename(QFile::encodeName(Partial).constData(),
+                                               QFile::encodeName(FileName).constData()) != 0) {
+                const bool Cancelled = Save->Cancelled;
+                QFile::remove(Partial);
+                if (!Cancelled)
+                    throw TPictureSaveError(QStringLiteral("Cannot save \"%1\": the finished file could not take its name.")
+                                                .arg(QDir::toNativeSeparators(FileName))
+                                                .toLocal8Bit()
+                                                .toStdString());
+                return;
+            }
+            Save->Committed = true;
+        },
+        Failure);
+    if (!Finished) {
+        const std::lock_guard<std::mutex> Guard(Save->Lock);
+        // A save that had already put its file in place has happened.
+        if (!Save->Committed) {
+            Save->Cancelled = true;
+            return false;
+        }
+    }
+    try {
+        if (Failure)
+            std::rethrow_exception(Failure);
+    } catch (const std::exception& Error) {
+        ShowFailure(this, FailureMessage(Error));
+        return false;
+    }
+    RememberFolder(FileName);
+    return true;
+}
+
+// --------------------------------------------------------------- Curves
+
+void TfrmMain::ShowPreviewOrDocument(bool Preview)
+{
+    img32Viewer->ShowInstead(Preview ? nullptr : DocumentBitmap.get());
+}
+
+void TfrmMain::ShowLivePreview(const TCurveSet& Curves)
+{
+    if (DocumentBitmap->Empty() || DocumentBitmap->Width() != img32Viewer->Bitmap().Width() ||
+        DocumentBitmap->Height() != img32Viewer->Bitmap().Height())
+        return;
+    BuildLut(LiveTables, Curves, 3);
+    img32Viewer->ShowInstead(DocumentBitmap.get(), &LiveTables);
 }
 
 void TfrmMain::OpenVelkCurvesDialog()
 {
-    if (!frmVelkCurves)
+    if (!frmVelkCurves || RefuseWhileBusy())
         return;
     try {
         PreviewBitmap->Assign(*DocumentBitmap);
@@ -177,6 +626,8 @@ void TfrmMain::OpenVelkCurvesDialog()
         return;
     }
     const int Result = frmVelkCurves->exec();
+    // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
+    img32Viewer->ShowInstead(nullptr);
     try {
         if (Result == 1)
             DocumentBitmap->Assign(*PreviewBitmap);

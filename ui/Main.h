@@ -12,17 +12,25 @@
 // - frmMain is the single instance, set by the program start (or a test).
 #pragma once
 
+#include "engine/GR32_VelkBaseCurvesLib.h"
+#include "imaging/GR32_VelkLutLib.h"
 #include "platform/Bitmap32.h"
 #include "ui/SavePictureDialog.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
+class QButtonGroup;
+class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QUrl;
 
 namespace velk {
 
@@ -35,6 +43,8 @@ class TOpenPictureDialog {
 public:
     QString Filter = QStringLiteral("Bitmaps (*.bmp)");
     QString FileName;
+    // The folder the dialog starts in (empty: Qt's choice).
+    QString InitialDir;
     std::function<QString(QWidget* Parent)> Run;
 
     // True when a file was chosen; FileName then holds it.
@@ -73,6 +83,92 @@ public:
     bool SaveDocument(const QString& FileName, const QByteArray& Format = QByteArray());
     // "Curves...": the modal Curves dialog; OK keeps its result, Cancel restores the view.
     void OpenVelkCurvesDialog();
+
+    // Zoom of the viewer. "1:1" (Ctrl+1) is down at start and shows the
+    // picture exactly as the form places it; "Fit" (Ctrl+0) shows the whole
+    // picture as large as the box allows, never above 1:1, and keeps
+    // fitting it as the box resizes. Ctrl+wheel, Ctrl+plus and
+    // Ctrl+minus step by factors of two (1/16 .. 16x) around the pointer,
+    // keeping the picture point under it in place, and leave both buttons up.
+    QPushButton* btnZoomFit = nullptr;
+    QPushButton* btnZoomOneToOne = nullptr;
+    void ZoomToFit();
+    void ZoomOneToOne();
+    // Steps the zoom by Steps around Anchor, a point of the box's viewport.
+    void ZoomBy(int Steps, QPoint Anchor);
+    bool FitsPicture() const { return FitMode; }
+
+    // The Curves dialog's view boxes. Before/after: false shows the document
+    // in the viewer in place of its bitmap, true shows the bitmap again; no
+    // bitmap changes. The live preview shows the document mapped through
+    // tables built from Curves, only the pixels on screen at the level
+    // shown, until the viewer's bitmap next changes (the preview step).
+    void ShowPreviewOrDocument(bool Preview);
+    void ShowLivePreview(const TCurveSet& Curves);
+
+    // Loads and saves run on a worker thread while the window keeps working
+    // (a nested event loop waits for them, so OpenPicture and SaveDocument
+    // still return with the result). One runs at a time: another open, a
+    // save, a drop and "Curves..." are refused while it runs. After
+    // ProgressDelayMs the status area under the box shows its progress with
+    // Cancel; Cancel returns at once, and the work's late result is dropped,
+    // so a cancelled load, like a failed one, leaves document, view and
+    // buttons as they were, and a cancelled save leaves no file.
+    static constexpr int ProgressDelayMs = 300;
+    QWidget* pnlProgress = nullptr;
+    QLabel* lblProgress = nullptr;
+    QProgressBar* prgbrProgress = nullptr;
+    QPushButton* btnCancelProgress = nullptr;
+    bool Busy() const { return bool(CurrentJob); }
+    void CancelBusy();
+    // Reads a picture file on the worker thread; LoadPicture unless a test
+    // replaces it. It must not touch widgets.
+    std::function<std::unique_ptr<TBitmap32>(const QString& FileName)> PictureReader;
+    // Writes a picture file on the worker thread; SavePicture unless a test replaces it.
+    std::function<void(const TBitmap32& Picture, const QString& FileName, const QByteArray& Format)> PictureWriter;
+
+    // The file of the document (empty before the first load). The open and
+    // save dialogs start in its folder, or else in the last folder used,
+    // which the program's settings keep between runs ("Folders/Last").
+    QString DocumentFileName;
+    QString StartFolder() const;
+
+    // Opens the first of the dropped items as "Open Bitmap..." does; a
+    // folder or anything but a local file is reported instead.
+    void OpenDropped(const QList<QUrl>& Urls);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    // The zoom at Step, keeping the picture point at Anchor of the viewport in place.
+    void SetZoom(int Step, QPoint Anchor);
+    // Runs Change (which rezooms the viewer), keeping the picture point at Anchor in place.
+    void ChangeZoom(const std::function<void()>& Change, QPoint Anchor);
+    // The viewer's size that fits the box: the picture's own if it fits.
+    QSize FitSize() const;
+    void Refit();
+    // The pointer's place in the viewport, or its centre when the pointer is elsewhere.
+    QPoint ZoomAnchor() const;
+    void ShowZoomButtons();
+
+    QButtonGroup* ZoomButtons = nullptr;
+    bool FitMode = false;
+    int WheelTurn = 0;
+    TVelkLut LiveTables;
+
+    struct TBackgroundJob;
+    // Runs Work on the thread pool and waits in an event loop; false when
+    // cancelled, else true with Work's exception (if any) in Failure.
+    bool RunInBackground(const QString& Caption, std::function<void()> Work, std::exception_ptr& Failure);
+    // Refuses (with a message) while a load or save runs.
+    bool RefuseWhileBusy();
+    void RememberFolder(const QString& FileName);
+    std::shared_ptr<TBackgroundJob> CurrentJob;
+    QString CurrentJobCaption;
 };
 
 extern TfrmMain* frmMain;

@@ -422,6 +422,18 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     }();
     (void)FactoryInstalled;
 
+    // The strip's two view boxes change only what the main window's viewer
+    // shows: "Preview" off shows the document, "Live preview" on shows each
+    // held move mapped at once. PreviewBitmap stays the preview step's alone.
+    connect(chkbxPreview, &QCheckBox::toggled, this, [](bool On) {
+        if (frmMain)
+            frmMain->ShowPreviewOrDocument(On);
+    });
+    OnHeldMove = [this] {
+        if (frmMain && CurvesTool && chkbxLivePreview->isChecked() && chkbxPreview->isChecked())
+            frmMain->ShowLivePreview(CurvesTool->Curves);
+    };
+
     FormCreate();
 }
 
@@ -519,6 +531,9 @@ void TfrmVelkCurves::FormCreate()
 
 void TfrmVelkCurves::FormShow()
 {
+    // Every showing starts with the preview on view; "Live preview" keeps
+    // what the user chose for the rest of the run.
+    chkbxPreview->setChecked(true);
     lblXCoord->clear();
     lblYCoord->clear();
     CurvesTool.reset();

@@ -151,5 +151,63 @@ TEST_F(Image32Test, ReportsBothPressesOfADoubleClick)
     EXPECT_EQ(Reports, Expected);
 }
 
+// Regression: a paint whose buffer could not be allocated wrote through the
+// null scan line of the empty image.
+TEST_F(Image32Test, APaintWithoutMemoryForItsBufferShowsBlackAndTheNextPaintRecovers)
+{
+    Image->Bitmap().SetSize(12, 10);
+    Image->Bitmap().Clear(0xFF336699);
+    TImage32::SetPaintBufferAllocator([](QSize) { return QImage(); });
+    const QImage Failed = Image->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    TImage32::SetPaintBufferAllocator(nullptr);
+    ASSERT_EQ(Failed.size(), QSize(12, 10));
+    EXPECT_EQ(Failed.pixel(5, 5), 0xFF000000u);
+    const QImage Recovered = Image->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(Recovered.pixel(5, 5), 0xFF336699u);
+}
+
+// Another picture shown in the bitmap's place, through tables, at the zoom.
+TEST_F(Image32Test, ShowsAnotherPictureThroughTablesUntilItsOwnBitmapChanges)
+{
+    Image->Bitmap().SetSize(6, 4);
+    Image->Bitmap().Clear(0xFF010203);
+    TBitmap32 Other(6, 4);
+    Other.Clear(0x80102030);
+    TVelkLut Inverse;
+    Inverse.Tables.assign(3, std::vector<std::uint8_t>(256));
+    for (int L = 0; L < 256; ++L)
+        for (auto& Table : Inverse.Tables)
+            Table[std::size_t(L)] = std::uint8_t(255 - L);
+    Inverse.ChannelCount = 3;
+    Image->SetZoomStep(1);
+    EXPECT_EQ(Image->size(), QSize(12, 8));
+    Image->ShowInstead(&Other, &Inverse);
+    EXPECT_EQ(Image->grab().toImage().pixel(11, 7), 0xFFEFDFCFu);
+    Image->ShowInstead(&Other);
+    EXPECT_EQ(Image->grab().toImage().pixel(0, 0), 0xFF102030u);
+    Image->ShowInstead(&Other, &Inverse);
+    Image->Bitmap().Changed();
+    EXPECT_FALSE(Image->ShowsMapped());
+    EXPECT_EQ(Image->grab().toImage().pixel(3, 3), 0xFF010203u);
+    Image->SetZoomStep(0);
+    EXPECT_EQ(Image->size(), QSize(6, 4));
+}
+
+TEST_F(Image32Test, APictureOfAnotherSizeNeverStandsInForTheBitmap)
+{
+    Image->Bitmap().SetSize(8, 8);
+    Image->Bitmap().Clear(0xFF0A0B0C);
+    TBitmap32 Smaller(2, 2);
+    Smaller.Clear(0xFFFFFFFF);
+    TVelkLut TooFew; // no tables: nothing to map through
+    Image->ShowInstead(&Smaller, &TooFew);
+    EXPECT_FALSE(Image->ShowsMapped());
+    for (int Step : {-1, 0, 2}) {
+        Image->SetZoomStep(Step);
+        EXPECT_EQ(Image->grab().toImage().pixel(0, 0), 0xFF0A0B0Cu) << "at step " << Step;
+    }
+    Image->ShowInstead(nullptr);
+}
+
 } // namespace
 } // namespace velk::test

@@ -1,0 +1,177 @@
+#include "ui/PicturePreview.h"
+
+#include "imaging/ViewPyramid.h"
+#include "ui/PictureLoader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace velk {
+
+namespace {
+
+QImage FitInto(const QImage& Image, int Bound)
+{
+    if (Image.width() <= Bound && Image.height() <= Bound)
+        return Image;
+    return Image.scaled(Bound, Bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+TThumbnail ReadBitmapThumbnail(const QString& FileName, int Bound)
+{
+    TThumbnail Result;
+    std::unique_ptr<TBitmap32> Picture = LoadPicture(FileName);
+    Result.PictureSize = QSize(Picture->Width(), Picture->Height());
+    // Halve while the picture is more than twice the thumbnail; the last
+    // step is a smooth scale of a picture small enough to be cheap.
+    const TBitmap32* Level = Picture.get();
+    while (Level->Width() > 2 * Bound || Level->Height() > 2 * Bound) {
+        auto Next = std::make_unique<TBitmap32>();
+        HalvePicture(*Level, *Next);
+        Picture = std::move(Next);
+        Level = Picture.get();
+    }
+    const QImage View(reinterpret_cast<const uchar*>(Level->Bits()), Level->Width(), Level->Height(),
+                      Level->Width() * int(sizeof(TColor32)), QImage::Format_ARGB32);
+    // copy(): the scaled image must not point into the bitmap that goes away here.
+    Result.Image = FitInto(View, Bound).copy();
+    return Result;
+}
+
+TThumbnail ReadOtherThumbnail(const QString& FileName, int Bound)
+{
+    TThumbnail Result;
+    QImageReader Reader(FileName, QFileInfo(FileName).suffix().toLower().toLatin1());
+    Reader.setAutoDetectImageFormat(false);
+    Result.PictureSize = Reader.size();
+    if (Result.PictureSize.isValid() && Reader.supportsOption(QImageIOHandler::ScaledSize) &&
+        (Result.PictureSize.width() > Bound || Result.PictureSize.height() > Bound))
+        Reader.setScaledSize(Result.PictureSize.scaled(Bound, Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const QImage Image = Reader.read();
+    if (Image.isNull()) {
+        Result.Failure = Reader.errorString();
+        return Result;
+    }
+    if (!Result.PictureSize.isValid())
+        Result.PictureSize = Image.size();
+    Result.Image = FitInto(Image, Bound);
+    return Result;
+}
+
+} // namespace
+
+TThumbnail ReadThumbnail(const QString& FileName, int Bound)
+{
+    try {
+        if (QFileInfo(FileName).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0)
+            return ReadBitmapThumbnail(FileName, Bound);
+        return ReadOtherThumbnail(FileName, Bound);
+    } catch (const std::exception& Failure) {
+        TThumbnail Result;
+        Result.Failure = QString::fromLocal8Bit(Failure.what());
+        return Result;
+    }
+}
+
+// What a decode on the pool shares with the pane: the pane itself, read and
+// cleared on the user-interface thread only.
+struct TPicturePreviewPane::TShared {
+    QPointer<TPicturePreviewPane> Pane;
+};
+
+TPicturePreviewPane::TPicturePreviewPane(QWidget* Parent) : QWidget(Parent), Shared(std::make_shared<TShared>())
+{
+    Shared->Pane = this;
+    setObjectName(QStringLiteral("PicturePreview"));
+    auto* Layout = new QVBoxLayout(this);
+    lblThumbnail = new QLabel(this);
+    lblThumbnail->setFixedSize(ThumbnailSide, ThumbnailSide);
+    lblThumbnail->setAlignment(Qt::AlignCenter);
+    lblThumbnail->setFrameShape(QFrame::StyledPanel);
+    lblCaption = new QLabel(this);
+    lblCaption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblCaption->setWordWrap(true);
+    lblCaption->setFixedWidth(ThumbnailSide);
+    Layout->addWidget(lblThumbnail);
+    Layout->addWidget(lblCaption, 1);
+}
+
+TPicturePreviewPane::~TPicturePreviewPane() { Shared->Pane = nullptr; }
+
+QString TPicturePreviewPane::Caption() const { return lblCaption->text(); }
+
+bool TPicturePreviewPane::HasThumbnail() const { return !lblThumbnail->pixmap().isNull(); }
+
+void TPicturePreviewPane::ShowFile(const QString& FileName)
+{
+    ++Generation;
+    lblThumbnail->clear();
+    lblCaption->clear();
+    Pending = false;
+    const QFileInfo Info(FileName);
+    if (FileName.isEmpty() || !Info.isFile())
+        return;
+    Pending = true;
+    const unsigned Mine = Generation;
+    const std::shared_ptr<TShared> State = Shared;
+    QThreadPool::globalInstance()->start([State, Mine, FileName] {
+        const TThumbnail Result = ReadThumbnail(FileName, ThumbnailSide);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [State, Mine, Result] {
+                if (State->Pane)
+                    State->Pane->TakeResult(Mine, Result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TPicturePreviewPane::TakeResult(unsigned ForGeneration, const TThumbnail& Result)
+{
+    if (ForGeneration != Generation)
+        return;
+    Pending = false;
+    if (Result.Image.isNull()) {
+        lblCaption->setText(Result.Failure.isEmpty() ? QStringLiteral("No preview") : Result.Failure);
+        return;
+    }
+    lblThumbnail->setPixmap(QPixmap::fromImage(Result.Image));
+    lblCaption->setText(QStringLiteral("%1 \u00D7 %2 pixels").arg(Result.PictureSize.width()).arg(Result.PictureSize.height()));
+}
+
+std::unique_ptr<QFileDialog> CreatePictureOpenDialog(QWidget* Parent, const QString& Filter, const QString& Folder)
+{
+    auto Dialog = std::make_unique<QFileDialog>(Parent, QString(), Folder, Filter);
+    // Only Qt's own dialog can hold the preview pane.
+    Dialog->setOption(QFileDialog::DontUseNativeDialog);
+    Dialog->setFileMode(QFileDialog::ExistingFile);
+    Dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    auto* Pane = new TPicturePreviewPane(Dialog.get());
+    if (auto* Grid = qobject_cast<QGridLayout*>(Dialog->layout()))
+        Grid->addWidget(Pane, 0, Grid->columnCount(), Grid->rowCount(), 1);
+    QObject::connect(Dialog.get(), &QFileDialog::currentChanged, Pane, &TPicturePreviewPane::ShowFile);
+    // A selection from code, or a typed name, reaches only the name box.
+    if (auto* NameBox = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QFileDialog* Owner = Dialog.get();
+        QObject::connect(NameBox, &QLineEdit::textChanged, Pane, [Owner, Pane](const QString& Text) {
+            const QString Path = QDir(Owner->directory()).absoluteFilePath(Text);
+            if (!Text.isEmpty() && QFileInfo(Path).isFile())
+                Pane->ShowFile(Path);
+        });
+    }
+    return Dialog;
+}
+
+} // namespace velk

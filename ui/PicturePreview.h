@@ -1,0 +1,67 @@
+// The picture-open dialog's preview: a thumbnail of the selected file with
+// its size in pixels, decoded off the user-interface thread.
+//
+// Rules:
+// - ReadThumbnail runs on any thread and touches no widget. A ".bmp" goes to
+//   the program's own picture loader (as a load would) and is halved down
+//   with the viewer's pyramid; any other format goes to its Qt reader, which
+//   decodes straight to the thumbnail's size where it can (JPEG scales while
+//   decoding), so a large photo never has to be decoded whole.
+// - The pane decodes each selection on the global thread pool and shows only
+//   the latest one; a result that arrives after another selection, or after
+//   the pane has gone, is dropped.
+// - The open dialog is Qt's own (non-native, so the pane fits in), with the
+//   filter given, one existing file to choose, starting in Folder.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QFileDialog;
+class QLabel;
+
+namespace velk {
+
+struct TThumbnail {
+    QImage Image;       // at most Bound x Bound, aspect kept; null on failure
+    QSize PictureSize;  // of the whole picture; invalid when unknown
+    QString Failure;    // why there is no thumbnail; empty on success
+};
+
+TThumbnail ReadThumbnail(const QString& FileName, int Bound);
+
+class TPicturePreviewPane : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int ThumbnailSide = 192;
+
+    explicit TPicturePreviewPane(QWidget* Parent = nullptr);
+    ~TPicturePreviewPane() override;
+
+    // Starts decoding FileName; an empty name or a folder clears the pane.
+    void ShowFile(const QString& FileName);
+    // "W × H pixels", the failure, or empty while nothing is shown or decoding.
+    QString Caption() const;
+    bool HasThumbnail() const;
+    // True while a decode for the file shown last is under way.
+    bool Decoding() const { return Pending; }
+
+private:
+    struct TShared;
+    void TakeResult(unsigned Generation, const TThumbnail& Result);
+
+    QLabel* lblThumbnail = nullptr;
+    QLabel* lblCaption = nullptr;
+    std::shared_ptr<TShared> Shared;
+    unsigned Generation = 0;
+    bool Pending = false;
+};
+
+std::unique_ptr<QFileDialog> CreatePictureOpenDialog(QWidget* Parent, const QString& Filter, const QString& Folder);
+
+} // namespace velk
