@@ -170,13 +170,15 @@ QPixmap HistogramGlyph(bool Flattened)
 
 QPixmap SmoothCurveGlyph()
 {
+    // M_PI is POSIX, not standard C++.
+    constexpr double Pi = 3.14159265358979323846;
     QImage Glyph(18, 16, QImage::Format_RGB32);
     Glyph.fill(Qt::white);
     QPainter Painter(&Glyph);
     Painter.setPen(Qt::black);
     QPolygon Wave;
     for (int X = 1; X <= 16; ++X) {
-        const double Phase = 2 * M_PI * (X - 1) / 15.0;
+        const double Phase = 2 * Pi * (X - 1) / 15.0;
         Wave << QPoint(X, int(std::nearbyint(8 - 5 * std::sin(Phase))));
     }
     Painter.drawPolyline(Wave);
