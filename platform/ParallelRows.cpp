@@ -42,10 +42,6 @@ using TClock = std::chrono::steady_clock;
 
 // True while the thread runs a chunk: a pass started there stays in the chunk.
 thread_local bool InsideChunk = false;
-// True while the thread waits for a pass of its own: it is not a worker.
-thread_local bool RunsOwnPass = false;
-// True once the thread has been counted among the pool's workers.
-thread_local bool CountedAsWorker = false;
 
 int FirstRowOf(const TRowPlan& Plan, int Chunk)
 {
@@ -104,18 +100,6 @@ void ReplaceCap(tbb::global_control*& Cap, std::size_t Threads)
         Cap = new tbb::global_control(tbb::global_control::max_allowed_parallelism, Threads);
 }
 
-// Worker threads that have run a chunk: they exist, and their stacks are
-// already part of the address space in use.
-std::atomic<int> KnownWorkers{0};
-
-void CountWorker()
-{
-    if (!CountedAsWorker && !RunsOwnPass) {
-        CountedAsWorker = true;
-        KnownWorkers.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
 // The bytes of address space the process uses now (the first field of
 // /proc/self/statm, in pages), or 0 if it cannot be told. No allocation.
 std::size_t AddressSpaceInUse()
@@ -134,10 +118,13 @@ std::size_t AddressSpaceInUse()
 
 // A worker that cannot be started ends the program inside oneTBB (its
 // threads start one another, and a failure there cannot be caught). So under
-// an address-space limit, the pool is allowed only as many new workers as
-// half the room left holds, each costed as its stack plus the 64 MiB malloc
-// arena its first allocation may reserve; the other half stays for pictures.
-// Called before anything that may start workers; cheap when there is no limit.
+// an address-space limit the pool may use only as many workers as half the
+// room left holds, each costed as its stack plus the 64 MiB malloc arena its
+// first allocation may reserve; the other half stays for pictures. Workers
+// already started have taken their room, so the cap falls as memory fills
+// (started workers beyond it sleep), and without room for one worker the
+// passes run on the calling thread. Called before anything that may start
+// workers; one system call when there is no limit.
 void CapForAddressSpace()
 {
     rlimit Limit{};
@@ -149,7 +136,7 @@ void CapForAddressSpace()
         const std::size_t Stack =
             tbb::global_control::active_value(tbb::global_control::thread_stack_size);
         const std::size_t PerWorker = Stack + (std::size_t(65) << 20);
-        Threads = 1 + std::size_t(KnownWorkers.load(std::memory_order_relaxed)) + Room / 2 / PerWorker;
+        Threads = 1 + Room / 2 / PerWorker;
     }
     std::lock_guard<std::mutex> Lock(CapsMutex);
     if (Threads != AddressSpaceCapThreads) {
@@ -175,7 +162,6 @@ long long Now()
 
 void StayAwake(unsigned Epoch)
 {
-    CountWorker();
     while (PassEpoch.load(std::memory_order_relaxed) == Epoch &&
            Now() < AwakeUntil.load(std::memory_order_relaxed))
         std::this_thread::yield();
@@ -217,14 +203,11 @@ void RunOnPool(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failur
     std::vector<unsigned char> Ran(std::size_t(Plan.Chunks), 0);
     Started.store(1, std::memory_order_release);
     PassEpoch.fetch_add(1, std::memory_order_relaxed);
-    const bool WasOwnPass = RunsOwnPass;
-    RunsOwnPass = true;
     try {
         tbb::parallel_for(
             tbb::blocked_range<int>(0, Plan.Chunks, 1),
             [&](const tbb::blocked_range<int>& Range) {
                 (void)Started.load(std::memory_order_acquire);
-                CountWorker();
                 for (int Chunk = Range.begin(); Chunk != Range.end(); ++Chunk) {
                     RunChunk(Plan, Body, Chunk, Failure);
                     Ran[std::size_t(Chunk)] = 1;
@@ -241,7 +224,6 @@ void RunOnPool(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failur
                 RunChunk(Plan, Body, Chunk, Failure);
     }
     (void)Ended.load(std::memory_order_acquire);
-    RunsOwnPass = WasOwnPass;
     if (Now() < AwakeUntil.load(std::memory_order_relaxed))
         KeepWorkersAwake();
 }

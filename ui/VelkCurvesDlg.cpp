@@ -1,6 +1,7 @@
 #include "ui/VelkCurvesDlg.h"
 
 #include "engine/GR32_VelkCommonLib.h"
+#include "platform/ParallelRows.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
@@ -501,6 +502,7 @@ void TfrmVelkCurves::ApplyHoverCursor(int Slot) const
 
 void TfrmVelkCurves::img32GraphMouseDown(int X, int Y)
 {
+    velk::WakeWorkers(); // the release maps the picture: have the workers running by then
     if (!CurvesTool)
         return;
     Guarded(this, [&] {
