@@ -28,10 +28,13 @@ namespace {
 // threads would cost more than they could save.
 constexpr std::size_t SerialBelowBytes = std::size_t(512) << 10;
 // The cut: chunks of at least this many bytes, and at most MaxChunks of
-// them. Many more chunks than threads let the threads that start first, or
-// run fastest, take the chunks of the ones that start late.
-constexpr std::size_t MinChunkBytes = std::size_t(64) << 10;
-constexpr int MaxChunks = 128;
+// them. Several chunks a thread let the threads that start first, or run
+// fastest, take the chunks of the ones that start late (a worker woken from
+// sleep can start a millisecond after the others); a chunk that carries less
+// than MinChunkBytes costs more in hand-over and per-chunk set-up (the
+// histogram's tallies) than it saves.
+constexpr std::size_t MinChunkBytes = std::size_t(256) << 10;
+constexpr int MaxChunks = 64;
 
 // How long WakeWorkers keeps the workers awake when no pass comes: about a
 // click, from the press to the release.
