@@ -95,12 +95,14 @@ tbb::global_control* UserCap = nullptr;
 tbb::global_control* AddressSpaceCap = nullptr;
 std::size_t AddressSpaceCapThreads = 0;
 
+// The new cap is in force before the old one goes, and a cap that cannot be
+// made leaves the old one in force.
 void ReplaceCap(tbb::global_control*& Cap, std::size_t Threads)
 {
+    tbb::global_control* Fresh =
+        Threads > 0 ? new tbb::global_control(tbb::global_control::max_allowed_parallelism, Threads) : nullptr;
     delete Cap;
-    Cap = nullptr;
-    if (Threads > 0)
-        Cap = new tbb::global_control(tbb::global_control::max_allowed_parallelism, Threads);
+    Cap = Fresh;
 }
 
 // The bytes of address space the process uses now (the first field of
@@ -203,10 +205,11 @@ void RunOnPool(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failur
     // every chunk, and every chunk happens before the caller goes on.
     std::atomic<int> Started{0};
     std::atomic<int> Ended{0};
-    std::vector<unsigned char> Ran(std::size_t(Plan.Chunks), 0);
+    std::vector<unsigned char> Ran; // by chunk: 1 once it has run
     Started.store(1, std::memory_order_release);
     PassEpoch.fetch_add(1, std::memory_order_relaxed);
     try {
+        Ran.assign(std::size_t(Plan.Chunks), 0);
         tbb::parallel_for(
             tbb::blocked_range<int>(0, Plan.Chunks, 1),
             [&](const tbb::blocked_range<int>& Range) {
@@ -220,10 +223,11 @@ void RunOnPool(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failur
             tbb::simple_partitioner());
     } catch (...) {
         // Only the pool itself throws here (chunks keep their exceptions):
-        // it could not run the pass, so the rest runs on this thread.
+        // it could not run the pass, so the rest runs on this thread. TBB
+        // rethrows only once no task of the pass is running.
         (void)Ended.load(std::memory_order_acquire);
         for (int Chunk = 0; Chunk < Plan.Chunks; ++Chunk)
-            if (!Ran[std::size_t(Chunk)])
+            if (Ran.empty() || !Ran[std::size_t(Chunk)])
                 RunChunk(Plan, Body, Chunk, Failure);
     }
     (void)Ended.load(std::memory_order_acquire);

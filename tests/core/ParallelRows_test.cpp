@@ -99,6 +99,7 @@ TEST(ParallelRows, PassesFromSeveralThreadsAllComplete)
 #include "imaging/GR32_VelkHistogramLib.h"
 #include "platform/Bitmap32.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,9 +202,13 @@ int RunAddressLimitedCopy()
     }
 }
 
+// Run with VELK_REPORT_WORKER_THREADS set, the program exits with the number
+// of threads a pass may use.
 const bool ChildDone = [] {
     if (std::getenv("VELK_ADDRESS_LIMITED_COPY"))
         std::_Exit(RunAddressLimitedCopy());
+    if (std::getenv("VELK_REPORT_WORKER_THREADS"))
+        std::_Exit(std::min(WorkerThreads(), 250));
     return true;
 }();
 
@@ -213,25 +218,26 @@ struct TChildEnd {
     int Signal = 0;
 };
 
-// Runs this program as the child, its address space limited to LimitMiB.
-TChildEnd RunChild(long LimitMiB)
+// Runs this program again as a child with Flag in its environment, after
+// Prepare (a system call or two: it runs between fork and exec) has set up the
+// child's process, as ulimit or taskset would.
+template <typename TPrepare>
+TChildEnd RunChild(const char* Flag, TPrepare Prepare)
 {
-    std::string Flag = "VELK_ADDRESS_LIMITED_COPY=1";
+    std::string FlagText = std::string(Flag) + "=1";
     std::vector<char*> Env;
     for (char** E = environ; *E; ++E)
         Env.push_back(*E);
-    Env.push_back(Flag.data());
+    Env.push_back(FlagText.data());
     Env.push_back(nullptr);
     char Program[] = "/proc/self/exe";
     char* Argv[] = {Program, nullptr};
-    const rlimit Limit{rlim_t(LimitMiB) << 20, rlim_t(LimitMiB) << 20};
     TChildEnd End;
     const pid_t Child = fork();
     if (Child < 0)
         return End;
     if (Child == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        if (setrlimit(RLIMIT_AS, &Limit) == 0)
+        if (Prepare())
             execve(Program, Argv, Env.data());
         _exit(127);
     }
@@ -496,8 +502,35 @@ TEST(ParallelRows, RegressionAWorkerThatCannotStartDoesNotEndTheProgram)
     if (UnderSanitizer)
         GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
     for (long LimitMiB : {60L, 80L, 100L, 200L, 400L}) {
-        const TChildEnd End = RunChild(LimitMiB);
+        const rlimit Limit{rlim_t(LimitMiB) << 20, rlim_t(LimitMiB) << 20};
+        const TChildEnd End =
+            RunChild("VELK_ADDRESS_LIMITED_COPY", [&] { return setrlimit(RLIMIT_AS, &Limit) == 0; });
         EXPECT_TRUE(End.Exited) << LimitMiB << " MiB: ended by signal " << End.Signal;
         EXPECT_EQ(End.Code, ChildRightPixels) << LimitMiB << " MiB";
+    }
+}
+
+// The pool sizes itself from the CPUs the process may run on (taskset), not
+// from the machine's: on one CPU of fifteen, the old pool started 14 workers.
+TEST(ParallelRows, ThePoolTakesItsSizeFromTheCpuAffinityMask)
+{
+    cpu_set_t Mine;
+    CPU_ZERO(&Mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof Mine, &Mine), 0);
+    std::vector<int> Cpus;
+    for (int Cpu = 0; Cpu < CPU_SETSIZE; ++Cpu)
+        if (CPU_ISSET(Cpu, &Mine))
+            Cpus.push_back(Cpu);
+    for (std::size_t Count : {std::size_t(1), std::size_t(2)}) {
+        if (Cpus.size() < Count)
+            continue;
+        cpu_set_t Few;
+        CPU_ZERO(&Few);
+        for (std::size_t I = 0; I < Count; ++I)
+            CPU_SET(Cpus[I], &Few);
+        const TChildEnd End = RunChild("VELK_REPORT_WORKER_THREADS",
+                                       [&] { return sched_setaffinity(0, sizeof Few, &Few) == 0; });
+        EXPECT_TRUE(End.Exited) << "signal " << End.Signal;
+        EXPECT_EQ(End.Code, int(Count)) << Count << " CPUs";
     }
 }
