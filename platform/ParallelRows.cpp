@@ -206,10 +206,10 @@ void RunOnPool(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failur
     std::atomic<int> Started{0};
     std::atomic<int> Ended{0};
     std::vector<unsigned char> Ran; // by chunk: 1 once it has run
-    Started.store(1, std::memory_order_release);
-    PassEpoch.fetch_add(1, std::memory_order_relaxed);
     try {
         Ran.assign(std::size_t(Plan.Chunks), 0);
+        Started.store(1, std::memory_order_release);
+        PassEpoch.fetch_add(1, std::memory_order_relaxed);
         tbb::parallel_for(
             tbb::blocked_range<int>(0, Plan.Chunks, 1),
             [&](const tbb::blocked_range<int>& Range) {
