@@ -534,3 +534,27 @@ TEST(ParallelRows, ThePoolTakesItsSizeFromTheCpuAffinityMask)
         EXPECT_EQ(End.Code, int(Count)) << Count << " CPUs";
     }
 }
+
+TEST(ParallelRows, SmallAndNestedPassesRunOnTheThreadThatStartedThem)
+{
+    const std::thread::id Caller = std::this_thread::get_id();
+    std::atomic<int> Elsewhere{0};
+    ForEachRowChunk(100, 16, [&](int, int) {
+        if (std::this_thread::get_id() != Caller)
+            ++Elsewhere;
+    });
+    EXPECT_EQ(Elsewhere, 0) << "small pass";
+    ForEachRowChunk(16, LargeRow, [&](int, int) {
+        const std::thread::id Outer = std::this_thread::get_id();
+        // Both a planned nested pass and a plan of many chunks made by hand.
+        ForEachRowChunk(64, LargeRow, [&](int, int) {
+            if (std::this_thread::get_id() != Outer)
+                ++Elsewhere;
+        });
+        RunRows(TRowPlan{64, 16}, [&](int, int, int) {
+            if (std::this_thread::get_id() != Outer)
+                ++Elsewhere;
+        });
+    });
+    EXPECT_EQ(Elsewhere, 0) << "nested passes";
+}
