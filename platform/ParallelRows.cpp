@@ -1,9 +1,20 @@
 #include "platform/ParallelRows.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -13,170 +24,216 @@ namespace velk {
 
 namespace {
 
-// A chunk should carry enough work to be worth handing to another thread:
-// below this many bytes per chunk the hand-over costs more than it saves.
-constexpr std::size_t BytesPerChunk = std::size_t(256) << 10;
+// Passes below this many bytes run on the calling thread: waking other
+// threads would cost more than they could save.
+constexpr std::size_t SerialBelowBytes = std::size_t(512) << 10;
+// The cut: chunks of at least this many bytes, and at most MaxChunks of
+// them. Several chunks a thread let the threads that start first, or run
+// fastest, take the chunks of the ones that start late (a worker woken from
+// sleep can start a millisecond after the others); a chunk that carries less
+// than MinChunkBytes costs more in hand-over and per-chunk set-up (the
+// histogram's tallies) than it saves.
+constexpr std::size_t MinChunkBytes = std::size_t(256) << 10;
+constexpr int MaxChunks = 64;
+
+// How long WakeWorkers keeps the workers awake when no pass comes: about a
+// click, from the press to the release.
+constexpr std::chrono::milliseconds AwakeSpell{150};
 
 using TRowBody = std::function<void(int, int, int)>;
+using TClock = std::chrono::steady_clock;
+
+// True while the thread runs a chunk: a pass started there stays in the chunk.
+thread_local bool InsideChunk = false;
 
 int FirstRowOf(const TRowPlan& Plan, int Chunk)
 {
     return int((long long)Plan.Rows * Chunk / Plan.Chunks);
 }
 
-void RunChunk(const TRowPlan& Plan, const TRowBody& Body, int Chunk)
-{
-    Body(Chunk, FirstRowOf(Plan, Chunk), FirstRowOf(Plan, Chunk + 1));
-}
-
-// True on the pool's threads, and on the calling thread while it works on a pass.
-thread_local bool OnWorkerThread = false;
-
-// Worker threads that live as long as the program and take one pass at a
-// time. A pass is published under a ticket: odd while it is open, even once
-// it is closed. A worker joins a pass by counting itself active and then
-// checking that the ticket it saw is still current; the caller closes the
-// pass and returns only when no worker is active, so a pass's body and plan
-// outlive every use. Workers spin for a short while after a pass, so that the
-// next pass of a burst starts at once, and then sleep.
-class TWorkerPool {
+// The exception of the lowest-numbered failing chunk of a pass.
+class TFirstFailure {
 public:
-    static TWorkerPool& Instance()
+    void Record(int Chunk, std::exception_ptr Error)
     {
-        static TWorkerPool Pool;
-        return Pool;
-    }
-
-    int Size() const { return int(Workers.size()) + 1; }
-
-    // False when another pass holds the pool; the caller then runs serially.
-    bool TryRun(const TRowPlan& Plan, const TRowBody& Body)
-    {
-        std::unique_lock<std::mutex> Job(JobMutex, std::try_to_lock);
-        if (!Job.owns_lock())
-            return false;
-        CurrentPlan = Plan;
-        CurrentBody = &Body;
-        NextChunk.store(0);
-        ChunksDone.store(0);
-        Failure = nullptr;
-        const unsigned long long Open = Ticket.load() + 1;
-        Ticket.store(Open);
-        if (Sleepers.load() > 0) {
-            { std::lock_guard<std::mutex> Lock(SleepMutex); }
-            WorkReady.notify_all();
+        std::lock_guard<std::mutex> Lock(Mutex);
+        if (Chunk < FailedChunk) {
+            FailedChunk = Chunk;
+            FirstError = std::move(Error);
         }
-        // While the caller works on chunks it counts as a worker, so that a
-        // pass nested in a chunk runs serially instead of waiting for the pool.
-        OnWorkerThread = true;
-        TakeChunks(Plan, Body);
-        OnWorkerThread = false;
-        while (ChunksDone.load() < Plan.Chunks)
-            std::this_thread::yield();
-        Ticket.store(Open + 1);
-        while (ActiveWorkers.load() > 0)
-            std::this_thread::yield();
-        CurrentBody = nullptr;
-        if (Failure)
-            std::rethrow_exception(Failure);
-        return true;
+    }
+    void RethrowIfAny()
+    {
+        if (FirstError)
+            std::rethrow_exception(FirstError);
     }
 
 private:
-    TWorkerPool()
-    {
-        const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned I = 1; I < Cores; ++I)
-            Workers.emplace_back([this] { WorkerLoop(); });
-    }
-
-    ~TWorkerPool()
-    {
-        {
-            std::lock_guard<std::mutex> Lock(SleepMutex);
-            Stop.store(true);
-        }
-        WorkReady.notify_all();
-        for (auto& Worker : Workers)
-            Worker.join();
-    }
-
-    static bool IsOpen(unsigned long long T) { return (T & 1) != 0; }
-
-    void WorkerLoop()
-    {
-        OnWorkerThread = true;
-        unsigned long long Seen = 0;
-        for (;;) {
-            unsigned long long T = WaitForPass(Seen);
-            if (Stop.load())
-                return;
-            Seen = T;
-            if (!IsOpen(T))
-                continue;
-            ActiveWorkers.fetch_add(1);
-            if (Ticket.load() == T)
-                TakeChunks(CurrentPlan, *CurrentBody);
-            ActiveWorkers.fetch_sub(1);
-        }
-    }
-
-    // The ticket of an open pass other than Seen, after spinning a little
-    // and then sleeping. After a sleep the pass may already have closed, so
-    // the caller checks the ticket again.
-    unsigned long long WaitForPass(unsigned long long Seen)
-    {
-        auto Ready = [&](unsigned long long T) { return IsOpen(T) && T != Seen; };
-        const auto SpinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
-        for (int Spin = 0;; ++Spin) {
-            const unsigned long long T = Ticket.load();
-            if (Ready(T) || Stop.load())
-                return T;
-            if ((Spin & 255) == 255 && std::chrono::steady_clock::now() > SpinUntil)
-                break;
-            std::this_thread::yield();
-        }
-        std::unique_lock<std::mutex> Lock(SleepMutex);
-        Sleepers.fetch_add(1);
-        WorkReady.wait(Lock, [&] { return Ready(Ticket.load()) || Stop.load(); });
-        Sleepers.fetch_sub(1);
-        return Ticket.load();
-    }
-
-    void TakeChunks(const TRowPlan& Plan, const TRowBody& Body)
-    {
-        for (;;) {
-            const int Chunk = NextChunk.fetch_add(1);
-            if (Chunk >= Plan.Chunks)
-                return;
-            try {
-                RunChunk(Plan, Body, Chunk);
-            } catch (...) {
-                std::lock_guard<std::mutex> Lock(FailureMutex);
-                if (!Failure)
-                    Failure = std::current_exception();
-            }
-            ChunksDone.fetch_add(1);
-        }
-    }
-
-    std::mutex JobMutex; // one pass at a time
-    // The pass: written by the caller before it opens the ticket.
-    TRowPlan CurrentPlan;
-    const TRowBody* CurrentBody = nullptr;
-    std::atomic<unsigned long long> Ticket{0};
-    std::atomic<int> NextChunk{0};
-    std::atomic<int> ChunksDone{0};
-    std::atomic<int> ActiveWorkers{0};
-    std::mutex FailureMutex;
-    std::exception_ptr Failure;
-    // Sleeping workers.
-    std::mutex SleepMutex;
-    std::condition_variable WorkReady;
-    std::atomic<int> Sleepers{0};
-    std::atomic<bool> Stop{false};
-    std::vector<std::thread> Workers;
+    std::mutex Mutex;
+    int FailedChunk = INT_MAX;
+    std::exception_ptr FirstError;
 };
+
+void RunChunk(const TRowPlan& Plan, const TRowBody& Body, int Chunk, TFirstFailure& Failure)
+{
+    const bool WasInside = InsideChunk;
+    InsideChunk = true;
+    try {
+        Body(Chunk, FirstRowOf(Plan, Chunk), FirstRowOf(Plan, Chunk + 1));
+    } catch (...) {
+        Failure.Record(Chunk, std::current_exception());
+    }
+    InsideChunk = WasInside;
+}
+
+// ------------------------------------------------------------ thread caps
+
+// A cap held by this unit for the whole process; replaced, never destroyed
+// while a pass may read it. Guarded by CapsMutex.
+std::mutex CapsMutex;
+tbb::global_control* UserCap = nullptr;
+tbb::global_control* AddressSpaceCap = nullptr;
+std::size_t AddressSpaceCapThreads = 0;
+
+// The new cap is in force before the old one goes, and a cap that cannot be
+// made leaves the old one in force.
+void ReplaceCap(tbb::global_control*& Cap, std::size_t Threads)
+{
+    tbb::global_control* Fresh =
+        Threads > 0 ? new tbb::global_control(tbb::global_control::max_allowed_parallelism, Threads) : nullptr;
+    delete Cap;
+    Cap = Fresh;
+}
+
+// The bytes of address space the process uses now (the first field of
+// /proc/self/statm, in pages), or 0 if it cannot be told. No allocation.
+std::size_t AddressSpaceInUse()
+{
+    const int File = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (File < 0)
+        return 0;
+    char Text[64] = {};
+    const ssize_t Read = ::read(File, Text, sizeof(Text) - 1);
+    ::close(File);
+    if (Read <= 0)
+        return 0;
+    const unsigned long long Pages = std::strtoull(Text, nullptr, 10);
+    return std::size_t(Pages) * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// A worker that cannot be started ends the program inside oneTBB (its
+// threads start one another, and a failure there cannot be caught). So under
+// an address-space limit the pool may use only as many workers as half the
+// room left holds, each costed as its stack plus the 64 MiB malloc arena its
+// first allocation may reserve; the other half stays for pictures. Workers
+// already started have taken their room, so the cap falls as memory fills
+// (started workers beyond it sleep), and without room for one worker the
+// passes run on the calling thread. Called before anything that may start
+// workers; one system call when there is no limit.
+void CapForAddressSpace()
+{
+    rlimit Limit{};
+    const bool Limited = ::getrlimit(RLIMIT_AS, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY;
+    std::size_t Threads = 0; // no cap
+    if (Limited) {
+        const std::size_t InUse = AddressSpaceInUse();
+        const std::size_t Room = Limit.rlim_cur > InUse ? std::size_t(Limit.rlim_cur) - InUse : 0;
+        const std::size_t Stack =
+            tbb::global_control::active_value(tbb::global_control::thread_stack_size);
+        const std::size_t PerWorker = Stack + (std::size_t(65) << 20);
+        Threads = 1 + Room / 2 / PerWorker;
+    }
+    std::lock_guard<std::mutex> Lock(CapsMutex);
+    if (Threads != AddressSpaceCapThreads) {
+        ReplaceCap(AddressSpaceCap, Threads);
+        AddressSpaceCapThreads = Threads;
+    }
+}
+
+// ------------------------------------------------------------ waking
+
+// Bumped at the start of every pass on the pool: a worker kept awake by
+// WakeWorkers then goes back to taking chunks.
+std::atomic<unsigned> PassEpoch{0};
+// The end of the waking spell, in TClock ticks since its epoch.
+std::atomic<long long> AwakeUntil{0};
+// Tasks that keep a worker awake, queued or running.
+std::atomic<int> AwakeTasks{0};
+
+long long Now()
+{
+    return TClock::now().time_since_epoch().count();
+}
+
+void StayAwake(unsigned Epoch)
+{
+    while (PassEpoch.load(std::memory_order_relaxed) == Epoch &&
+           Now() < AwakeUntil.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    AwakeTasks.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Queues one task per worker that is not already kept awake. The tasks run
+// on the workers; the calling thread only hands them over.
+void KeepWorkersAwake()
+{
+    const int Wanted = WorkerThreads() - 1;
+    const unsigned Epoch = PassEpoch.load(std::memory_order_relaxed);
+    for (int Have = AwakeTasks.load(std::memory_order_relaxed); Have < Wanted; ++Have) {
+        AwakeTasks.fetch_add(1, std::memory_order_relaxed);
+        try {
+            tbb::this_task_arena::enqueue([Epoch] { StayAwake(Epoch); });
+        } catch (...) {
+            AwakeTasks.fetch_sub(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
+// ------------------------------------------------------------ running
+
+void RunOnCallingThread(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failure)
+{
+    for (int Chunk = 0; Chunk < Plan.Chunks; ++Chunk)
+        RunChunk(Plan, Body, Chunk, Failure);
+}
+
+void RunOnPool(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failure)
+{
+    // Edges the sanitizers can see (oneTBB's own hand-over is not
+    // instrumented): whatever the caller wrote before the pass happens before
+    // every chunk, and every chunk happens before the caller goes on.
+    std::atomic<int> Started{0};
+    std::atomic<int> Ended{0};
+    std::vector<unsigned char> Ran; // by chunk: 1 once it has run
+    try {
+        Ran.assign(std::size_t(Plan.Chunks), 0);
+        Started.store(1, std::memory_order_release);
+        PassEpoch.fetch_add(1, std::memory_order_relaxed);
+        tbb::parallel_for(
+            tbb::blocked_range<int>(0, Plan.Chunks, 1),
+            [&](const tbb::blocked_range<int>& Range) {
+                (void)Started.load(std::memory_order_acquire);
+                for (int Chunk = Range.begin(); Chunk != Range.end(); ++Chunk) {
+                    RunChunk(Plan, Body, Chunk, Failure);
+                    Ran[std::size_t(Chunk)] = 1;
+                }
+                Ended.fetch_add(1, std::memory_order_release);
+            },
+            tbb::simple_partitioner());
+    } catch (...) {
+        // Only the pool itself throws here (chunks keep their exceptions):
+        // it could not run the pass, so the rest runs on this thread. TBB
+        // rethrows only once no task of the pass is running.
+        (void)Ended.load(std::memory_order_acquire);
+        for (int Chunk = 0; Chunk < Plan.Chunks; ++Chunk)
+            if (Ran.empty() || !Ran[std::size_t(Chunk)])
+                RunChunk(Plan, Body, Chunk, Failure);
+    }
+    (void)Ended.load(std::memory_order_acquire);
+    if (Now() < AwakeUntil.load(std::memory_order_relaxed))
+        KeepWorkersAwake();
+}
 
 } // namespace
 
@@ -185,28 +242,85 @@ TRowPlan PlanRows(int Rows, std::size_t BytesPerRow)
     if (Rows <= 0)
         return {0, 0};
     const std::size_t Total = std::size_t(Rows) * BytesPerRow;
-    std::size_t Chunks = Total / BytesPerChunk;
-    // A nested pass, started from inside a chunk, stays on its thread.
-    if (Chunks <= 1 || OnWorkerThread)
+    if (Total < SerialBelowBytes || InsideChunk)
         return {Rows, 1};
-    Chunks = std::min<std::size_t>(Chunks, std::size_t(TWorkerPool::Instance().Size()));
-    Chunks = std::min<std::size_t>(Chunks, std::size_t(Rows));
-    return {Rows, int(Chunks)};
+    const std::size_t Chunks = std::min({Total / MinChunkBytes, std::size_t(MaxChunks), std::size_t(Rows)});
+    return {Rows, int(std::max<std::size_t>(Chunks, 1))};
 }
 
 void RunRows(const TRowPlan& Plan, const TRowBody& Body)
 {
     if (Plan.Chunks <= 0)
         return;
-    if (Plan.Chunks > 1 && !OnWorkerThread && TWorkerPool::Instance().TryRun(Plan, Body))
-        return;
-    for (int Chunk = 0; Chunk < Plan.Chunks; ++Chunk)
-        RunChunk(Plan, Body, Chunk);
+    TFirstFailure Failure;
+    if (Plan.Chunks == 1 || InsideChunk) {
+        RunOnCallingThread(Plan, Body, Failure);
+    } else {
+        try {
+            CapForAddressSpace();
+        } catch (...) {
+            // Without the cap, starting workers could end the program.
+            RunOnCallingThread(Plan, Body, Failure);
+            Failure.RethrowIfAny();
+            return;
+        }
+        if (WorkerThreads() <= 1)
+            RunOnCallingThread(Plan, Body, Failure);
+        else
+            RunOnPool(Plan, Body, Failure);
+    }
+    Failure.RethrowIfAny();
 }
 
 void ForEachRowChunk(int Rows, std::size_t BytesPerRow, const std::function<void(int, int)>& Body)
 {
     RunRows(PlanRows(Rows, BytesPerRow), [&](int, int First, int End) { Body(First, End); });
+}
+
+int WorkerThreads()
+{
+    const std::size_t Allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+    const int InArena = tbb::this_task_arena::max_concurrency();
+    return std::max(1, std::min(int(std::min<std::size_t>(Allowed, INT_MAX)), InArena));
+}
+
+void SetWorkerLimit(int Threads)
+{
+    std::lock_guard<std::mutex> Lock(CapsMutex);
+    ReplaceCap(UserCap, Threads > 0 ? std::size_t(Threads) : 0);
+}
+
+struct TWorkerLimit::TControl {
+    explicit TControl(int Threads)
+        : Cap(tbb::global_control::max_allowed_parallelism, std::size_t(std::max(1, Threads)))
+    {
+    }
+    tbb::global_control Cap;
+};
+
+TWorkerLimit::TWorkerLimit(int Threads) : Control(std::make_unique<TControl>(Threads)) {}
+
+TWorkerLimit::~TWorkerLimit() = default;
+
+void WakeWorkers() noexcept
+{
+    // A chunk's thread is at work already, and the pass it belongs to keeps
+    // the others busy.
+    if (InsideChunk)
+        return;
+    try {
+        CapForAddressSpace();
+        if (WorkerThreads() <= 1)
+            return;
+        const long long Until =
+            Now() + std::chrono::duration_cast<TClock::duration>(AwakeSpell).count();
+        long long Was = AwakeUntil.load(std::memory_order_relaxed);
+        while (Was < Until && !AwakeUntil.compare_exchange_weak(Was, Until, std::memory_order_relaxed)) {
+        }
+        KeepWorkersAwake();
+    } catch (...) {
+        // Only advice: a pool that cannot be woken starts when the pass comes.
+    }
 }
 
 } // namespace velk

@@ -2,6 +2,7 @@
 
 #include "engine/GR32_VelkCommonLib.h"
 #include "io/CurveFile.h"
+#include "platform/ParallelRows.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
@@ -919,6 +920,7 @@ void TfrmVelkCurves::ApplyPointerStep(const TPointerStep& Step)
 
 void TfrmVelkCurves::img32GraphMouseDown(int X, int Y)
 {
+    velk::WakeWorkers(); // the release maps the picture: have the workers running by then
     if (!CurvesTool)
         return;
     Guarded(this, [&] {
@@ -1051,6 +1053,7 @@ void TfrmVelkCurves::NumberEntered(QSpinBox* Box)
 
 bool TfrmVelkCurves::GraphKeyPress(int Key, Qt::KeyboardModifiers Modifiers, bool AutoRepeat)
 {
+    velk::WakeWorkers(); // a key step may end in the preview step: have the workers running by then
     if (!CurvesTool || ButtonHeld)
         return false;
     if (Modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
