@@ -43,9 +43,13 @@ namespace {
 // Large pictures come straight from the kernel: the pages are zero without a
 // pass over them, and aligned to 2 MiB so that transparent huge pages can back
 // them, which makes the first touch of a fresh 100 MB picture several times
-// cheaper than with 4 KiB pages. Smaller ones come from malloc, which reuses
-// freed memory: zeroing that again costs less than faulting in fresh pages.
-constexpr std::size_t LargeAllocation = std::size_t(32) << 20;
+// cheaper than with 4 KiB pages. Memory goes back to the system when freed:
+// copies that share pixels come and go at the pace of the user's edits, and
+// from malloc, once its threshold has risen to their size, they left holes
+// in the heap that stayed resident. Small ones (icons, the graph, the bars)
+// come from malloc, which reuses freed memory: zeroing that again costs less
+// than faulting in fresh pages.
+constexpr std::size_t LargeAllocation = std::size_t(1) << 20;
 constexpr std::size_t HugePage = std::size_t(1) << 21;
 
 TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
@@ -82,9 +86,7 @@ TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
     return reinterpret_cast<TColor32*>(Aligned);
 }
 
-} // namespace
-
-void detail::FreePixels::operator()(TColor32* P) const
+void FreePixels(TColor32* P, std::size_t Bytes)
 {
     if (!P)
         return;
@@ -94,13 +96,65 @@ void detail::FreePixels::operator()(TColor32* P) const
         munmap(P, (Bytes + 4095) & ~std::size_t(4095));
 }
 
+// A store of Bytes bytes, freed again if the bookkeeping cannot be made.
+detail::TPixelStore* NewStore(std::size_t Bytes, bool Zeroed)
+{
+    TColor32* Bits = AllocatePixels(Bytes, Zeroed);
+    try {
+        return new detail::TPixelStore{Bits, Bytes, 1};
+    } catch (...) {
+        FreePixels(Bits, Bytes);
+        throw;
+    }
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- the bitmap
 
 TBitmap32::TBitmap32() = default;
 
 TBitmap32::TBitmap32(int Width, int Height) { SetSize(Width, Height); }
 
-TBitmap32::~TBitmap32() = default;
+TBitmap32::~TBitmap32() { ReleaseStore(); }
+
+void TBitmap32::ReleaseStore()
+{
+    detail::TPixelStore* Store = FStore;
+    FStore = nullptr;
+    FBits = nullptr;
+    if (Store && --Store->Sharers == 0) {
+        FreePixels(Store->Bits, Store->Bytes);
+        delete Store;
+    }
+}
+
+bool TBitmap32::SharesPixelsWith(const TBitmap32& Other) const
+{
+    return FStore && FStore == Other.FStore;
+}
+
+// The copy is made before the shared store is let go, so that a failed
+// allocation leaves this bitmap sharing as before.
+TColor32* TBitmap32::Unshare(bool Copied)
+{
+    detail::TPixelStore* Own = NewStore(FStore->Bytes, false);
+    if (Copied) {
+        const TColor32* From = FStore->Bits;
+        TColor32* To = Own->Bits;
+        const std::size_t RowBytes = std::size_t(FWidth) * sizeof(TColor32);
+        ForEachRowChunk(FHeight, RowBytes * 2, [&](int First, int End) {
+            std::memcpy(To + std::size_t(First) * FWidth, From + std::size_t(First) * FWidth,
+                        std::size_t(End - First) * RowBytes);
+        });
+    }
+    ReleaseStore();
+    FStore = Own;
+    FBits = Own->Bits;
+    return FBits;
+}
+
+TColor32* TBitmap32::BitsForOverwrite() { return Shared() ? Unshare(false) : FBits; }
 
 bool TBitmap32::Reallocate(int NewWidth, int NewHeight, bool Zeroed)
 {
@@ -114,10 +168,10 @@ bool TBitmap32::Reallocate(int NewWidth, int NewHeight, bool Zeroed)
     // Allocate before anything changes, so that a failed allocation leaves
     // the bitmap as it was.
     const std::size_t Bytes = Count * sizeof(TColor32);
-    std::unique_ptr<TColor32[], detail::FreePixels> Fresh(
-        Count ? AllocatePixels(Bytes, Zeroed) : nullptr, detail::FreePixels{Bytes});
-    FPixels = std::move(Fresh);
-    FBits = FPixels.get();
+    detail::TPixelStore* Fresh = Count ? NewStore(Bytes, Zeroed) : nullptr;
+    ReleaseStore();
+    FStore = Fresh;
+    FBits = Fresh ? Fresh->Bits : nullptr;
     FWidth = NewWidth;
     FHeight = NewHeight;
     return true;
@@ -143,13 +197,20 @@ void TBitmap32::Assign(const TBitmap32& Source)
 {
     if (&Source == this)
         return;
-    // Every pixel is overwritten below, so fresh memory need not be zeroed.
-    if (Reallocate(Source.FWidth, Source.FHeight, false))
+    // Sharing needs no memory, so nothing below can fail. A source 0 wide
+    // and some rows high has no store: the size alone is taken over.
+    const bool Resized = Source.FWidth != FWidth || Source.FHeight != FHeight;
+    if (Source.FStore != FStore) {
+        if (Source.FStore)
+            ++Source.FStore->Sharers;
+        ReleaseStore();
+        FStore = Source.FStore;
+        FBits = Source.FBits;
+    }
+    FWidth = Source.FWidth;
+    FHeight = Source.FHeight;
+    if (Resized)
         OnResize.Notify();
-    const std::size_t RowBytes = std::size_t(FWidth) * sizeof(TColor32);
-    ForEachRowChunk(FHeight, RowBytes, [&](int First, int End) {
-        std::memcpy(ScanLine(First), Source.ScanLine(First), std::size_t(End - First) * RowBytes);
-    });
     Changed();
 }
 
@@ -158,10 +219,12 @@ void TBitmap32::TakePixels(TBitmap32& Source)
     if (&Source == this)
         return;
     const bool Resized = Source.FWidth != FWidth || Source.FHeight != FHeight;
-    FPixels = std::move(Source.FPixels);
-    FBits = FPixels.get();
+    ReleaseStore();
+    FStore = Source.FStore;
+    FBits = Source.FBits;
     FWidth = Source.FWidth;
     FHeight = Source.FHeight;
+    Source.FStore = nullptr;
     Source.FBits = nullptr;
     Source.FWidth = Source.FHeight = 0;
     if (Resized)
@@ -180,10 +243,15 @@ void TBitmap32::Draw(int X, int Y, const TBitmap32& Source)
     const long long Bottom = std::min<long long>((long long)Y + Source.FHeight, FHeight);
     if (Left < Right && Top < Bottom) {
         const std::size_t SpanBytes = std::size_t(Right - Left) * sizeof(TColor32);
+        // A block over the whole bitmap leaves nothing of the old pixels to copy.
+        const bool Whole = Left == 0 && Top == 0 && Right == FWidth && Bottom == FHeight;
+        const TColor32* From = Source.Bits();
+        TColor32* To = Whole ? BitsForOverwrite() : Bits();
+        const std::size_t ToWidth = std::size_t(FWidth), FromWidth = std::size_t(Source.FWidth);
         ForEachRowChunk(int(Bottom - Top), SpanBytes, [&](int First, int End) {
             for (long long Row = Top + First; Row < Top + End; ++Row)
-                std::memcpy(ScanLine(int(Row)) + Left, Source.ScanLine(int(Row - Y)) + (Left - X),
-                            SpanBytes);
+                std::memcpy(To + std::size_t(Row) * ToWidth + Left,
+                            From + std::size_t(Row - Y) * FromWidth + (Left - X), SpanBytes);
         });
     }
     Changed();
@@ -191,7 +259,7 @@ void TBitmap32::Draw(int X, int Y, const TBitmap32& Source)
 
 void TBitmap32::Clear(TColor32 Color)
 {
-    std::fill_n(FBits, PixelCount(), Color);
+    std::fill_n(BitsForOverwrite(), PixelCount(), Color);
     Changed();
 }
 

@@ -54,7 +54,7 @@ void TImage32::paintEvent(QPaintEvent* Event)
     // Format_RGB32 is the $AARRGGBB layout with the top byte required to be
     // $FF; setting it here makes the copy opaque whatever alpha the pixels carry.
     for (int Row = 0; Row < Area.height(); ++Row) {
-        const TColor32* Source = FBitmap.ScanLine(Area.top() + Row) + Area.left();
+        const TColor32* Source = std::as_const(FBitmap).ScanLine(Area.top() + Row) + Area.left();
         auto* Target = reinterpret_cast<std::uint32_t*>(Exposed.scanLine(Row));
         for (int Column = 0; Column < Area.width(); ++Column)
             Target[Column] = Source[Column] | 0xFF000000u;
