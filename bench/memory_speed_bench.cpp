@@ -11,6 +11,7 @@
 // The baselines split the rows with the same row runner as the passes.
 #include "bench/bench_pictures.h"
 #include "bench/idle_timing.h"
+#include "bench/memory_baselines.h"
 #include "imaging/GR32_VelkHistogramLib.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "platform/ParallelRows.h"
@@ -26,24 +27,10 @@ namespace {
 using velk::TBitmap32;
 using velk::TColor32;
 
-const TBitmap32& PictureOf(const benchmark::State& State)
-{
-    return velk::bench::NoisePicture(int(State.range(0)), int(State.range(1)));
-}
+using velk::bench::PictureOf;
 
-std::size_t RowBytes(const TBitmap32& B) { return std::size_t(B.Width()) * sizeof(TColor32); }
-
-void CountBytes(benchmark::State& State, const TBitmap32& B)
-{
-    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(B.PixelCount() * 4));
-}
-
-// A destination of the picture's size with every page already touched.
-void PrepareTarget(const TBitmap32& Source, TBitmap32& Target)
-{
-    Target.SetSize(Source.Width(), Source.Height());
-    std::memset(Target.Bits(), 1, Target.PixelCount() * sizeof(TColor32));
-}
+using velk::bench::CountBytes;
+using velk::bench::PrepareTarget;
 
 velk::TVelkLut EditedLut()
 {
@@ -60,51 +47,6 @@ velk::TVelkLut EditedLut()
     return Lut;
 }
 
-// Sums 64-bit words, which the compiler turns into an SSE2 pass at memory speed.
-std::uint64_t SumWords(const TColor32* First, std::size_t Bytes)
-{
-    const auto* Words = reinterpret_cast<const std::uint64_t*>(First);
-    std::uint64_t Sum = 0;
-    for (std::size_t I = 0; I < Bytes / 8; ++I)
-        Sum += Words[I];
-    return Sum;
-}
-
-void BM_Baseline_MemcpyAllThreads(benchmark::State& State)
-{
-    const TBitmap32& Source = PictureOf(State);
-    TBitmap32 Target;
-    PrepareTarget(Source, Target);
-    const TColor32* From = Source.Bits();
-    TColor32* To = Target.Bits();
-    const std::size_t Row = RowBytes(Source);
-    for (auto _ : State)
-        velk::bench::TimeIdle(State, [&] {
-            velk::ForEachRowChunk(Source.Height(), Row * 2, [&](int First, int End) {
-                std::memcpy(To + std::size_t(First) * Source.Width(), From + std::size_t(First) * Source.Width(),
-                            std::size_t(End - First) * Row);
-            });
-        });
-    CountBytes(State, Source);
-}
-
-void BM_Baseline_ReadPassAllThreads(benchmark::State& State)
-{
-    const TBitmap32& Source = PictureOf(State);
-    const velk::TRowPlan Plan = velk::PlanRows(Source.Height(), RowBytes(Source));
-    std::vector<std::uint64_t> Sums(std::size_t(Plan.Chunks));
-    const TColor32* Pixels = Source.Bits();
-    for (auto _ : State)
-        velk::bench::TimeIdle(State, [&] {
-            velk::RunRows(Plan, [&](int Chunk, int First, int End) {
-                Sums[std::size_t(Chunk)] = SumWords(Pixels + std::size_t(First) * Source.Width(),
-                                                    std::size_t(End - First) * RowBytes(Source));
-            });
-        });
-    benchmark::DoNotOptimize(Sums.data());
-    CountBytes(State, Source);
-}
-
 void BM_ApplyLut(benchmark::State& State)
 {
     const TBitmap32& Source = PictureOf(State);
@@ -117,7 +59,8 @@ void BM_ApplyLut(benchmark::State& State)
 }
 
 // The preview at a release: it shares its pixels with the view, so the pass
-// writes into fresh memory (whose first touch it pays) and copies nothing.
+// writes into other memory and copies nothing; from the second release of a
+// showing on, that is the memory the view let go of at the release before.
 void BM_ApplyLutIntoSharedPreview(benchmark::State& State)
 {
     const TBitmap32& Source = PictureOf(State);
@@ -126,6 +69,23 @@ void BM_ApplyLutIntoSharedPreview(benchmark::State& State)
     PrepareTarget(Source, Preview);
     for (auto _ : State) {
         View.Assign(Preview);
+        velk::bench::TimeIdle(State, [&] { velk::ApplyLut(Lut, Source, Preview); });
+    }
+    CountBytes(State, Source);
+}
+
+// The first release of a showing: the preview shares the document's pixels
+// and no freed picture of its size is at hand, so the pass touches fresh
+// memory, whose pages the kernel zeroes first.
+void BM_ApplyLutIntoSharedPreviewFreshMemory(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    const velk::TVelkLut Lut = EditedLut();
+    TBitmap32 Preview, View;
+    PrepareTarget(Source, Preview);
+    for (auto _ : State) {
+        View.Assign(Preview);
+        velk::ReleaseSparePixelMemory();
         velk::bench::TimeIdle(State, [&] { velk::ApplyLut(Lut, Source, Preview); });
     }
     CountBytes(State, Source);
@@ -141,10 +101,13 @@ void BM_HistogramCalculate(benchmark::State& State)
     CountBytes(State, Source);
 }
 
+using velk::bench::BM_Baseline_MemcpyAllThreads;
+using velk::bench::BM_Baseline_ReadPassAllThreads;
 BENCHMARK(BM_Baseline_MemcpyAllThreads)->Apply(velk::bench::IdleSizes);
 BENCHMARK(BM_Baseline_ReadPassAllThreads)->Apply(velk::bench::IdleSizes);
 BENCHMARK(BM_ApplyLut)->Apply(velk::bench::IdleSizes);
 BENCHMARK(BM_ApplyLutIntoSharedPreview)->Apply(velk::bench::IdleSizes);
+BENCHMARK(BM_ApplyLutIntoSharedPreviewFreshMemory)->Apply(velk::bench::IdleSizes);
 BENCHMARK(BM_HistogramCalculate)->Apply(velk::bench::IdleSizes);
 
 } // namespace

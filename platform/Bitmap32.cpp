@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -57,6 +58,58 @@ constexpr std::size_t HugePage = std::size_t(1) << 21;
 // pages, and its fresh memory took three times as long to fill).
 std::size_t MappedBytes(std::size_t Bytes) { return (Bytes + HugePage - 1) & ~(HugePage - 1); }
 
+// One freed large mapping kept for the next picture of its size that will be
+// overwritten whole. At a release the preview, shared with the view, needs
+// new memory, and the view then lets go of the last preview's: taking that
+// instead of a fresh mapping spares the kernel's zeroing of every page,
+// which cost more than the pass itself. Bitmaps on several threads may
+// allocate at once, hence the lock.
+struct TSpareMapping {
+    std::mutex Lock;
+    void* Bits = nullptr;
+    std::size_t Mapped = 0;
+    ~TSpareMapping()
+    {
+        if (Bits)
+            munmap(Bits, Mapped);
+    }
+};
+
+TSpareMapping& Spare()
+{
+    static TSpareMapping Mapping;
+    return Mapping;
+}
+
+void* TakeSpare(std::size_t Mapped)
+{
+    TSpareMapping& S = Spare();
+    const std::lock_guard<std::mutex> Guard(S.Lock);
+    if (!S.Bits || S.Mapped != Mapped)
+        return nullptr;
+    void* Bits = S.Bits;
+    S.Bits = nullptr;
+    S.Mapped = 0;
+    return Bits;
+}
+
+// Keeps the newest freed mapping; the one kept before goes back to the system.
+void KeepSpare(void* Bits, std::size_t Mapped)
+{
+    TSpareMapping& S = Spare();
+    void* Older = nullptr;
+    std::size_t OlderMapped = 0;
+    {
+        const std::lock_guard<std::mutex> Guard(S.Lock);
+        Older = S.Bits;
+        OlderMapped = S.Mapped;
+        S.Bits = Bits;
+        S.Mapped = Mapped;
+    }
+    if (Older)
+        munmap(Older, OlderMapped);
+}
+
 TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
 {
     if (Bytes < LargeAllocation) {
@@ -72,6 +125,9 @@ TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
         return static_cast<TColor32*>(P);
     }
     const std::size_t Kept = MappedBytes(Bytes);
+    if (!Zeroed)
+        if (void* Reused = TakeSpare(Kept))
+            return static_cast<TColor32*>(Reused);
     const std::size_t Mapped = Kept + HugePage;
     void* Raw = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (Raw == MAP_FAILED)
@@ -97,7 +153,7 @@ void FreePixels(TColor32* P, std::size_t Bytes)
     if (Bytes < LargeAllocation)
         std::free(P);
     else
-        munmap(P, MappedBytes(Bytes));
+        KeepSpare(P, MappedBytes(Bytes));
 }
 
 // A store of Bytes bytes, freed again if the bookkeeping cannot be made.
@@ -113,6 +169,20 @@ detail::TPixelStore* NewStore(std::size_t Bytes, bool Zeroed)
 }
 
 } // namespace
+
+void ReleaseSparePixelMemory()
+{
+    TSpareMapping& S = Spare();
+    void* Bits = nullptr;
+    std::size_t Mapped = 0;
+    {
+        const std::lock_guard<std::mutex> Guard(S.Lock);
+        std::swap(Bits, S.Bits);
+        std::swap(Mapped, S.Mapped);
+    }
+    if (Bits)
+        munmap(Bits, Mapped);
+}
 
 // ---------------------------------------------------------------- the bitmap
 
