@@ -265,6 +265,47 @@ TEST(CopyOnWrite, ADecodedPictureSharesWithItsCopiesUntilWritten)
     EXPECT_TRUE(SameBitmap(*Decoded, *Again));
 }
 
+// The memory of a freed large picture serves the next one of its size that
+// is overwritten whole, and only such a one: a picture sized with SetSize
+// still starts all zero.
+TEST(SparePixelMemory, ServesOnlyPicturesThatAreOverwrittenWhole)
+{
+    constexpr int W = 1200, H = 300; // over the size that comes from mmap
+    const TColor32* Freed = nullptr;
+    {
+        TBitmap32 Old(W, H);
+        Old.Clear(0xFFFFFFFF);
+        Freed = static_cast<const TBitmap32&>(Old).Bits();
+    }
+    TBitmap32 Zeroed(W, H);
+    for (int Y = 0; Y < H; Y += 37)
+        for (int X = 0; X < W; X += 41)
+            ASSERT_EQ(Zeroed.Pixel(X, Y), 0u);
+    TBitmap32 Overwritten;
+    Overwritten.SetSizeForOverwrite(W, H);
+    EXPECT_EQ(static_cast<const TBitmap32&>(Overwritten).Bits(), Freed);
+    ReleaseSparePixelMemory();
+}
+
+// A picture still held by a copy is never handed out again.
+TEST(SparePixelMemory, NeverHoldsPixelsThatACopyStillShares)
+{
+    constexpr int W = 1200, H = 300;
+    TBitmap32 Copy;
+    {
+        TBitmap32 Original(W, H);
+        FillPattern(Original);
+        Copy.Assign(Original);
+    }
+    TBitmap32 Expected(W, H);
+    Expected.Draw(0, 0, Copy);
+    TBitmap32 Other;
+    Other.SetSizeForOverwrite(W, H);
+    std::fill_n(Other.Bits(), Other.PixelCount(), 0u);
+    EXPECT_TRUE(SameBitmap(Expected, Copy));
+    ReleaseSparePixelMemory();
+}
+
 TEST(CopyOnWrite, EmptyBitmapsShareNothing)
 {
     TBitmap32 A, B;
