@@ -73,9 +73,7 @@ void BM_Baseline_HugePageLimit(benchmark::State& State)
     const std::string& Path = FileOf(State);
     const int Width = int(State.range(0)), Height = int(State.range(1));
     for (auto _ : State) {
-        std::unique_ptr<THugePageBuffer> Bytes;
-        velk::TBitmap32 Picture;
-        velk::ReleaseSparePixelMemory();
+        std::unique_ptr<THugePageBuffer> Bytes, Picture;
         velk::bench::TimeIdle(State, [&] {
             const int Fd = open(Path.c_str(), O_RDONLY);
             struct stat Info {};
@@ -90,12 +88,11 @@ void BM_Baseline_HugePageLimit(benchmark::State& State)
                 Done += std::size_t(Got);
             }
             close(Fd);
-            Picture.SetSizeForOverwrite(Width, Height);
-            velk::TColor32* Pixels = Picture.Bits();
             const std::size_t Row = std::size_t(Width) * sizeof(velk::TColor32);
+            Picture = std::make_unique<THugePageBuffer>(Row * std::size_t(Height));
+            std::uint8_t* Pixels = Picture->Data;
             velk::ForEachRowChunk(Height, Row * 2, [&](int First, int End) {
-                std::memset(Pixels + std::size_t(First) * std::size_t(Width), Bytes->Data[54],
-                            std::size_t(End - First) * Row);
+                std::memset(Pixels + std::size_t(First) * Row, Bytes->Data[54], std::size_t(End - First) * Row);
             });
         });
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <new>
 
@@ -62,52 +63,82 @@ std::size_t MappedBytes(std::size_t Bytes) { return (Bytes + HugePage - 1) & ~(H
 // overwritten whole. At a release the preview, shared with the view, needs
 // new memory, and the view then lets go of the last preview's: taking that
 // instead of a fresh mapping spares the kernel's zeroing of every page,
-// which cost more than the pass itself. Bitmaps on several threads may
-// allocate at once, hence the lock.
-struct TSpareMapping {
+// which cost more than the pass itself. The spare is kept only while a
+// picture of its size is in use (the document of an editing session), so an
+// idle program holds no picture it does not show. Bitmaps on several
+// threads may allocate at once, hence the lock.
+struct TMappings {
     std::mutex Lock;
-    void* Bits = nullptr;
-    std::size_t Mapped = 0;
-    ~TSpareMapping()
+    std::map<std::size_t, int> Live; // mapped size -> mappings in use
+    void* Spare = nullptr;
+    std::size_t SpareSize = 0;
+    ~TMappings()
     {
-        if (Bits)
-            munmap(Bits, Mapped);
+        if (Spare)
+            munmap(Spare, SpareSize);
     }
 };
 
-TSpareMapping& Spare()
+TMappings& Mappings()
 {
-    static TSpareMapping Mapping;
-    return Mapping;
+    static TMappings M;
+    return M;
 }
 
+// The spare of that size, counted as in use; null when there is none.
 void* TakeSpare(std::size_t Mapped)
 {
-    TSpareMapping& S = Spare();
-    const std::lock_guard<std::mutex> Guard(S.Lock);
-    if (!S.Bits || S.Mapped != Mapped)
+    TMappings& M = Mappings();
+    const std::lock_guard<std::mutex> Guard(M.Lock);
+    if (!M.Spare || M.SpareSize != Mapped)
         return nullptr;
-    void* Bits = S.Bits;
-    S.Bits = nullptr;
-    S.Mapped = 0;
+    void* Bits = M.Spare;
+    M.Spare = nullptr;
+    M.SpareSize = 0;
+    ++M.Live[Mapped];
     return Bits;
 }
 
-// Keeps the newest freed mapping; the one kept before goes back to the system.
-void KeepSpare(void* Bits, std::size_t Mapped)
+void CountMapping(std::size_t Mapped)
 {
-    TSpareMapping& S = Spare();
-    void* Older = nullptr;
-    std::size_t OlderMapped = 0;
+    TMappings& M = Mappings();
+    const std::lock_guard<std::mutex> Guard(M.Lock);
+    ++M.Live[Mapped];
+}
+
+// A mapping no longer in use becomes the spare (the one kept before goes
+// back to the system) while another of its size is in use; else it goes
+// back, and a spare of its size with it.
+void EndMapping(void* Bits, std::size_t Mapped)
+{
+    TMappings& M = Mappings();
+    void* Unmapped[2] = {nullptr, nullptr};
+    std::size_t UnmappedSize[2] = {0, 0};
     {
-        const std::lock_guard<std::mutex> Guard(S.Lock);
-        Older = S.Bits;
-        OlderMapped = S.Mapped;
-        S.Bits = Bits;
-        S.Mapped = Mapped;
+        const std::lock_guard<std::mutex> Guard(M.Lock);
+        const auto In = M.Live.find(Mapped);
+        const bool SizeInUse = In != M.Live.end() && --In->second > 0;
+        if (In != M.Live.end() && In->second <= 0)
+            M.Live.erase(In);
+        if (SizeInUse) {
+            Unmapped[0] = M.Spare;
+            UnmappedSize[0] = M.SpareSize;
+            M.Spare = Bits;
+            M.SpareSize = Mapped;
+        } else {
+            Unmapped[0] = Bits;
+            UnmappedSize[0] = Mapped;
+            if (M.Spare && M.SpareSize == Mapped) {
+                Unmapped[1] = M.Spare;
+                UnmappedSize[1] = M.SpareSize;
+                M.Spare = nullptr;
+                M.SpareSize = 0;
+            }
+        }
     }
-    if (Older)
-        munmap(Older, OlderMapped);
+    for (int I = 0; I < 2; ++I)
+        if (Unmapped[I])
+            munmap(Unmapped[I], UnmappedSize[I]);
 }
 
 TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
@@ -143,6 +174,7 @@ TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
 #ifdef MADV_HUGEPAGE
     madvise(reinterpret_cast<void*>(Aligned), Kept, MADV_HUGEPAGE);
 #endif
+    CountMapping(Kept);
     return reinterpret_cast<TColor32*>(Aligned);
 }
 
@@ -153,7 +185,7 @@ void FreePixels(TColor32* P, std::size_t Bytes)
     if (Bytes < LargeAllocation)
         std::free(P);
     else
-        KeepSpare(P, MappedBytes(Bytes));
+        EndMapping(P, MappedBytes(Bytes));
 }
 
 // A store of Bytes bytes, freed again if the bookkeeping cannot be made.
@@ -172,13 +204,13 @@ detail::TPixelStore* NewStore(std::size_t Bytes, bool Zeroed)
 
 void ReleaseSparePixelMemory()
 {
-    TSpareMapping& S = Spare();
+    TMappings& M = Mappings();
     void* Bits = nullptr;
     std::size_t Mapped = 0;
     {
-        const std::lock_guard<std::mutex> Guard(S.Lock);
-        std::swap(Bits, S.Bits);
-        std::swap(Mapped, S.Mapped);
+        const std::lock_guard<std::mutex> Guard(M.Lock);
+        std::swap(Bits, M.Spare);
+        std::swap(Mapped, M.SpareSize);
     }
     if (Bits)
         munmap(Bits, Mapped);

@@ -75,12 +75,13 @@ struct TPixelStore {
 };
 } // namespace detail
 
-// The pixel memory of the last large bitmap freed (1 MiB and more) is kept
-// for the next one of its size whose every pixel will be written
-// (BitsForOverwrite, SetSizeForOverwrite, ApplyLut into a shared preview):
-// memory already in place is filled faster than fresh memory is touched the
-// first time. ReleaseSparePixelMemory gives it back to the system, for a
-// caller that has ended a session of edits.
+// The pixel memory of the last large bitmap freed (1 MiB and more) is kept,
+// while another bitmap of its size lives, for the next one of its size whose
+// every pixel will be written (BitsForOverwrite, SetSizeForOverwrite,
+// ApplyLut into a shared preview): memory already in place is filled faster
+// than fresh memory is touched the first time. ReleaseSparePixelMemory
+// gives it back to the system at once, for a caller that has ended a
+// session of edits.
 void ReleaseSparePixelMemory();
 
 class TBitmap32 {

@@ -265,12 +265,13 @@ TEST(CopyOnWrite, ADecodedPictureSharesWithItsCopiesUntilWritten)
     EXPECT_TRUE(SameBitmap(*Decoded, *Again));
 }
 
-// The memory of a freed large picture serves the next one of its size that
-// is overwritten whole, and only such a one: a picture sized with SetSize
-// still starts all zero.
+// While a picture of its size is in use, the memory of a freed large picture
+// serves the next one of that size that is overwritten whole, and only such
+// a one: a picture sized with SetSize still starts all zero.
 TEST(SparePixelMemory, ServesOnlyPicturesThatAreOverwrittenWhole)
 {
     constexpr int W = 1200, H = 300; // over the size that comes from mmap
+    const TBitmap32 Document(W, H);
     const TColor32* Freed = nullptr;
     {
         TBitmap32 Old(W, H);
