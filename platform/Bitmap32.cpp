@@ -72,17 +72,14 @@ struct TMappings {
     std::map<std::size_t, int> Live; // mapped size -> mappings in use
     void* Spare = nullptr;
     std::size_t SpareSize = 0;
-    ~TMappings()
-    {
-        if (Spare)
-            munmap(Spare, SpareSize);
-    }
 };
 
+// Never destroyed: bitmaps held in static objects are freed at exit after
+// any static of this unit could have been.
 TMappings& Mappings()
 {
-    static TMappings M;
-    return M;
+    static TMappings* M = new TMappings;
+    return *M;
 }
 
 // The spare of that size, counted as in use; null when there is none.
