@@ -110,8 +110,12 @@ void BM_PeakMemoryWithPhotoInDialog(benchmark::State& State)
     State.counters["limit_MiB"] = LimitMiB;
     State.counters["peak_per_picture"] = Peak / PictureMiB;
     State.counters["peak_over_start_per_picture"] = (Peak - AtStart) / PictureMiB;
+    // An error drops the counters from the report: the message carries the figures.
     if (Peak > LimitMiB)
-        State.SkipWithError("peak memory above 2.3 x the picture + 80 MiB");
+        State.SkipWithError(("peak memory " + std::to_string(Peak) + " MiB = " +
+                             std::to_string(Peak / PictureMiB) +
+                             " x the picture, above 2.3 x the picture + 80 MiB")
+                                .c_str());
 }
 
 void PeakSizes(benchmark::internal::Benchmark* B)
