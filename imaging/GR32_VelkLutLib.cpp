@@ -47,12 +47,15 @@ void MapRow(const TPlacedTables& Placed, const TColor32* Source, TColor32* Desti
     }
 }
 
-void MapRows(const TPlacedTables& Placed, const TBitmap32& Source, TBitmap32& Destination,
+// Rows of pictures Width pixels wide, through pointers fetched before the
+// pass: a bitmap's writable accessors are not for worker threads.
+void MapRows(const TPlacedTables& Placed, const TColor32* Source, TColor32* Destination, int Width,
              int FirstRow, int EndRow)
 {
-    const int Width = Source.Width();
-    for (int Y = FirstRow; Y < EndRow; ++Y)
-        MapRow(Placed, Source.ScanLine(Y), Destination.ScanLine(Y), Width);
+    for (int Y = FirstRow; Y < EndRow; ++Y) {
+        const std::size_t Offset = std::size_t(Y) * std::size_t(Width);
+        MapRow(Placed, Source + Offset, Destination + Offset, Width);
+    }
 }
 
 } // namespace
@@ -70,9 +73,15 @@ void ApplyLut(const TVelkLut& Lut, const TBitmap32& Source, TBitmap32& Destinati
     Destination.SetSize(Source.Width(), Source.Height());
     if (Source.Empty())
         return;
-    const std::size_t BytesPerRow = std::size_t(Source.Width()) * sizeof(TColor32) * 2;
+    // Every pixel is written: a destination that shares its pixels (with
+    // the source or another copy) gets fresh memory rather than a copy. The
+    // source's pixels stay alive meanwhile, held by their other sharers.
+    const TColor32* From = Source.Bits();
+    TColor32* To = Destination.BitsForOverwrite();
+    const int Width = Source.Width();
+    const std::size_t BytesPerRow = std::size_t(Width) * sizeof(TColor32) * 2;
     ForEachRowChunk(Source.Height(), BytesPerRow, [&](int FirstRow, int EndRow) {
-        MapRows(Placed, Source, Destination, FirstRow, EndRow);
+        MapRows(Placed, From, To, Width, FirstRow, EndRow);
     });
 }
 
@@ -83,7 +92,10 @@ void ApplyLutRows(const TVelkLut& Lut, const TBitmap32& Source, TBitmap32& Desti
     assert(FirstRow >= 0 && FirstRow <= EndRow && EndRow <= Source.Height());
     TPlacedTables Placed;
     PlaceTables(Lut, Placed);
-    MapRows(Placed, Source, Destination, FirstRow, EndRow);
+    // Rows outside the range keep their pixels: a shared destination is copied.
+    const TColor32* From = Source.Bits();
+    TColor32* To = Destination.Bits();
+    MapRows(Placed, From, To, Source.Width(), FirstRow, EndRow);
 }
 
 void BuildLut(TVelkLut& Lut, const TCurveSet& Curves, int N)

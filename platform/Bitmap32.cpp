@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -43,10 +45,98 @@ namespace {
 // Large pictures come straight from the kernel: the pages are zero without a
 // pass over them, and aligned to 2 MiB so that transparent huge pages can back
 // them, which makes the first touch of a fresh 100 MB picture several times
-// cheaper than with 4 KiB pages. Smaller ones come from malloc, which reuses
-// freed memory: zeroing that again costs less than faulting in fresh pages.
-constexpr std::size_t LargeAllocation = std::size_t(32) << 20;
+// cheaper than with 4 KiB pages. Memory goes back to the system when freed:
+// copies that share pixels come and go at the pace of the user's edits, and
+// from malloc, once its threshold has risen to their size, they left holes
+// in the heap that stayed resident. Small ones (icons, the graph, the bars)
+// come from malloc, which reuses freed memory: zeroing that again costs less
+// than faulting in fresh pages.
+constexpr std::size_t LargeAllocation = std::size_t(1) << 20;
 constexpr std::size_t HugePage = std::size_t(1) << 21;
+
+// Whole huge pages: a picture whose last 2 MiB were left to 4 KiB pages paid
+// for their faults at every first touch (a 1000 x 1000 picture is 1.9 huge
+// pages, and its fresh memory took three times as long to fill).
+std::size_t MappedBytes(std::size_t Bytes) { return (Bytes + HugePage - 1) & ~(HugePage - 1); }
+
+// One freed large mapping kept for the next picture of its size that will be
+// overwritten whole. At a release the preview, shared with the view, needs
+// new memory, and the view then lets go of the last preview's: taking that
+// instead of a fresh mapping spares the kernel's zeroing of every page,
+// which cost more than the pass itself. The spare is kept only while a
+// picture of its size is in use (the document of an editing session), so an
+// idle program holds no picture it does not show. Bitmaps on several
+// threads may allocate at once, hence the lock.
+struct TMappings {
+    std::mutex Lock;
+    std::map<std::size_t, int> Live; // mapped size -> mappings in use
+    void* Spare = nullptr;
+    std::size_t SpareSize = 0;
+};
+
+// Never destroyed: bitmaps held in static objects are freed at exit after
+// any static of this unit could have been.
+TMappings& Mappings()
+{
+    static TMappings* M = new TMappings;
+    return *M;
+}
+
+// The spare of that size, counted as in use; null when there is none.
+void* TakeSpare(std::size_t Mapped)
+{
+    TMappings& M = Mappings();
+    const std::lock_guard<std::mutex> Guard(M.Lock);
+    if (!M.Spare || M.SpareSize != Mapped)
+        return nullptr;
+    void* Bits = M.Spare;
+    M.Spare = nullptr;
+    M.SpareSize = 0;
+    ++M.Live[Mapped];
+    return Bits;
+}
+
+void CountMapping(std::size_t Mapped)
+{
+    TMappings& M = Mappings();
+    const std::lock_guard<std::mutex> Guard(M.Lock);
+    ++M.Live[Mapped];
+}
+
+// A mapping no longer in use becomes the spare (the one kept before goes
+// back to the system) while another of its size is in use; else it goes
+// back, and a spare of its size with it.
+void EndMapping(void* Bits, std::size_t Mapped)
+{
+    TMappings& M = Mappings();
+    void* Unmapped[2] = {nullptr, nullptr};
+    std::size_t UnmappedSize[2] = {0, 0};
+    {
+        const std::lock_guard<std::mutex> Guard(M.Lock);
+        const auto In = M.Live.find(Mapped);
+        const bool SizeInUse = In != M.Live.end() && --In->second > 0;
+        if (In != M.Live.end() && In->second <= 0)
+            M.Live.erase(In);
+        if (SizeInUse) {
+            Unmapped[0] = M.Spare;
+            UnmappedSize[0] = M.SpareSize;
+            M.Spare = Bits;
+            M.SpareSize = Mapped;
+        } else {
+            Unmapped[0] = Bits;
+            UnmappedSize[0] = Mapped;
+            if (M.Spare && M.SpareSize == Mapped) {
+                Unmapped[1] = M.Spare;
+                UnmappedSize[1] = M.SpareSize;
+                M.Spare = nullptr;
+                M.SpareSize = 0;
+            }
+        }
+    }
+    for (int I = 0; I < 2; ++I)
+        if (Unmapped[I])
+            munmap(Unmapped[I], UnmappedSize[I]);
+}
 
 TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
 {
@@ -62,15 +152,17 @@ TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
             std::memset(P, 0, Bytes);
         return static_cast<TColor32*>(P);
     }
-    const std::size_t Mapped = Bytes + HugePage;
+    const std::size_t Kept = MappedBytes(Bytes);
+    if (!Zeroed)
+        if (void* Reused = TakeSpare(Kept))
+            return static_cast<TColor32*>(Reused);
+    const std::size_t Mapped = Kept + HugePage;
     void* Raw = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (Raw == MAP_FAILED)
         throw std::bad_alloc();
-    // Trim the mapping to a 2 MiB aligned block of exactly Bytes (rounded up to a page).
+    // Trim the mapping to a 2 MiB aligned block of Kept bytes.
     const auto Start = reinterpret_cast<std::uintptr_t>(Raw);
     const std::uintptr_t Aligned = (Start + HugePage - 1) & ~(HugePage - 1);
-    const std::size_t Page = 4096;
-    const std::size_t Kept = (Bytes + Page - 1) & ~(Page - 1);
     if (Aligned > Start)
         munmap(Raw, Aligned - Start);
     const std::uintptr_t End = Start + Mapped;
@@ -79,19 +171,46 @@ TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
 #ifdef MADV_HUGEPAGE
     madvise(reinterpret_cast<void*>(Aligned), Kept, MADV_HUGEPAGE);
 #endif
+    CountMapping(Kept);
     return reinterpret_cast<TColor32*>(Aligned);
 }
 
-} // namespace
-
-void detail::FreePixels::operator()(TColor32* P) const
+void FreePixels(TColor32* P, std::size_t Bytes)
 {
     if (!P)
         return;
     if (Bytes < LargeAllocation)
         std::free(P);
     else
-        munmap(P, (Bytes + 4095) & ~std::size_t(4095));
+        EndMapping(P, MappedBytes(Bytes));
+}
+
+// A store of Bytes bytes, freed again if the bookkeeping cannot be made.
+detail::TPixelStore* NewStore(std::size_t Bytes, bool Zeroed)
+{
+    TColor32* Bits = AllocatePixels(Bytes, Zeroed);
+    try {
+        return new detail::TPixelStore{Bits, Bytes, 1};
+    } catch (...) {
+        FreePixels(Bits, Bytes);
+        throw;
+    }
+}
+
+} // namespace
+
+void ReleaseSparePixelMemory()
+{
+    TMappings& M = Mappings();
+    void* Bits = nullptr;
+    std::size_t Mapped = 0;
+    {
+        const std::lock_guard<std::mutex> Guard(M.Lock);
+        std::swap(Bits, M.Spare);
+        std::swap(Mapped, M.SpareSize);
+    }
+    if (Bits)
+        munmap(Bits, Mapped);
 }
 
 // ---------------------------------------------------------------- the bitmap
@@ -100,7 +219,45 @@ TBitmap32::TBitmap32() = default;
 
 TBitmap32::TBitmap32(int Width, int Height) { SetSize(Width, Height); }
 
-TBitmap32::~TBitmap32() = default;
+TBitmap32::~TBitmap32() { ReleaseStore(); }
+
+void TBitmap32::ReleaseStore()
+{
+    detail::TPixelStore* Store = FStore;
+    FStore = nullptr;
+    FBits = nullptr;
+    if (Store && --Store->Sharers == 0) {
+        FreePixels(Store->Bits, Store->Bytes);
+        delete Store;
+    }
+}
+
+bool TBitmap32::SharesPixelsWith(const TBitmap32& Other) const
+{
+    return FStore && FStore == Other.FStore;
+}
+
+// The copy is made before the shared store is let go, so that a failed
+// allocation leaves this bitmap sharing as before.
+TColor32* TBitmap32::Unshare(bool Copied)
+{
+    detail::TPixelStore* Own = NewStore(FStore->Bytes, false);
+    if (Copied) {
+        const TColor32* From = FStore->Bits;
+        TColor32* To = Own->Bits;
+        const std::size_t RowBytes = std::size_t(FWidth) * sizeof(TColor32);
+        ForEachRowChunk(FHeight, RowBytes * 2, [&](int First, int End) {
+            std::memcpy(To + std::size_t(First) * FWidth, From + std::size_t(First) * FWidth,
+                        std::size_t(End - First) * RowBytes);
+        });
+    }
+    ReleaseStore();
+    FStore = Own;
+    FBits = Own->Bits;
+    return FBits;
+}
+
+TColor32* TBitmap32::BitsForOverwrite() { return Shared() ? Unshare(false) : FBits; }
 
 bool TBitmap32::Reallocate(int NewWidth, int NewHeight, bool Zeroed)
 {
@@ -114,10 +271,10 @@ bool TBitmap32::Reallocate(int NewWidth, int NewHeight, bool Zeroed)
     // Allocate before anything changes, so that a failed allocation leaves
     // the bitmap as it was.
     const std::size_t Bytes = Count * sizeof(TColor32);
-    std::unique_ptr<TColor32[], detail::FreePixels> Fresh(
-        Count ? AllocatePixels(Bytes, Zeroed) : nullptr, detail::FreePixels{Bytes});
-    FPixels = std::move(Fresh);
-    FBits = FPixels.get();
+    detail::TPixelStore* Fresh = Count ? NewStore(Bytes, Zeroed) : nullptr;
+    ReleaseStore();
+    FStore = Fresh;
+    FBits = Fresh ? Fresh->Bits : nullptr;
     FWidth = NewWidth;
     FHeight = NewHeight;
     return true;
@@ -143,13 +300,20 @@ void TBitmap32::Assign(const TBitmap32& Source)
 {
     if (&Source == this)
         return;
-    // Every pixel is overwritten below, so fresh memory need not be zeroed.
-    if (Reallocate(Source.FWidth, Source.FHeight, false))
+    // Sharing needs no memory, so nothing below can fail. A source 0 wide
+    // and some rows high has no store: the size alone is taken over.
+    const bool Resized = Source.FWidth != FWidth || Source.FHeight != FHeight;
+    if (Source.FStore != FStore) {
+        if (Source.FStore)
+            ++Source.FStore->Sharers;
+        ReleaseStore();
+        FStore = Source.FStore;
+        FBits = Source.FBits;
+    }
+    FWidth = Source.FWidth;
+    FHeight = Source.FHeight;
+    if (Resized)
         OnResize.Notify();
-    const std::size_t RowBytes = std::size_t(FWidth) * sizeof(TColor32);
-    ForEachRowChunk(FHeight, RowBytes, [&](int First, int End) {
-        std::memcpy(ScanLine(First), Source.ScanLine(First), std::size_t(End - First) * RowBytes);
-    });
     Changed();
 }
 
@@ -158,10 +322,12 @@ void TBitmap32::TakePixels(TBitmap32& Source)
     if (&Source == this)
         return;
     const bool Resized = Source.FWidth != FWidth || Source.FHeight != FHeight;
-    FPixels = std::move(Source.FPixels);
-    FBits = FPixels.get();
+    ReleaseStore();
+    FStore = Source.FStore;
+    FBits = Source.FBits;
     FWidth = Source.FWidth;
     FHeight = Source.FHeight;
+    Source.FStore = nullptr;
     Source.FBits = nullptr;
     Source.FWidth = Source.FHeight = 0;
     if (Resized)
@@ -180,10 +346,15 @@ void TBitmap32::Draw(int X, int Y, const TBitmap32& Source)
     const long long Bottom = std::min<long long>((long long)Y + Source.FHeight, FHeight);
     if (Left < Right && Top < Bottom) {
         const std::size_t SpanBytes = std::size_t(Right - Left) * sizeof(TColor32);
+        // A block over the whole bitmap leaves nothing of the old pixels to copy.
+        const bool Whole = Left == 0 && Top == 0 && Right == FWidth && Bottom == FHeight;
+        const TColor32* From = Source.Bits();
+        TColor32* To = Whole ? BitsForOverwrite() : Bits();
+        const std::size_t ToWidth = std::size_t(FWidth), FromWidth = std::size_t(Source.FWidth);
         ForEachRowChunk(int(Bottom - Top), SpanBytes, [&](int First, int End) {
             for (long long Row = Top + First; Row < Top + End; ++Row)
-                std::memcpy(ScanLine(int(Row)) + Left, Source.ScanLine(int(Row - Y)) + (Left - X),
-                            SpanBytes);
+                std::memcpy(To + std::size_t(Row) * ToWidth + Left,
+                            From + std::size_t(Row - Y) * FromWidth + (Left - X), SpanBytes);
         });
     }
     Changed();
@@ -191,7 +362,7 @@ void TBitmap32::Draw(int X, int Y, const TBitmap32& Source)
 
 void TBitmap32::Clear(TColor32 Color)
 {
-    std::fill_n(FBits, PixelCount(), Color);
+    std::fill_n(BitsForOverwrite(), PixelCount(), Color);
     Changed();
 }
 

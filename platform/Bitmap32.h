@@ -12,6 +12,17 @@
 // - Rectangles are half-open: (X1, Y1) is inside, the right column X2 and the
 //   bottom row Y2 are not. Lines set their start pixel and not their end pixel.
 // - Bitmaps are not copyable by accident: Assign copies size and pixels.
+// - Copies share their pixel memory until one of them is written (copy on
+//   write; the count of sharers is a plain integer, so a bitmap and its
+//   copies belong to one thread at a time, as they always have). Every copy
+//   behaves as a full, independent one: whatever writes (the non-const
+//   Bits/ScanLine/SetPixel, drawing, the canvas, Clear, Draw) first gives
+//   the bitmap memory of its own. Read through the const accessors to keep
+//   sharing: a non-const ScanLine on a shared bitmap copies the picture.
+// - A writable pointer (non-const Bits or ScanLine) serves until the bitmap
+//   is next copied from (Assign, as Source), resized or assigned to: fetch
+//   it again after that, or the write may show in a copy. A pass over rows
+//   on several threads fetches it on the calling thread, before the pass.
 #pragma once
 
 #include <cstddef>
@@ -55,13 +66,23 @@ private:
 class TCanvas;
 
 namespace detail {
-// Pixel memory comes from malloc or, for large pictures, from mmap; the
-// deleter needs the size to tell which.
-struct FreePixels {
+// Pixel memory shared by a bitmap and its copies: it comes from malloc or,
+// for large pictures, from mmap, and Bytes tells which when it is freed.
+struct TPixelStore {
+    TColor32* Bits = nullptr;
     std::size_t Bytes = 0;
-    void operator()(TColor32* P) const;
+    int Sharers = 1;
 };
 } // namespace detail
+
+// The pixel memory of the last large bitmap freed (1 MiB and more) is kept,
+// while another bitmap of its size lives, for the next one of its size whose
+// every pixel will be written (BitsForOverwrite, SetSizeForOverwrite,
+// ApplyLut into a shared preview): memory already in place is filled faster
+// than fresh memory is touched the first time. ReleaseSparePixelMemory
+// gives it back to the system at once, for a caller that has ended a
+// session of edits.
+void ReleaseSparePixelMemory();
 
 class TBitmap32 {
 public:
@@ -86,19 +107,31 @@ public:
     void SetSizeForOverwrite(int NewWidth, int NewHeight);
     void SetHeight(int NewHeight) { SetSize(FWidth, NewHeight); }
 
-    // Direct access; no bounds checks, no notification.
-    TColor32* Bits() { return FBits; }
+    // Direct access; no bounds checks, no notification. The writable forms
+    // first give a shared bitmap pixels of its own, a copy of the shared ones.
+    TColor32* Bits() { return PrepareWrite(); }
     const TColor32* Bits() const { return FBits; }
-    TColor32* ScanLine(int Y) { return FBits + std::size_t(Y) * std::size_t(FWidth); }
+    TColor32* ScanLine(int Y) { return PrepareWrite() + std::size_t(Y) * std::size_t(FWidth); }
     const TColor32* ScanLine(int Y) const { return FBits + std::size_t(Y) * std::size_t(FWidth); }
     TColor32 Pixel(int X, int Y) const { return ScanLine(Y)[X]; }
     void SetPixel(int X, int Y, TColor32 C) { ScanLine(Y)[X] = C; }
 
-    // Size and all pixels of Source: OnResize if the size changed, then one OnChange.
+    // Bits for a caller that then writes every pixel itself: a shared bitmap
+    // gets fresh memory of its size, left as the allocator gives it, instead
+    // of a copy. Pixels read through const Bits() of this bitmap before the
+    // call stay readable until the caller's pass ends (the sharers keep them).
+    TColor32* BitsForOverwrite();
+
+    // Whether this bitmap and Other hold the same pixel memory (copies not
+    // yet written). An empty bitmap shares with none.
+    bool SharesPixelsWith(const TBitmap32& Other) const;
+
+    // Size and all pixels of Source: OnResize if the size changed, then one
+    // OnChange. The pixel memory is shared, not copied, until either writes.
     void Assign(const TBitmap32& Source);
 
-    // Takes over Source's size and pixel memory without copying; Source is
-    // left empty (and raises nothing). This bitmap raises OnResize when its
+    // Takes over Source's size and pixel memory without copying (and its
+    // sharing with Source's copies); Source is left empty (and raises nothing). This bitmap raises OnResize when its
     // size changes, then OnChange; its subscribers stay.
     void TakePixels(TBitmap32& Source);
 
@@ -143,10 +176,17 @@ private:
     // done, when the size is unchanged. Raises nothing.
     bool Reallocate(int NewWidth, int NewHeight, bool Zeroed);
     void FillRectUnnotified(int X1, int Y1, int X2, int Y2, TColor32 Color);
+    // Writable pixels: unshared ones as they are, else a private copy
+    // (Copied) or fresh memory of the same size (not Copied).
+    TColor32* PrepareWrite() { return Shared() ? Unshare(true) : FBits; }
+    bool Shared() const { return FStore && FStore->Sharers > 1; }
+    TColor32* Unshare(bool Copied);
+    // Lets go of the pixel memory, freeing it with its last sharer.
+    void ReleaseStore();
 
     int FWidth = 0;
     int FHeight = 0;
-    std::unique_ptr<TColor32[], detail::FreePixels> FPixels;
+    detail::TPixelStore* FStore = nullptr; // null when there are no pixels
     TColor32* FBits = nullptr;
     std::unique_ptr<TCanvas> FCanvas;
     int UpdateDepth = 0;

@@ -638,6 +638,7 @@ void TfrmMain::OpenVelkCurvesDialog()
         // here; the document stays, and the view goes back to it if it can.
         ShowFailure(this, FailureMessage(Failure));
     }
+    ReleaseSparePixelMemory(); // kept for the releases of this showing only
 }
 
 } // namespace velk
