@@ -30,7 +30,9 @@ case "${1:-}" in
     # tests/tsan-qt.supp, others' in tests/tsan.supp. Both go into one file.
     cat tests/tsan-qt.supp $([[ -f tests/tsan.supp ]] && echo tests/tsan.supp) \
       >build-tsan/tsan.supp
-    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/build-tsan/tsan.supp
+    # A short access history lets it pair oneTBB's internal accesses with
+    # the wrong synchronisation and report races that are not there.
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$PWD/build-tsan/tsan.supp
     # ThreadSanitizer reserves more address space than the loader's test of
     # an address-space limit leaves (as AddressSanitizer does, where that
     # test skips itself).
