@@ -98,7 +98,7 @@ int ConfiguredJpegQuality()
     return Valid && Setting >= 1 && Setting <= 100 ? Setting : DefaultJpegQuality;
 }
 
-void SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
+TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
 {
     const QByteArray Format = Options.Format.isEmpty() ? WritableFormatOfFileName(FileName)
                                                        : WritableFormatNamed(QString::fromLatin1(Options.Format));
@@ -160,8 +160,13 @@ void SavePicture(const TBitmap32& Picture, const QString& FileName, const TSaveP
                 Fail(FileName, Cause);
             }
         }
+        if (Options.KeepResult && !Options.KeepResult()) {
+            File.cancelWriting();
+            return TSaveOutcome::Discarded;
+        }
         if (!File.commit())
             Fail(FileName, CauseOfFailedCommit(File));
+        return TSaveOutcome::Saved;
     } catch (const std::bad_alloc&) {
         Fail(FileName, QStringLiteral("not enough memory to save the picture"));
     }

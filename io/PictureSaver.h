@@ -21,6 +21,12 @@
 //   full, writer error) leaves an existing file at that path untouched and
 //   no partial file behind, and throws TPictureSaveError whose message
 //   (local 8-bit text) names the file and the cause.
+// - KeepResult, when given, is asked once, after the picture is complete
+//   and just before it replaces the target. When it says no, the picture is
+//   discarded: nothing at the path changes and no file is left behind. A
+//   caller that may cancel decides there, and can hold its own lock from
+//   that answer until SavePicture returns, so that a cancel comes either
+//   before the target changes or after the save is over.
 // - Nothing here needs a QApplication or touches widgets; a save may run on
 //   any thread, several at once on different files.
 #pragma once
@@ -31,7 +37,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace velk {
@@ -63,11 +71,23 @@ QByteArray WritableFormatOfFileName(const QString& FileName);
 int ConfiguredJpegQuality();
 
 struct TSavePictureOptions {
+    // {Format, Quality} as callers give them; KeepResult is set by name.
+    TSavePictureOptions(QByteArray FormatName = QByteArray(), int QualityLevel = -1)
+        : Format(std::move(FormatName)), Quality(QualityLevel)
+    {
+    }
+
     QByteArray Format; // empty: from the file name's extension
     int Quality = -1;  // -1: the format's default (JPEG: ConfiguredJpegQuality); PNG and BMP ignore it
+    std::function<bool()> KeepResult; // empty: always keep; asked on the saving thread
+};
+
+enum class TSaveOutcome {
+    Saved,     // the picture is at the path
+    Discarded, // KeepResult said no: the path is as it was
 };
 
 // Writes Picture to FileName (see the rules). Throws TPictureSaveError.
-void SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options = {});
+TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options = {});
 
 } // namespace velk

@@ -25,7 +25,6 @@
 #include <QUrl>
 #include <QCursor>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QPushButton>
@@ -37,7 +36,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 
 #include <new>
@@ -172,8 +170,8 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ZoomButtons->addButton(btnZoomOneToOne);
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
     PictureReader = [](const QString& FileName) { return LoadPicture(FileName); };
-    PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const QByteArray& Format) {
-        SavePicture(Picture, FileName, {Format, -1});
+    PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options) {
+        SavePicture(Picture, FileName, Options);
     };
     setAcceptDrops(true);
     connect(btnZoomFit, &QPushButton::clicked, this, [this] { ZoomToFit(); });
@@ -528,10 +526,11 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
 {
     if (RefuseWhileBusy())
         return false;
-    // The worker writes its own copy of the document under a name beside the
-    // target, and puts it in the target's place only if the save was not
-    // cancelled by then: a cancelled save leaves no file, and the document
-    // may change as soon as the wait ends.
+    // The worker writes its own copy of the document, so the document may
+    // change as soon as the wait ends. Whether the picture takes the file's
+    // place is decided under Lock, which the worker holds from that answer
+    // until the file is in place: a cancel comes either before (nothing at
+    // the path changes) or after (the save has happened).
     struct TSave {
         std::mutex Lock;
         bool Cancelled = false;
@@ -545,39 +544,25 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
         ShowFailure(this, FailureMessage(Failure));
         return false;
     }
-    const QByteArray Kind = Format.isEmpty() ? WritableFormatOfFileName(FileName) : Format;
-    // Without a format the saver reports the name as it is.
-    const QString Partial = Kind.isEmpty() ? FileName : FileName + QStringLiteral(".saving");
     std::exception_ptr Failure;
     const bool Finished = RunInBackground(
         QStringLiteral("Saving \"%1\"...").arg(QFileInfo(FileName).fileName()),
-        [Save, Writer = PictureWriter, FileName, Partial, Kind] {
-            try {
-                Writer(Save->Picture, Partial, Kind);
-            } catch (const TPictureSaveError& Error) {
-                // The user chose FileName; the message speaks of it.
-                throw TPictureSaveError(QString::fromLocal8Bit(Error.what())
-                                            .replace(QDir::toNativeSeparators(Partial), QDir::toNativeSeparators(FileName))
-                                            .toLocal8Bit()
-                                            .toStdString());
-            }
-            const std::lock_guard<std::mutex> Guard(Save->Lock);
-            if (Partial == FileName) {
-                Save->Committed = true;
-                return;
-            }
-            if (Save->Cancelled || std::rename(QFile::encodeName(Partial).constData(),
-                                               QFile::encodeName(FileName).constData()) != 0) {
-                const bool Cancelled = Save->Cancelled;
-                QFile::remove(Partial);
-                if (!Cancelled)
-                    throw TPictureSaveError(QStringLiteral("Cannot save \"%1\": the finished file could not take its name.")
-                                                .arg(QDir::toNativeSeparators(FileName))
-                                                .toLocal8Bit()
-                                                .toStdString());
-                return;
-            }
-            Save->Committed = true;
+        [Save, Writer = PictureWriter, FileName, Format] {
+            std::unique_lock<std::mutex> Deciding(Save->Lock, std::defer_lock);
+            bool Kept = true;
+            TSavePictureOptions Options;
+            Options.Format = Format;
+            Options.KeepResult = [&] {
+                if (!Deciding.owns_lock())
+                    Deciding.lock();
+                Kept = !Save->Cancelled;
+                return Kept;
+            };
+            Writer(Save->Picture, FileName, Options);
+            // A writer that did not ask has put its file in place all the same.
+            if (!Deciding.owns_lock())
+                Deciding.lock();
+            Save->Committed = Kept;
         },
         Failure);
     if (!Finished) {

@@ -14,6 +14,7 @@
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/GR32_VelkLutLib.h"
+#include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
 #include "ui/SavePictureDialog.h"
 
@@ -113,7 +114,8 @@ public:
     // ProgressDelayMs the status area under the box shows its progress with
     // Cancel; Cancel returns at once, and the work's late result is dropped,
     // so a cancelled load, like a failed one, leaves document, view and
-    // buttons as they were, and a cancelled save leaves no file.
+    // buttons as they were, and a save cancelled before its picture takes
+    // the file's place changes nothing there (one cancelled later has happened).
     static constexpr int ProgressDelayMs = 300;
     QWidget* pnlProgress = nullptr;
     QLabel* lblProgress = nullptr;
@@ -124,8 +126,11 @@ public:
     // Reads a picture file on the worker thread; LoadPicture unless a test
     // replaces it. It must not touch widgets.
     std::function<std::unique_ptr<TBitmap32>(const QString& FileName)> PictureReader;
-    // Writes a picture file on the worker thread; SavePicture unless a test replaces it.
-    std::function<void(const TBitmap32& Picture, const QString& FileName, const QByteArray& Format)> PictureWriter;
+    // Writes a picture file on the worker thread; SavePicture unless a test
+    // replaces it. Options carry the format and the KeepResult through which
+    // a cancelled save discards its picture: a replacement passes them on.
+    std::function<void(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)>
+        PictureWriter;
 
     // The file of the document (empty before the first load). The open and
     // save dialogs start in its folder, or else in the last folder used,

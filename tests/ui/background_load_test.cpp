@@ -260,9 +260,9 @@ TEST_F(BackgroundLoadTest, ACancelledSaveLeavesNoFileAndAFinishedOneWritesTheDoc
 {
     ASSERT_TRUE(Main->OpenPicture(WriteBitmap("document.bmp", 16, 8, 0xFF102030)));
     const auto Held = Gate;
-    Main->PictureWriter = [Held](const TBitmap32& Picture, const QString& FileName, const QByteArray& Format) {
+    Main->PictureWriter = [Held](const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options) {
         Held->Wait();
-        SavePicture(Picture, FileName, {Format, -1});
+        SavePicture(Picture, FileName, Options);
     };
     const QString Target = Folder.filePath("saved.png");
     QTimer::singleShot(0, Main, [&] {
