@@ -550,7 +550,7 @@ void TfrmVelkCurves::FormShow()
     // dialog is on the screen, and the showing then ends as cancelled.
     try {
         if (frmMain && frmMain->DocumentBitmap)
-            CurvesTool = std::make_unique<TVelkCurvesTool32>(*frmMain->DocumentBitmap);
+            CurvesTool = MakeTool(*frmMain->DocumentBitmap);
         {
             const QSignalBlocker Blocker(cmbbxCurvesChannel);
             if (cmbbxCurvesChannel->currentIndex() != 0)

@@ -5,11 +5,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <sys/resource.h>
-
-#include <cstdio>
+#include <new>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace velk::test {
 namespace {
@@ -56,40 +53,17 @@ TEST_F(CurvesDialogEdgesTest, RegressionAFailedFirstDrawingIsReportedAndEndsTheS
     EXPECT_EQ(Dialog->CurvesTool, nullptr);
 }
 
-// Address space in use by the process now, in bytes.
-long long AddressSpaceInUse()
-{
-    long long Pages = 0;
-    if (FILE* Statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(Statm, "%lld", &Pages) != 1)
-            Pages = 0;
-        std::fclose(Statm);
-    }
-    return Pages * sysconf(_SC_PAGESIZE);
-}
-
 // The box for a tool that could not be made was shown from inside the show
 // event, over a dialog whose window was not on the screen yet.
 TEST_F(CurvesDialogEdgesTest, RegressionAToolThatCannotBeMadeIsReportedOverTheVisibleDialog)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
-#endif
-    auto Large = SamplePicture(3000, 2000); // 24 MB: its copy cannot fit under the limit below
-    SetDocument(*Large);
-    Large.reset();
     bool ReportedOnTheScreen = false;
     const TFailureSink Previous = SetFailureSink([&](const QString& Message) {
         Failures << Message;
         ReportedOnTheScreen = Dialog->windowHandle() && Dialog->windowHandle()->isVisible();
     });
-    rlimit Old{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &Old), 0);
-    rlimit Tight = Old;
-    Tight.rlim_cur = rlim_t(AddressSpaceInUse() + (12 << 20));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &Tight), 0);
+    Dialog->MakeTool = [](const TBitmap32&) -> std::unique_ptr<TVelkCurvesTool32> { throw std::bad_alloc(); };
     const int Result = ExecWithWatchdog();
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &Old), 0);
     SetFailureSink(Previous);
     EXPECT_EQ(Result, 2);
     EXPECT_EQ(Failures, QStringList{"Not enough memory."});
