@@ -6,9 +6,11 @@
 //   when the process has an address-space limit (RLIMIT_AS) that leaves
 //   less, the room left under that limit now. A budget set for the process
 //   (TScopedPictureBudget, for tests and batch runs) replaces both.
-// - A picture costs PictureCopies full copies of its 32-bit pixels: the
-//   program keeps the document, the viewer's copy, the preview and the
-//   curves tool's copy while the dialog is open. While it is being loaded
+// - A picture costs PictureCopies full copies of its 32-bit pixels. Copies
+//   of a bitmap share its pixels until written, so with the dialog open the
+//   program holds the document (shared with the curves tool) and the
+//   preview (shared with the viewer); a release writes the next preview
+//   while the viewer still shows the last one. While it is being loaded
 //   it costs one copy plus the file's bytes; the larger of the two counts.
 // - Arithmetic saturates: no declared size overflows into a small need.
 #pragma once
@@ -19,7 +21,7 @@
 namespace velk {
 
 // Full copies of a picture the program holds at once (see the rules).
-constexpr std::uint64_t PictureCopies = 4;
+constexpr std::uint64_t PictureCopies = 3;
 
 struct TPictureBudget {
     std::uint64_t AvailableBytes = 0;
@@ -38,8 +40,8 @@ std::uint64_t PictureBytesNeeded(std::uint64_t Width, std::uint64_t Height, std:
 
 // Empty when the picture fits the budget; otherwise why not, naming its size
 // in pixels, the memory it needs and what is available, e.g.
-// "not enough memory to load the picture: 46340 x 46340 pixels need 32.0 GiB
-// (4 copies of 8.0 GiB), 4.0 GiB available (the address-space limit)"; when
+// "not enough memory to load the picture: 46340 x 46340 pixels need 24.0 GiB
+// (3 copies of 8.0 GiB), 4.0 GiB available (the address-space limit)"; when
 // the file's bytes weigh more, "(8.0 GiB and the file's 9.0 GiB)".
 std::string PictureOverBudget(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes,
                               const TPictureBudget& Budget);

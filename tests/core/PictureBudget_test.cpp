@@ -20,9 +20,9 @@ constexpr std::uint64_t GiB = std::uint64_t(1) << 30;
 
 TEST(PictureBudget, APictureNeedsItsCopiesOrItsLoadWhicheverIsMore)
 {
-    EXPECT_EQ(PictureCopies, 4u);
-    EXPECT_EQ(PictureBytesNeeded(1000, 1000), 4u * 4000000u);
-    EXPECT_EQ(PictureBytesNeeded(1000, 1000, 3000000), 4u * 4000000u) << "a 24-bit file";
+    EXPECT_EQ(PictureCopies, 3u);
+    EXPECT_EQ(PictureBytesNeeded(1000, 1000), 3u * 4000000u);
+    EXPECT_EQ(PictureBytesNeeded(1000, 1000, 3000000), 3u * 4000000u) << "a 24-bit file";
     EXPECT_EQ(PictureBytesNeeded(10, 10, GiB), 400 + GiB) << "a small picture in a large file";
     const std::uint64_t Most = std::numeric_limits<std::uint64_t>::max();
     EXPECT_EQ(PictureBytesNeeded(std::uint64_t(1) << 40, std::uint64_t(1) << 40), Most) << "saturates";
@@ -31,14 +31,14 @@ TEST(PictureBudget, APictureNeedsItsCopiesOrItsLoadWhicheverIsMore)
 
 TEST(PictureBudget, RefusalNamesTheSizeTheNeedAndWhatIsAvailable)
 {
-    const TPictureBudget Budget{4 * GiB, "the address-space limit"};
+    const TPictureBudget Budget{3 * GiB, "the address-space limit"};
     EXPECT_EQ(PictureOverBudget(46340, 46340, 64, Budget),
-              "not enough memory to load the picture: 46340 x 46340 pixels need 32.0 GiB "
-              "(4 copies of 8.0 GiB), 4.0 GiB available (the address-space limit)");
+              "not enough memory to load the picture: 46340 x 46340 pixels need 24.0 GiB "
+              "(3 copies of 8.0 GiB), 3.0 GiB available (the address-space limit)");
     EXPECT_EQ(PictureOverBudget(16, 16, 5 * GiB, Budget),
               "not enough memory to load the picture: 16 x 16 pixels need 5.0 GiB "
-              "(1 MiB and the file's 5.0 GiB), 4.0 GiB available (the address-space limit)");
-    EXPECT_EQ(PictureOverBudget(16384, 16384, 0, Budget), "") << "exactly 4 GiB fits";
+              "(1 MiB and the file's 5.0 GiB), 3.0 GiB available (the address-space limit)");
+    EXPECT_EQ(PictureOverBudget(16384, 16384, 0, Budget), "") << "exactly 3 GiB fits";
     EXPECT_NE(PictureOverBudget(16384, 16385, 0, Budget), "");
     EXPECT_EQ(MemoryText(1), "1 MiB");
     EXPECT_EQ(MemoryText(512 * MiB), "512 MiB");
@@ -47,7 +47,7 @@ TEST(PictureBudget, RefusalNamesTheSizeTheNeedAndWhatIsAvailable)
 
 TEST(PictureBudget, OneDecodedCopyGetsItsShare)
 {
-    EXPECT_EQ(SinglePictureLimitBytes(TPictureBudget{8 * GiB, ""}), 2 * GiB);
+    EXPECT_EQ(SinglePictureLimitBytes(TPictureBudget{6 * GiB, ""}), 2 * GiB);
 }
 
 TEST(PictureBudget, TheMachinesIsItsPhysicalMemory)

@@ -373,13 +373,13 @@ QByteArray RunLengthBmp(std::uint32_t Width, std::uint32_t Height)
 }
 
 // The 64-byte file declaring 46340 x 46340 pixels once decoded to 8 GiB in
-// 15 s, and the program kept four copies.
+// 15 s, and the program kept four copies of it.
 TEST_F(PictureLoader, APictureOverTheBudgetIsRefusedNamingItsNeed)
 {
     const QString Path = Write("huge.bmp", RunLengthBmp(46340, 46340));
     const TScopedPictureBudget Budget(std::uint64_t(1) << 30);
-    EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 46340 x 46340 pixels need 32.0 GiB "
-                                "(4 copies of 8.0 GiB), 1.0 GiB available (the budget set)"));
+    EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 46340 x 46340 pixels need 24.0 GiB "
+                                "(3 copies of 8.0 GiB), 1.0 GiB available (the budget set)"));
 }
 
 // Without a budget set, the machine's: under an address-space limit of
@@ -399,8 +399,8 @@ TEST_F(PictureLoader, TheAddressSpaceLimitSetsTheBudget)
     ASSERT_EQ(getrlimit(RLIMIT_AS, &Limit), 0);
     Limit.rlim_cur = rlim_t(2) << 30;
     ASSERT_EQ(setrlimit(RLIMIT_AS, &Limit), 0);
-    EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 46340 x 46340 pixels need 32.0 GiB "
-                                "(4 copies of 8.0 GiB), "));
+    EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 46340 x 46340 pixels need 24.0 GiB "
+                                "(3 copies of 8.0 GiB), "));
     EXPECT_TRUE(LoadFails(Path, " available (the address-space limit)"));
 #endif
 }
@@ -426,8 +426,8 @@ TEST_F(PictureLoader, AWideBmpOverTheBudgetIsRefusedBeforeItsBytesAreRead)
     const QString Path = Write("wide.bmp", Header);
     ASSERT_EQ(truncate(NativeFileName(Path).constData(), off_t(54) + off_t(4) * Width), 0);
     const TScopedPictureBudget Budget(std::uint64_t(4) << 30);
-    EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 536870913 x 1 pixels need 8.0 GiB "
-                                "(4 copies of 2.0 GiB), 4.0 GiB available (the budget set)"));
+    EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 536870913 x 1 pixels need 6.0 GiB "
+                                "(3 copies of 2.0 GiB), 4.0 GiB available (the budget set)"));
 }
 
 // The same budget for the pictures Qt reads, whose own limit gets one
@@ -443,12 +443,12 @@ TEST_F(PictureLoader, QtReadPicturesHaveTheSameBudget)
     {
         const TScopedPictureBudget Budget(std::uint64_t(8) << 20);
         for (const QString& Path : {Png, Jpeg})
-            EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 1024 x 1024 pixels need 16 MiB "
-                                        "(4 copies of 4 MiB), 8 MiB available (the budget set)"));
+            EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 1024 x 1024 pixels need 12 MiB "
+                                        "(3 copies of 4 MiB), 8 MiB available (the budget set)"));
     }
     if (qEnvironmentVariableIsSet("QT_IMAGEIO_MAXALLOC"))
         return;
-    const TScopedPictureBudget Budget(std::uint64_t(8) << 30);
+    const TScopedPictureBudget Budget(std::uint64_t(6) << 30);
     EXPECT_EQ(LoadPicture(Png)->Width(), 1024);
     EXPECT_EQ(QImageReader::allocationLimit(), 2048);
 }
