@@ -61,7 +61,7 @@ inline void IdleSizes(benchmark::internal::Benchmark* B)
     B->Args({1000, 1000})->Args({6000, 4000});
     if (HugeSizesWanted())
         B->Args({20000, 10000});
-    B->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+    B->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 } // namespace velk::bench
