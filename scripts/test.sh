@@ -33,11 +33,7 @@ case "${1:-}" in
     # A short access history lets it pair oneTBB's internal accesses with
     # the wrong synchronisation and report races that are not there.
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$PWD/build-tsan/tsan.supp
-    # ThreadSanitizer reserves more address space than the loader's test of
-    # an address-space limit leaves (as AddressSanitizer does, where that
-    # test skips itself).
-    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 900 \
-      -E '^PictureLoader\.RunningOutOfMemoryIsAFailureWithAMessage$'
+    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 900
     ;;
   *)
     echo "usage: scripts/test.sh [--sanitize | --tsan]" >&2

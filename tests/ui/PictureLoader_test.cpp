@@ -6,6 +6,7 @@
 #include "platform/PictureBudget.h"
 #include "tests/support/BitmapAssertions.h"
 #include "tests/support/GifFile.h"
+#include "tests/support/Sanitizers.h"
 #include "ui/FileName.h"
 
 #include <QBuffer>
@@ -290,20 +291,12 @@ TEST_F(PictureLoader, ALowerLimitFromTheEnvironmentIsReported)
                                 "reader's limit of 2 MiB (set by QT_IMAGEIO_MAXALLOC)"));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELK_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 // A run-length BMP can declare a large picture in a few bytes; in a process
 // short of address space the allocation fails and the loader says so.
 TEST_F(PictureLoader, RunningOutOfMemoryIsAFailureWithAMessage)
 {
-#ifdef VELK_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#ifdef VELK_SANITIZER_RESERVES_ADDRESS_SPACE
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #else
     if (!InChild()) {
         RunInChild("RunningOutOfMemoryIsAFailureWithAMessage");
@@ -387,8 +380,8 @@ TEST_F(PictureLoader, APictureOverTheBudgetIsRefusedNamingItsNeed)
 // no sizes, so this message shows that nothing was allocated.
 TEST_F(PictureLoader, TheAddressSpaceLimitSetsTheBudget)
 {
-#ifdef VELK_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#ifdef VELK_SANITIZER_RESERVES_ADDRESS_SPACE
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #else
     if (!InChild()) {
         RunInChild("TheAddressSpaceLimitSetsTheBudget");
