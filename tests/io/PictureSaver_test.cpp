@@ -344,4 +344,90 @@ TEST_P(FullDiskSave, LeavesTheExistingFileAndNoPartialFile)
 INSTANTIATE_TEST_SUITE_P(Formats, FullDiskSave, ::testing::Values("full.bmp", "full.png", "full.jpg"),
                          [](const auto& Info) { return QString::fromLatin1(Info.param).section('.', 1).toStdString(); });
 
+// ------------------------------------------------------------ KeepResult
+
+// The saver asks once, with the picture complete and the old file still in
+// place; what it is told decides whether the file changes at all.
+struct TKeepCase {
+    const char* Name;
+    const char* FileName;
+    bool Keep;
+};
+
+const TKeepCase KeepCases[] = {
+    {"BmpKept", "kept.bmp", true},        {"PngKept", "kept.png", true},
+    {"JpegKept", "kept.jpg", true},       {"BmpDiscarded", "gone.bmp", false},
+    {"PngDiscarded", "gone.png", false},  {"JpegDiscarded", "gone.jpg", false},
+};
+
+class KeepResultSave : public PictureSaverTest, public ::testing::WithParamInterface<TKeepCase> {};
+
+TEST_P(KeepResultSave, IsAskedOnceBeforeTheFileChangesAndDecidesWhetherItDoes)
+{
+    const QString Path = Folder.filePath(QString::fromLatin1(GetParam().FileName));
+    QFile Existing(Path);
+    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
+    Existing.write("the old picture");
+    Existing.close();
+    const auto P = Picture(24, 16, false);
+
+    int Asked = 0;
+    TSavePictureOptions Options;
+    Options.KeepResult = [&] {
+        ++Asked;
+        EXPECT_EQ(Contents(Path), "the old picture") << "the file changed before the answer";
+        return GetParam().Keep;
+    };
+    const TSaveOutcome Outcome = SavePicture(*P, Path, Options);
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(Entries(Folder.path()), QStringList{QString::fromLatin1(GetParam().FileName)});
+    if (GetParam().Keep) {
+        EXPECT_EQ(Outcome, TSaveOutcome::Saved);
+        const auto Back = ReadBack(Path);
+        EXPECT_EQ(Back->Width(), 24);
+        EXPECT_EQ(Back->Height(), 16);
+    } else {
+        EXPECT_EQ(Outcome, TSaveOutcome::Discarded);
+        EXPECT_EQ(Contents(Path), "the old picture");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeepResultSave, ::testing::ValuesIn(KeepCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(PictureSaverTest, DiscardedSaveToANewNameLeavesNoFile)
+{
+    TSavePictureOptions Options;
+    Options.KeepResult = [] { return false; };
+    EXPECT_EQ(SavePicture(*Picture(4, 4, true), Folder.filePath(QStringLiteral("new.png")), Options),
+              TSaveOutcome::Discarded);
+    EXPECT_TRUE(Entries(Folder.path()).isEmpty());
+}
+
+TEST_F(PictureSaverTest, FailedEncodingIsNotAskedWhetherToKeep)
+{
+    bool Asked = false;
+    TSavePictureOptions Options;
+    Options.KeepResult = [&] { return Asked = true; };
+    // JPEG holds at most 65500 pixels a side: the writer refuses.
+    EXPECT_NE(SaveFailure(*Picture(70000, 1, false), Folder.filePath(QStringLiteral("wide.jpg")), Options), "");
+    EXPECT_FALSE(Asked);
+}
+
+TEST_F(PictureSaverTest, ReplacedFileKeepsItsPermissions)
+{
+    const QString Path = Folder.filePath(QStringLiteral("shared.png"));
+    QFile Existing(Path);
+    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
+    Existing.write("the old picture");
+    Existing.close();
+    // Not what a new file gets: owner read and write, group read, others nothing.
+    const QFile::Permissions Chosen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(Path, Chosen));
+    const QFile::Permissions Before = QFile::permissions(Path);
+    SavePicture(*Picture(4, 4, false), Path);
+    EXPECT_NE(Contents(Path), "the old picture");
+    EXPECT_EQ(QFile::permissions(Path), Before);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -19,8 +20,11 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace velk::test {
 namespace {
@@ -289,6 +293,101 @@ TEST_F(BackgroundLoadTest, AFailedSaveNamesTheChosenFile)
     ASSERT_EQ(Failures.size(), 1);
     EXPECT_TRUE(Failures.front().contains("missing/saved.png\"")) << Failures.front().toStdString();
     EXPECT_FALSE(Failures.front().contains(".saving")) << Failures.front().toStdString();
+}
+
+// The save once wrote to FILE.saving and renamed that over FILE: a user's
+// own file of that name was overwritten and then removed, and the replaced
+// file lost its permissions.
+TEST_F(BackgroundLoadTest, ASaveLeavesAFileNamedLikeAPartialOneAlone)
+{
+    ASSERT_TRUE(Main->OpenPicture(WriteBitmap("document.bmp", 16, 8, 0xFF102030)));
+    const QString Target = Folder.filePath("photo.png");
+    QFile Own(Target + ".saving");
+    ASSERT_TRUE(Own.open(QIODevice::WriteOnly));
+    Own.write("the user's own file");
+    Own.close();
+    EXPECT_TRUE(Main->SaveDocument(Target));
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files),
+              (QStringList{"document.bmp", "photo.png", "photo.png.saving"}));
+    ASSERT_TRUE(Own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Own.readAll(), "the user's own file");
+    EXPECT_EQ(QImage(Target).pixel(3, 3), 0xFF102030u);
+    EXPECT_TRUE(Failures.isEmpty());
+}
+
+TEST_F(BackgroundLoadTest, ASaveKeepsThePermissionsOfTheFileItReplaces)
+{
+    ASSERT_TRUE(Main->OpenPicture(WriteBitmap("document.bmp", 16, 8, 0xFF102030)));
+    const QString Target = WriteBitmap("shared.bmp", 2, 2, 0xFF000000);
+    // Not what a new file gets: owner read and write, group read, others nothing.
+    ASSERT_TRUE(QFile::setPermissions(Target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QFile::Permissions Before = QFile::permissions(Target);
+    EXPECT_TRUE(Main->SaveDocument(Target));
+    EXPECT_EQ(QFile::permissions(Target), Before);
+    EXPECT_EQ(QImage(Target).pixel(3, 3), 0xFF102030u);
+}
+
+TEST_F(BackgroundLoadTest, ASaveCancelledBeforeItsFileIsInPlaceLeavesTheOldFileByteForByte)
+{
+    ASSERT_TRUE(Main->OpenPicture(WriteBitmap("document.bmp", 16, 8, 0xFF102030)));
+    const QString Target = WriteBitmap("saved.bmp", 5, 3, 0xFF445566);
+    QFile Old(Target);
+    ASSERT_TRUE(Old.open(QIODevice::ReadOnly));
+    const QByteArray OldBytes = Old.readAll();
+    Old.close();
+    const auto Held = Gate;
+    Main->PictureWriter = [Held](const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options) {
+        Held->Wait();
+        SavePicture(Picture, FileName, Options);
+    };
+    QTimer::singleShot(0, Main, [&] { QTest::mouseClick(Main->btnCancelProgress, Qt::LeftButton); });
+    EXPECT_FALSE(Main->SaveDocument(Target));
+    Gate->Open();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"document.bmp", "saved.bmp"}));
+    ASSERT_TRUE(Old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Old.readAll(), OldBytes);
+    EXPECT_TRUE(Failures.isEmpty());
+}
+
+// Once the saver has been told to keep its picture, a cancel waits for the
+// file to be in place and finds the save done.
+TEST_F(BackgroundLoadTest, ACancelWhileTheFileTakesItsPlaceFindsTheSaveDone)
+{
+    ASSERT_TRUE(Main->OpenPicture(WriteBitmap("document.bmp", 16, 8, 0xFF102030)));
+    const QString Target = WriteBitmap("saved.bmp", 5, 3, 0xFF445566);
+    const auto Held = Gate;
+    auto Told = std::make_shared<std::atomic<bool>>(false);
+    Main->PictureWriter = [Held, Told](const TBitmap32& Picture, const QString& FileName,
+                                       const TSavePictureOptions& Options) {
+        TSavePictureOptions Slow = Options;
+        // The answer given, the commit is held up until the test lets it go.
+        Slow.KeepResult = [Held, Told, Keep = Options.KeepResult] {
+            const bool Kept = !Keep || Keep();
+            *Told = true;
+            Held->Wait();
+            return Kept;
+        };
+        SavePicture(Picture, FileName, Slow);
+    };
+    std::thread Releaser;
+    QTimer::singleShot(0, Main, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(*Told); }));
+        Releaser = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Gate->Open();
+        });
+        QTest::mouseClick(Main->btnCancelProgress, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Main->SaveDocument(Target));
+    if (Releaser.joinable())
+        Releaser.join();
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"document.bmp", "saved.bmp"}));
+    EXPECT_EQ(QImage(Target).size(), QSize(16, 8));
+    EXPECT_TRUE(Failures.isEmpty());
 }
 
 } // namespace
