@@ -2,6 +2,8 @@
 // address-space limit, the budget a test sets, and the refusal's words.
 #include "platform/PictureBudget.h"
 
+#include "tests/support/Sanitizers.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -60,14 +62,6 @@ TEST(PictureBudget, TheMachinesIsItsPhysicalMemory)
     EXPECT_STREQ(Budget.Source, "physical memory");
     EXPECT_EQ(Budget.AvailableBytes, std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE)));
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELK_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // In a child process, so that the limit binds nothing else.
 TEST(PictureBudget, AnAddressSpaceLimitLowersTheMachines)

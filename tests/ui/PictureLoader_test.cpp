@@ -6,6 +6,7 @@
 #include "platform/PictureBudget.h"
 #include "tests/support/BitmapAssertions.h"
 #include "tests/support/GifFile.h"
+#include "tests/support/Sanitizers.h"
 #include "ui/FileName.h"
 
 #include <QBuffer>
@@ -289,14 +290,6 @@ TEST_F(PictureLoader, ALowerLimitFromTheEnvironmentIsReported)
     EXPECT_TRUE(LoadFails(Path, "the picture is too large: 1024 x 1024 pixels need 4 MiB, more than the image "
                                 "reader's limit of 2 MiB (set by QT_IMAGEIO_MAXALLOC)"));
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELK_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // A run-length BMP of 64 bytes: an 8-bit palette of two colours, then the
 // end-of-bitmap code, declaring Width x Height pixels.

@@ -7,6 +7,7 @@
 #include "ui_fixture.h"
 
 #include "tests/support/CurveSetInvariants.h"
+#include "tests/support/Sanitizers.h"
 #include "tool/GR32_VelkCurvesEditLib.h"
 
 #include <QComboBox>
@@ -442,7 +443,7 @@ TMemory MemoryInUse()
 
 TEST_F(GraphEditingStressTest, TwoHundredShowingsLeaveTheMemoryWhereTheFirstLeftIt)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef VELK_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine; its leak checker covers this build";
 #endif
     auto Large = SamplePicture(800, 600); // over the size where pixels come from mmap
