@@ -3,6 +3,8 @@
 // of completed edits, and what assistive technology reads of the graph.
 #include "ui_fixture.h"
 
+#include "tests/support/CurveSetInvariants.h"
+#include "tests/support/CurveSlots.h"
 #include "tool/GR32_VelkCurvesEditLib.h"
 #include "ui/Panel.h"
 
@@ -23,17 +25,10 @@
 namespace velk::test {
 namespace {
 
-struct TSlot {
-    int Slot, X, Y;
-    bool operator==(const TSlot& O) const { return Slot == O.Slot && X == O.X && Y == O.Y; }
-};
-std::ostream& operator<<(std::ostream& Out, const TSlot& S)
-{
-    return Out << "slot " << S.Slot << " (" << S.X << ", " << S.Y << ")";
-}
-using TSlots = std::vector<TSlot>;
-
-bool SameSet(const TCurveSet& A, const TCurveSet& B) { return std::memcmp(&A, &B, sizeof(TCurveSet)) == 0; }
+using velk_testing::OccupiedSlots;
+using velk_testing::SameCurveSet;
+using velk_testing::TSlot;
+using velk_testing::TSlots;
 
 class PreciseEditingTest : public TFormsFixture {
 protected:
@@ -84,16 +79,7 @@ protected:
         QTest::keyClicks(Box, QString::number(Value));
         QTest::keyClick(Box, Qt::Key_Return);
     }
-    TSlots Points()
-    {
-        TSlots Result;
-        for (int I = 0; I < CurvePointSlots; ++I) {
-            const TCurvePoint& P = Curves().Points[Channel()][I];
-            if (P.X != EmptySlot)
-                Result.push_back({I, P.X, P.Y});
-        }
-        return Result;
-    }
+    TSlots Points() { return OccupiedSlots(Curves(), Channel()); }
     // The graph as the tool draws it for the present state, without any ring.
     std::unique_ptr<TBitmap32> ToolGraph()
     {
@@ -264,7 +250,7 @@ TEST_F(PreciseEditingTest, ArrowsMoveTheSelectedPointWithinTheDragRules)
         const int Steps = Dialog->History->count();
         Key(Row.Key, Row.Modifiers);
         EXPECT_EQ(Points(), Row.After) << Row.Name;
-        const bool Changed = !SameSet(Before, Curves());
+        const bool Changed = !SameCurveSet(Before, Curves());
         EXPECT_EQ(Dialog->History->count(), Steps + (Changed ? 1 : 0)) << Row.Name << ": a changing key is a step";
         for (const TSlot& S : Row.After)
             EXPECT_EQ(Curves().Curve[ccValue][S.X], S.Y) << Row.Name << ": the curve goes through " << S;
@@ -378,7 +364,7 @@ TEST_F(PreciseEditingTest, KeysDoNothingWhileAButtonIsHeldOnTheGraph)
     const TCurveSet Held = Curves();
     Key(Qt::Key_Right);
     Key(Qt::Key_Delete);
-    EXPECT_TRUE(SameSet(Held, Curves()));
+    EXPECT_TRUE(SameCurveSet(Held, Curves()));
     Pointer->Release(PixelFor(100), PixelFor(80));
 }
 
@@ -420,7 +406,7 @@ TEST_F(PreciseEditingTest, NumbersSetTheSelectedPointAndRefuseWhatTheDragRulesFo
         EXPECT_TRUE(Dialog->isVisible()) << Row.Name << ": Enter in a box does not end the dialog";
         EXPECT_EQ(Points(), Row.After) << Row.Name;
         EXPECT_EQ(Row.Box->value(), Row.Shown) << Row.Name;
-        EXPECT_EQ(Dialog->History->count(), Steps + (SameSet(Before, Curves()) ? 0 : 1)) << Row.Name;
+        EXPECT_EQ(Dialog->History->count(), Steps + (SameCurveSet(Before, Curves()) ? 0 : 1)) << Row.Name;
         EXPECT_EQ(PreviewDifference(), "") << Row.Name;
     }
 }
@@ -482,7 +468,7 @@ TEST_F(PreciseEditingTest, EveryKindOfStepUndoesBackToTheShowingAndRedoesForward
     };
     for (const TStep& Step : Steps) {
         Step.Act();
-        ASSERT_FALSE(SameSet(Curves(), States.back())) << Step.Name << " changed nothing";
+        ASSERT_FALSE(SameCurveSet(Curves(), States.back())) << Step.Name << " changed nothing";
         States.push_back(Curves());
         EXPECT_EQ(Dialog->History->count(), int(States.size()) - 1) << Step.Name << " is one step";
     }
@@ -492,7 +478,7 @@ TEST_F(PreciseEditingTest, EveryKindOfStepUndoesBackToTheShowingAndRedoesForward
     EXPECT_EQ(Dialog->History->count(), int(Steps.size()));
 
     const auto Check = [&](std::size_t I, const char* Way) {
-        EXPECT_TRUE(SameSet(Curves(), States[I])) << Way << " to the state after step " << I;
+        EXPECT_TRUE(SameCurveSet(Curves(), States[I])) << Way << " to the state after step " << I;
         EXPECT_EQ(Dialog->CurvesTool->CurveKind, Curves().Kind[Channel()]) << Way << " " << I;
         EXPECT_EQ(Dialog->spdbtnFreeCurve->isChecked(), Curves().Kind[Channel()] == ckFree) << Way << " " << I;
         EXPECT_EQ(PreviewDifference(), "") << Way << " " << I << ": the preview follows";
@@ -545,7 +531,7 @@ TEST_F(PreciseEditingTest, NothingIsUndoneWhileAButtonIsHeld)
     Pointer->Press(PixelFor(100), PixelFor(60));
     const TCurveSet Held = Curves();
     QTest::keyClick(Dialog, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(SameSet(Held, Curves()));
+    EXPECT_TRUE(SameCurveSet(Held, Curves()));
     Pointer->Release(PixelFor(100), PixelFor(60));
     EXPECT_EQ(Dialog->History->count(), 2);
 }
