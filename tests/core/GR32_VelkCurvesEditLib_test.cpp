@@ -5,6 +5,7 @@
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "tests/support/CurveSlots.h"
+#include "tests/support/GraphPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ namespace {
 constexpr int IntMin = std::numeric_limits<int>::min();
 constexpr int IntMax = std::numeric_limits<int>::max();
 
+using velk_testing::GraphPixelFor;
 using velk_testing::OccupiedSlots;
 using velk_testing::TSlot;
 using velk_testing::TSlots;
@@ -167,20 +169,15 @@ class PointerStepsTest : public ::testing::Test {
 protected:
     PointerStepsTest() : Picture(1, 1), Tool(Picture) {}
 
-    static int PixelFor(int U)
-    {
-        for (int P = 0; P < 256; ++P)
-            if (CurveUnit(P, 256) == U)
-                return P;
-        ADD_FAILURE() << "no pixel maps to " << U;
-        return 0;
-    }
     TPointerStep Press(int X, int Y)
     {
         Held = true;
-        return GraphPointerDown(Tool, PixelFor(X), PixelFor(Y), 256, 256);
+        return GraphPointerDown(Tool, GraphPixelFor(X), GraphPixelFor(Y), 256, 256);
     }
-    TPointerStep Move(int X, int Y) { return GraphPointerMove(Tool, Held, PixelFor(X), PixelFor(Y), 256, 256); }
+    TPointerStep Move(int X, int Y)
+    {
+        return GraphPointerMove(Tool, Held, GraphPixelFor(X), GraphPixelFor(Y), 256, 256);
+    }
     TPointerStep MovePixels(int X, int Y) { return GraphPointerMove(Tool, Held, X, Y, 256, 256); }
     TPointerStep Release()
     {

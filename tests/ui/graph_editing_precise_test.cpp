@@ -5,6 +5,7 @@
 
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/CurveSlots.h"
+#include "tests/support/GraphPixels.h"
 #include "tool/GR32_VelkCurvesEditLib.h"
 #include "ui/Panel.h"
 
@@ -25,6 +26,7 @@
 namespace velk::test {
 namespace {
 
+using velk_testing::GraphPixelFor;
 using velk_testing::OccupiedSlots;
 using velk_testing::SameCurveSet;
 using velk_testing::TSlot;
@@ -47,20 +49,11 @@ protected:
         TFormsFixture::TearDown();
     }
 
-    // The graph pixel of curve unit U (the mapping is the editing unit's).
-    static int PixelFor(int U)
-    {
-        for (int P = 0; P < 256; ++P)
-            if (CurveUnit(P, 256) == U)
-                return P;
-        ADD_FAILURE() << "no pixel maps to " << U;
-        return 0;
-    }
     // A click at (x, output) in curve units.
     void ClickPoint(int X, int Output)
     {
-        Pointer->Press(PixelFor(X), PixelFor(255 - Output));
-        Pointer->Release(PixelFor(X), PixelFor(255 - Output));
+        Pointer->Press(GraphPixelFor(X), GraphPixelFor(255 - Output));
+        Pointer->Release(GraphPixelFor(X), GraphPixelFor(255 - Output));
     }
     void Key(int K, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
     {
@@ -110,10 +103,10 @@ TEST_F(PreciseEditingTest, APressSelectsItsPointAndANewPointIsSelected)
     ClickPoint(4, 2);
     EXPECT_EQ(Dialog->SelectedPoint, 0) << "the picked end point";
     // A drag into another slot keeps its point selected.
-    Pointer->Press(PixelFor(100), PixelFor(80));
-    Pointer->Move(PixelFor(140), PixelFor(80));
+    Pointer->Press(GraphPixelFor(100), GraphPixelFor(80));
+    Pointer->Move(GraphPixelFor(140), GraphPixelFor(80));
     EXPECT_EQ(Dialog->SelectedPoint, 9);
-    Pointer->Release(PixelFor(140), PixelFor(80));
+    Pointer->Release(GraphPixelFor(140), GraphPixelFor(80));
     EXPECT_EQ(Dialog->SelectedPoint, 9);
     Dialog->cmbbxCurvesChannel->setCurrentIndex(2);
     EXPECT_EQ(Dialog->SelectedPoint, -1) << "another channel has its own points";
@@ -298,7 +291,7 @@ TEST_F(PreciseEditingTest, InsertAddsAPointHalfwayToTheNextOnTheCurve)
 TEST_F(PreciseEditingTest, OnAFreeChannelTheKeysPickAndSetAnEntry)
 {
     Dialog->spdbtnFreeCurve->click();
-    Pointer->Move(PixelFor(40), PixelFor(100));
+    Pointer->Move(GraphPixelFor(40), GraphPixelFor(100));
     EXPECT_EQ(Dialog->spnbxInput->value(), 40) << "the entry under the pointer's last x";
     EXPECT_EQ(Dialog->spnbxOutput->value(), 40);
     FocusGraph();
@@ -360,12 +353,12 @@ TEST_F(PreciseEditingTest, KeysDoNothingWhileAButtonIsHeldOnTheGraph)
 {
     ClickPoint(100, 175);
     FocusGraph();
-    Pointer->Press(PixelFor(100), PixelFor(80));
+    Pointer->Press(GraphPixelFor(100), GraphPixelFor(80));
     const TCurveSet Held = Curves();
     Key(Qt::Key_Right);
     Key(Qt::Key_Delete);
     EXPECT_TRUE(SameCurveSet(Held, Curves()));
-    Pointer->Release(PixelFor(100), PixelFor(80));
+    Pointer->Release(GraphPixelFor(100), GraphPixelFor(80));
 }
 
 // ------------------------------------------------------------ numbers
@@ -436,17 +429,17 @@ TEST_F(PreciseEditingTest, EveryKindOfStepUndoesBackToTheShowingAndRedoesForward
     };
     const std::vector<TStep> Steps = {
         {"a drag", [&] {
-             Pointer->Press(PixelFor(100), PixelFor(100));
-             Pointer->Move(PixelFor(130), PixelFor(60));
-             Pointer->Release(PixelFor(130), PixelFor(60));
+             Pointer->Press(GraphPixelFor(100), GraphPixelFor(100));
+             Pointer->Move(GraphPixelFor(130), GraphPixelFor(60));
+             Pointer->Release(GraphPixelFor(130), GraphPixelFor(60));
          }},
         {"a key", [&] { FocusGraph(); Key(Qt::Key_Up, Qt::ShiftModifier); }},
         {"a number", [&] { Enter(Dialog->spnbxInput, 140); }},
         {"a kind switch", [&] { Dialog->spdbtnFreeCurve->click(); }},
         {"free-hand", [&] {
-             Pointer->Press(PixelFor(10), PixelFor(10));
-             Pointer->Move(PixelFor(60), PixelFor(30));
-             Pointer->Release(PixelFor(60), PixelFor(30));
+             Pointer->Press(GraphPixelFor(10), GraphPixelFor(10));
+             Pointer->Move(GraphPixelFor(60), GraphPixelFor(30));
+             Pointer->Release(GraphPixelFor(60), GraphPixelFor(30));
          }},
         {"a channel reset", [&] { Dialog->btnCurveChannelRest->click(); }},
         {"back to smooth", [&] { Dialog->spdbtnSmoothCurve->click(); }},
@@ -528,11 +521,11 @@ TEST_F(PreciseEditingTest, ANewEditClearsRedoAndTheNextShowingStartsANewHistory)
 TEST_F(PreciseEditingTest, NothingIsUndoneWhileAButtonIsHeld)
 {
     ClickPoint(100, 175);
-    Pointer->Press(PixelFor(100), PixelFor(60));
+    Pointer->Press(GraphPixelFor(100), GraphPixelFor(60));
     const TCurveSet Held = Curves();
     QTest::keyClick(Dialog, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(SameCurveSet(Held, Curves()));
-    Pointer->Release(PixelFor(100), PixelFor(60));
+    Pointer->Release(GraphPixelFor(100), GraphPixelFor(60));
     EXPECT_EQ(Dialog->History->count(), 2);
 }
 
