@@ -7,6 +7,7 @@
 //   corrected picture and has painted it, against a memcpy of the picture
 //   (target: within 8 times the memcpy).
 #include "bench/bench_pictures.h"
+#include "bench/copy_baseline.h"
 #include "bench/qt_bench_application.h"
 #include "platform/Bitmap32.h"
 #include "ui/Image32.h"
@@ -20,7 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -112,16 +112,7 @@ BENCHMARK(BM_ReleaseOnPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Baseline_MemcpyPhoto(benchmark::State& State)
 {
     Application();
-    const std::size_t Bytes = std::size_t(6000) * 4000 * sizeof(velk::TColor32);
-    velk::TBitmap32 Source(6000, 4000), Target(6000, 4000);
-    std::memset(Source.Bits(), 0x5A, Bytes);
-    std::memset(Target.Bits(), 0, Bytes);
-    for (auto _ : State) {
-        std::memcpy(Target.Bits(), Source.Bits(), Bytes);
-        benchmark::DoNotOptimize(Target.Bits());
-        benchmark::ClobberMemory();
-    }
-    State.SetBytesProcessed(State.iterations() * std::int64_t(Bytes));
+    velk::bench::MemcpyPixels(State, 6000, 4000);
 }
 BENCHMARK(BM_Baseline_MemcpyPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 

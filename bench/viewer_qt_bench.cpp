@@ -13,6 +13,7 @@
 //   viewer and the dialog's copy): it runs only with VELK_BENCH_HUGE=1;
 //   the same move always runs on 6000 x 4000.
 #include "bench/bench_pictures.h"
+#include "bench/copy_baseline.h"
 #include "bench/qt_bench_application.h"
 #include "platform/Bitmap32.h"
 #include "ui/Image32.h"
@@ -27,7 +28,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -72,16 +72,7 @@ BENCHMARK(BM_RepaintViewerAtFitAfterAChange)->Unit(benchmark::kMillisecond)->Use
 
 void BM_Baseline_Memcpy1600x1000(benchmark::State& State)
 {
-    const std::size_t Bytes = std::size_t(1600) * 1000 * sizeof(velk::TColor32);
-    velk::TBitmap32 Source(1600, 1000), Target(1600, 1000);
-    std::memset(Source.Bits(), 0x5A, Bytes);
-    std::memset(Target.Bits(), 0, Bytes);
-    for (auto _ : State) {
-        std::memcpy(Target.Bits(), Source.Bits(), Bytes);
-        benchmark::DoNotOptimize(Target.Bits());
-        benchmark::ClobberMemory();
-    }
-    State.SetBytesProcessed(State.iterations() * std::int64_t(Bytes));
+    velk::bench::MemcpyPixels(State, 1600, 1000);
 }
 BENCHMARK(BM_Baseline_Memcpy1600x1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
