@@ -6,6 +6,7 @@
 #include "platform/PictureBudget.h"
 #include "tests/support/BitmapAssertions.h"
 #include "tests/support/GifFile.h"
+#include "tests/support/QImagePixels.h"
 #include "tests/support/Sanitizers.h"
 #include "ui/FileName.h"
 
@@ -49,10 +50,7 @@ std::unique_ptr<TBitmap32> DecodedByQt(const QString& Path, const char* Format)
     const QImage Image = Reader.read().convertToFormat(QImage::Format_ARGB32);
     if (Image.isNull())
         return nullptr;
-    auto Bitmap = std::make_unique<TBitmap32>(Image.width(), Image.height());
-    for (int Y = 0; Y < Image.height(); ++Y)
-        std::memcpy(Bitmap->ScanLine(Y), Image.constScanLine(Y), std::size_t(Image.width()) * 4);
-    return Bitmap;
+    return velk_testing::BitmapOfImage(Image);
 }
 
 // A 23 x 17 GIF of 256 grey levels (its codes restart every 254 pixels)
