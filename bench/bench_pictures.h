@@ -32,4 +32,14 @@ inline const TBitmap32& NoisePicture(int Width = 6000, int Height = 4000)
     return *Picture;
 }
 
+// A smooth gradient: red follows X, green Y, blue X + Y (each modulo 256).
+inline void FillGradient(TBitmap32& Picture)
+{
+    for (int Y = 0; Y < Picture.Height(); ++Y) {
+        TColor32* Row = Picture.ScanLine(Y);
+        for (int X = 0; X < Picture.Width(); ++X)
+            Row[X] = Color32(std::uint8_t(X), std::uint8_t(Y), std::uint8_t(X + Y));
+    }
+}
+
 } // namespace velk::bench

@@ -6,6 +6,9 @@
 // - the release on a 6000 x 4000 picture, until the viewer holds the
 //   corrected picture and has painted it, against a memcpy of the picture
 //   (target: within 8 times the memcpy).
+#include "bench/bench_pictures.h"
+#include "bench/copy_baseline.h"
+#include "bench/qt_bench_application.h"
 #include "platform/Bitmap32.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
@@ -18,24 +21,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 
 namespace {
 
-QApplication& Application()
-{
-    static int Argc = 1;
-    static char Name[] = "ui_qt_bench";
-    static char* Argv[] = {Name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: at exit Qt's own globals may already be gone.
-    static QApplication* App = new QApplication(Argc, Argv);
-    return *App;
-}
+QApplication& Application() { return velk::bench::Application("ui_qt_bench"); }
 
 // The two forms on a picture, the dialog shown and ready for pointer events.
 class TSession {
@@ -46,11 +38,7 @@ public:
         velk::frmMain = new velk::TfrmMain;
         velk::frmVelkCurves = new velk::TfrmVelkCurves(velk::frmMain);
         velk::TBitmap32 Picture(Width, Height);
-        for (int Y = 0; Y < Height; ++Y) {
-            velk::TColor32* Row = Picture.ScanLine(Y);
-            for (int X = 0; X < Width; ++X)
-                Row[X] = velk::Color32(std::uint8_t(X), std::uint8_t(Y), std::uint8_t(X + Y));
-        }
+        velk::bench::FillGradient(Picture);
         velk::frmMain->DocumentBitmap->Assign(Picture);
         velk::frmMain->img32Viewer->Bitmap().Assign(Picture);
         velk::frmMain->PreviewBitmap->Assign(Picture);
@@ -59,14 +47,7 @@ public:
         QCoreApplication::processEvents();
         GraphPointer = std::make_unique<velk::TWindowPointer>(velk::frmVelkCurves->img32Graph);
     }
-    ~TSession()
-    {
-        velk::frmVelkCurves->done(2);
-        delete velk::frmVelkCurves;
-        velk::frmVelkCurves = nullptr;
-        delete velk::frmMain;
-        velk::frmMain = nullptr;
-    }
+    ~TSession() { velk::bench::DeleteForms(); }
 
     // Pointer events at graph pixels, each delivered and handled, with
     // whatever it scheduled (the repaint) done too.
@@ -131,16 +112,7 @@ BENCHMARK(BM_ReleaseOnPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Baseline_MemcpyPhoto(benchmark::State& State)
 {
     Application();
-    const std::size_t Bytes = std::size_t(6000) * 4000 * sizeof(velk::TColor32);
-    velk::TBitmap32 Source(6000, 4000), Target(6000, 4000);
-    std::memset(Source.Bits(), 0x5A, Bytes);
-    std::memset(Target.Bits(), 0, Bytes);
-    for (auto _ : State) {
-        std::memcpy(Target.Bits(), Source.Bits(), Bytes);
-        benchmark::DoNotOptimize(Target.Bits());
-        benchmark::ClobberMemory();
-    }
-    State.SetBytesProcessed(State.iterations() * std::int64_t(Bytes));
+    velk::bench::MemcpyPixels(State, 6000, 4000);
 }
 BENCHMARK(BM_Baseline_MemcpyPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,6 +12,9 @@
 //   picture's size). The huge picture takes several GB (document, preview,
 //   viewer and the dialog's copy): it runs only with VELK_BENCH_HUGE=1;
 //   the same move always runs on 6000 x 4000.
+#include "bench/bench_pictures.h"
+#include "bench/copy_baseline.h"
+#include "bench/qt_bench_application.h"
 #include "platform/Bitmap32.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
@@ -25,32 +28,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 
-QApplication& Application()
-{
-    static int Argc = 1;
-    static char Name[] = "viewer_qt_bench";
-    static char* Argv[] = {Name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: at exit Qt's own globals may already be gone.
-    static QApplication* App = new QApplication(Argc, Argv);
-    return *App;
-}
+QApplication& Application() { return velk::bench::Application("viewer_qt_bench"); }
 
-void FillGradient(velk::TBitmap32& Picture)
-{
-    for (int Y = 0; Y < Picture.Height(); ++Y) {
-        velk::TColor32* Row = Picture.ScanLine(Y);
-        for (int X = 0; X < Picture.Width(); ++X)
-            Row[X] = velk::Color32(std::uint8_t(X), std::uint8_t(Y), std::uint8_t(X + Y));
-    }
-}
+using velk::bench::FillGradient;
 
 void BM_PaintViewerAtFit(benchmark::State& State)
 {
@@ -87,16 +72,7 @@ BENCHMARK(BM_RepaintViewerAtFitAfterAChange)->Unit(benchmark::kMillisecond)->Use
 
 void BM_Baseline_Memcpy1600x1000(benchmark::State& State)
 {
-    const std::size_t Bytes = std::size_t(1600) * 1000 * sizeof(velk::TColor32);
-    velk::TBitmap32 Source(1600, 1000), Target(1600, 1000);
-    std::memset(Source.Bits(), 0x5A, Bytes);
-    std::memset(Target.Bits(), 0, Bytes);
-    for (auto _ : State) {
-        std::memcpy(Target.Bits(), Source.Bits(), Bytes);
-        benchmark::DoNotOptimize(Target.Bits());
-        benchmark::ClobberMemory();
-    }
-    State.SetBytesProcessed(State.iterations() * std::int64_t(Bytes));
+    velk::bench::MemcpyPixels(State, 1600, 1000);
 }
 BENCHMARK(BM_Baseline_Memcpy1600x1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -132,11 +108,7 @@ void BM_LivePreviewMove(benchmark::State& State)
     State.SetItemsProcessed(State.iterations());
     State.counters["moves_per_second"] = benchmark::Counter(double(State.iterations()), benchmark::Counter::kIsRate);
     Pointer.Release(120, 110);
-    velk::frmVelkCurves->done(2);
-    delete velk::frmVelkCurves;
-    velk::frmVelkCurves = nullptr;
-    delete velk::frmMain;
-    velk::frmMain = nullptr;
+    velk::bench::DeleteForms();
 }
 // The huge picture only when asked for: it is registered, not skipped, so
 // that a run without it reports no error.

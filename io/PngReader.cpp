@@ -1,5 +1,7 @@
 #include "io/PngReader.h"
 
+#include "io/PngErrors.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -18,17 +20,8 @@ struct TPngSource {
     const std::uint8_t* Data = nullptr;
     std::size_t Size = 0;
     std::size_t At = 0;
-    char Message[200] = "";
+    TPngError Error;
 };
-
-void OnError(png_structp Png, png_const_charp Message)
-{
-    auto* Source = static_cast<TPngSource*>(png_get_error_ptr(Png));
-    std::strncpy(Source->Message, Message ? Message : "libpng error", sizeof Source->Message - 1);
-    png_longjmp(Png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
 
 void OnRead(png_structp Png, png_bytep Out, png_size_t Count)
 {
@@ -45,9 +38,9 @@ enum TStep { stHeader, stPixels };
 // handle, the pixels into Rows. False after a libpng error.
 bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height, int& Depth, png_bytep* Rows)
 {
-    png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source, OnError, OnWarning);
+    png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source.Error, OnPngError, OnPngWarning);
     if (!Png) {
-        std::strcpy(Source.Message, "libpng could not start");
+        std::strcpy(Source.Error.Message, "libpng could not start");
         return false;
     }
     png_infop Info = png_create_info_struct(Png);
@@ -95,7 +88,7 @@ std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
     png_uint_32 Width = 0, Height = 0;
     int Depth = 0;
     if (!Run(Source, stHeader, Width, Height, Depth, nullptr))
-        throw TPngReadError(std::string("not a PNG picture libpng reads: ") + Source.Message);
+        throw TPngReadError(std::string("not a PNG picture libpng reads: ") + Source.Error.Message);
     if (Depth > 8)
         throw TPngReadError("a 16-bit PNG picture");
     if (Width == 0 || Height == 0 || Width > 0x7FFFFFFF || Height > 0x7FFFFFFF)
@@ -109,7 +102,7 @@ std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
         Rows[Y] = reinterpret_cast<png_bytep>(Picture->ScanLine(int(Y)));
     Source.At = 0;
     if (!Run(Source, stPixels, Width, Height, Depth, Rows.data()))
-        throw TPngReadError(std::string("the PNG data is damaged: ") + Source.Message);
+        throw TPngReadError(std::string("the PNG data is damaged: ") + Source.Error.Message);
     return Picture;
 }
 

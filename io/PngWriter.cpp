@@ -1,5 +1,6 @@
 #include "io/PngWriter.h"
 
+#include "io/PngErrors.h"
 #include "platform/BmpWriter.h"
 
 #include <png.h>
@@ -17,17 +18,8 @@ namespace {
 struct TPngContext {
     const TByteSink* Write = nullptr;
     bool SinkFailed = false;
-    char Message[200] = "";
+    TPngError Error;
 };
-
-void OnError(png_structp Png, png_const_charp Message)
-{
-    auto* Context = static_cast<TPngContext*>(png_get_error_ptr(Png));
-    std::strncpy(Context->Message, Message ? Message : "libpng error", sizeof Context->Message - 1);
-    png_longjmp(Png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
 
 void OnWrite(png_structp Png, png_bytep Data, png_size_t Size)
 {
@@ -40,12 +32,12 @@ void OnWrite(png_structp Png, png_bytep Data, png_size_t Size)
 
 void OnFlush(png_structp) {}
 
-// The libpng part; returns false after a libpng error (the message is in Context).
+// The libpng part; returns false after a libpng error (the message is in Context.Error).
 bool Encode(const TBitmap32& Picture, bool Alpha, int Level, TPngContext& Context)
 {
-    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &Context, OnError, OnWarning);
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &Context.Error, OnPngError, OnPngWarning);
     if (!Png) {
-        std::strcpy(Context.Message, "libpng could not start");
+        std::strcpy(Context.Error.Message, "libpng could not start");
         return false;
     }
     png_infop Info = png_create_info_struct(Png);
@@ -83,7 +75,7 @@ void EncodePng(const TBitmap32& Picture, const TByteSink& Write, int Compression
     Context.Write = &Write;
     if (!Encode(Picture, HasTranslucentPixels(Picture), CompressionLevel, Context))
         throw TPngWriteError(Context.SinkFailed ? std::string("the bytes could not be written")
-                                                : std::string("PNG encoding failed: ") + Context.Message);
+                                                : std::string("PNG encoding failed: ") + Context.Error.Message);
 }
 
 } // namespace velk

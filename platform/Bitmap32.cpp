@@ -1,6 +1,7 @@
 #include "platform/Bitmap32.h"
 
 #include "platform/Canvas.h"
+#include "platform/HugePageMapping.h"
 #include "platform/ParallelRows.h"
 
 #include <algorithm>
@@ -52,12 +53,11 @@ namespace {
 // come from malloc, which reuses freed memory: zeroing that again costs less
 // than faulting in fresh pages.
 constexpr std::size_t LargeAllocation = std::size_t(1) << 20;
-constexpr std::size_t HugePage = std::size_t(1) << 21;
 
 // Whole huge pages: a picture whose last 2 MiB were left to 4 KiB pages paid
 // for their faults at every first touch (a 1000 x 1000 picture is 1.9 huge
 // pages, and its fresh memory took three times as long to fill).
-std::size_t MappedBytes(std::size_t Bytes) { return (Bytes + HugePage - 1) & ~(HugePage - 1); }
+std::size_t MappedBytes(std::size_t Bytes) { return (Bytes + HugePageSize - 1) & ~(HugePageSize - 1); }
 
 // One freed large mapping kept for the next picture of its size that will be
 // overwritten whole. At a release the preview, shared with the view, needs
@@ -156,23 +156,9 @@ TColor32* AllocatePixels(std::size_t Bytes, bool Zeroed)
     if (!Zeroed)
         if (void* Reused = TakeSpare(Kept))
             return static_cast<TColor32*>(Reused);
-    const std::size_t Mapped = Kept + HugePage;
-    void* Raw = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Raw == MAP_FAILED)
-        throw std::bad_alloc();
-    // Trim the mapping to a 2 MiB aligned block of Kept bytes.
-    const auto Start = reinterpret_cast<std::uintptr_t>(Raw);
-    const std::uintptr_t Aligned = (Start + HugePage - 1) & ~(HugePage - 1);
-    if (Aligned > Start)
-        munmap(Raw, Aligned - Start);
-    const std::uintptr_t End = Start + Mapped;
-    if (End > Aligned + Kept)
-        munmap(reinterpret_cast<void*>(Aligned + Kept), End - (Aligned + Kept));
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(Aligned), Kept, MADV_HUGEPAGE);
-#endif
+    void* Fresh = MapHugePageAligned(Kept);
     CountMapping(Kept);
-    return reinterpret_cast<TColor32*>(Aligned);
+    return static_cast<TColor32*>(Fresh);
 }
 
 void FreePixels(TColor32* P, std::size_t Bytes)

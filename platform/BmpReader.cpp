@@ -1,5 +1,6 @@
 #include "platform/BmpReader.h"
 
+#include "platform/LittleEndian.h"
 #include "platform/ParallelRows.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace velk {
 
 namespace {
 
-// ---------------------------------------------------------------- failures and bytes
+// ---------------------------------------------------------------- failures
 
 [[noreturn]] __attribute__((format(printf, 1, 2))) void Fail(const char* Format, ...)
 {
@@ -23,15 +24,6 @@ namespace {
     va_end(Args);
     throw TBmpReadError(Buffer);
 }
-
-// Little-endian fields; every caller has checked that the bytes are there.
-std::uint16_t U16(const std::uint8_t* P) { return std::uint16_t(P[0] | (P[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* P)
-{
-    return std::uint32_t(P[0]) | (std::uint32_t(P[1]) << 8) | (std::uint32_t(P[2]) << 16) |
-           (std::uint32_t(P[3]) << 24);
-}
-std::int32_t I32(const std::uint8_t* P) { return std::int32_t(U32(P)); }
 
 constexpr std::size_t FileHeaderSize = 14;
 constexpr std::uint32_t CoreHeaderSize = 12;
@@ -147,8 +139,8 @@ THeaderFields ReadFileHeader(const std::uint8_t* Data, std::size_t Size)
         Fail("the file is truncated: %zu of at least %zu bytes of headers", Size, FileHeaderSize + 4);
 
     THeaderFields F;
-    F.PixelOffset = U32(Data + 10);
-    F.HeaderSize = U32(Data + 14);
+    F.PixelOffset = LittleEndianU32(Data + 10);
+    F.HeaderSize = LittleEndianU32(Data + 14);
     switch (F.HeaderSize) {
     case CoreHeaderSize:
     case InfoHeaderSize:
@@ -213,17 +205,17 @@ void ReadInfoHeader(const std::uint8_t* Data, std::uint64_t MaxPixels, THeaderFi
     long long Width, Height;
     unsigned Planes;
     if (F.Core) {
-        Width = U16(H + 4);
-        Height = U16(H + 6);
-        Planes = U16(H + 8);
-        L.BitCount = U16(H + 10);
+        Width = LittleEndianU16(H + 4);
+        Height = LittleEndianU16(H + 6);
+        Planes = LittleEndianU16(H + 8);
+        L.BitCount = LittleEndianU16(H + 10);
     } else {
-        Width = I32(H + 4);
-        Height = I32(H + 8);
-        Planes = U16(H + 12);
-        L.BitCount = U16(H + 14);
-        L.Compression = U32(H + 16);
-        F.ColoursUsed = U32(H + 32);
+        Width = LittleEndianI32(H + 4);
+        Height = LittleEndianI32(H + 8);
+        Planes = LittleEndianU16(H + 12);
+        L.BitCount = LittleEndianU16(H + 14);
+        L.Compression = LittleEndianU32(H + 16);
+        F.ColoursUsed = LittleEndianU32(H + 32);
     }
 
     if (Planes != 1)
@@ -262,12 +254,12 @@ std::size_t ReadMasks(const std::uint8_t* Data, std::size_t Size, const THeaderF
             if (Size < MasksEnd)
                 Fail("the file is truncated: %zu of %zu bytes of headers", Size, MasksEnd);
             for (int I = 0; I < Count; ++I)
-                L.Masks[I] = U32(M + 4 * I);
+                L.Masks[I] = LittleEndianU32(M + 4 * I);
         } else {
             for (int I = 0; I < 3; ++I)
-                L.Masks[I] = U32(M + 4 * I);
+                L.Masks[I] = LittleEndianU32(M + 4 * I);
             if (F.HeaderSize >= 56)
-                L.Masks[3] = U32(M + 12);
+                L.Masks[3] = LittleEndianU32(M + 12);
         }
     } else if (B == 16) {
         L.Masks[0] = 0x7C00;
@@ -278,7 +270,7 @@ std::size_t ReadMasks(const std::uint8_t* Data, std::size_t Size, const THeaderF
         L.Masks[1] = 0x0000FF00;
         L.Masks[2] = 0x000000FF;
         if (F.HeaderSize >= 56) // the alpha field holds even without bit fields
-            L.Masks[3] = U32(H + InfoHeaderSize + 12);
+            L.Masks[3] = LittleEndianU32(H + InfoHeaderSize + 12);
     }
     if (B != 32) // only 32-bit pixels carry alpha
         L.Masks[3] = 0;
@@ -380,14 +372,14 @@ void Expand16(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const T
 {
     const TColor32* Lut = T.Lut.data();
     for (std::size_t X = 0; X < Width; ++X)
-        Dst[X] = Lut[U16(Src + 2 * X)];
+        Dst[X] = Lut[LittleEndianU16(Src + 2 * X)];
 }
 
 void Expand16Fields(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
     const TComponent* C = T.Components;
     for (std::size_t X = 0; X < Width; ++X) {
-        const std::uint32_t P = U16(Src + 2 * X);
+        const std::uint32_t P = LittleEndianU16(Src + 2 * X);
         Dst[X] = Color32(C[0].Level(P), C[1].Level(P), C[2].Level(P));
     }
 }
@@ -398,7 +390,7 @@ void Expand24(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const T
 {
     std::size_t X = 0;
     for (; X + 4 <= Width; X += 4, Src += 12) {
-        const std::uint32_t W0 = U32(Src), W1 = U32(Src + 4), W2 = U32(Src + 8);
+        const std::uint32_t W0 = LittleEndianU32(Src), W1 = LittleEndianU32(Src + 4), W2 = LittleEndianU32(Src + 8);
         Dst[X] = 0xFF000000u | W0;
         Dst[X + 1] = 0xFF000000u | (W0 >> 24) | (W1 << 8);
         Dst[X + 2] = 0xFF000000u | (W1 >> 16) | (W2 << 16);
@@ -413,20 +405,20 @@ void Expand24(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const T
 void Expand32Opaque(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables&)
 {
     for (std::size_t X = 0; X < Width; ++X)
-        Dst[X] = U32(Src + 4 * X) | 0xFF000000u;
+        Dst[X] = LittleEndianU32(Src + 4 * X) | 0xFF000000u;
 }
 
 void Expand32Alpha(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables&)
 {
     for (std::size_t X = 0; X < Width; ++X)
-        Dst[X] = U32(Src + 4 * X);
+        Dst[X] = LittleEndianU32(Src + 4 * X);
 }
 
 void Expand32Fields(const std::uint8_t* Src, TColor32* Dst, std::size_t Width, const TDecodeTables& T)
 {
     const TComponent* C = T.Components;
     for (std::size_t X = 0; X < Width; ++X) {
-        const std::uint32_t P = U32(Src + 4 * X);
+        const std::uint32_t P = LittleEndianU32(Src + 4 * X);
         Dst[X] = Color32(C[0].Level(P), C[1].Level(P), C[2].Level(P), C[3].Level(P));
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/GifStructure.h"
 
+#include "platform/LittleEndian.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -196,7 +198,7 @@ void CheckGifStructure(const std::uint8_t* Data, std::size_t Size)
             Gif.SkipSubBlocks("an extension's data");
         } else if (Introducer == ImageSeparator) {
             const std::uint8_t* Descriptor = Gif.Take(9, "an image descriptor");
-            const unsigned Width = Descriptor[4] | Descriptor[5] << 8, Height = Descriptor[6] | Descriptor[7] << 8;
+            const unsigned Width = LittleEndianU16(Descriptor + 4), Height = LittleEndianU16(Descriptor + 6);
             if (Width == 0 || Height == 0)
                 Fail("the image at byte %zu is empty", BlockStart);
             Gif.SkipColourTable(Descriptor[8], "a local colour table");

@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/HugePageMapping.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +20,6 @@ namespace velk {
 namespace {
 
 constexpr std::uint64_t LargeFile = std::uint64_t(4) << 20;
-constexpr std::uint64_t HugePage = std::uint64_t(1) << 21;
 constexpr std::uint64_t Page = 4096;
 
 [[noreturn]] void FailWithErrno() { throw TFileReadError(std::strerror(errno)); }
@@ -79,22 +80,7 @@ void TRegularFile::Allocate()
             throw std::bad_alloc();
         return;
     }
-    const std::uint64_t Kept = MappedBytes(FSize);
-    const std::uint64_t Mapped = Kept + HugePage;
-    void* Raw = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Raw == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto Start = reinterpret_cast<std::uintptr_t>(Raw);
-    const std::uintptr_t Aligned = (Start + HugePage - 1) & ~std::uintptr_t(HugePage - 1);
-    if (Aligned > Start)
-        munmap(Raw, Aligned - Start);
-    const std::uintptr_t End = Start + Mapped;
-    if (End > Aligned + Kept)
-        munmap(reinterpret_cast<void*>(Aligned + Kept), End - (Aligned + Kept));
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(Aligned), Kept, MADV_HUGEPAGE);
-#endif
-    FData = reinterpret_cast<std::uint8_t*>(Aligned);
+    FData = static_cast<std::uint8_t*>(MapHugePageAligned(std::size_t(MappedBytes(FSize))));
     FMapped = true;
 }
 

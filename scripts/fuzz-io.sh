@@ -10,16 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 fuzz_seed=${2:-0} # libFuzzer's 0: a seed of its own
-scripts/setup.sh
+source scripts/fuzz-build.sh
+fuzz_build curve_json_fuzz acv_reader_fuzz png_reader_fuzz
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DVELK_BUILD_FUZZERS=ON \
-  -DVELK_BUILD_UI=OFF -DVELK_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --target curve_json_fuzz acv_reader_fuzz png_reader_fuzz
-mkdir -p build-fuzz/artifacts
-
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
 for target in curve_json_fuzz:curves/*.json acv_reader_fuzz:curves/*.acv png_reader_fuzz:png/*.png; do
   fuzzer=${target%%:*}

@@ -10,12 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 fuzz_seed=${2:-0} # libFuzzer's 0: a seed of its own
-scripts/setup.sh
-
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DVELK_BUILD_FUZZERS=ON \
-  -DVELK_BUILD_UI=OFF -DVELK_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --target bmp_reader_fuzz
+source scripts/fuzz-build.sh
+fuzz_build bmp_reader_fuzz
 
 # The fuzzer adds what it finds to its corpus: give it a copy of the seeds.
 corpus=$(mktemp -d)
@@ -25,10 +21,7 @@ for set in good bad; do
     cp "$seed" "$corpus/$set-$(basename "$seed")"
   done
 done
-mkdir -p build-fuzz/artifacts
 
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 echo "fuzz: running the BMP reader for $seconds s, seed $fuzz_seed"
 build-fuzz/bmp_reader_fuzz -max_total_time="$seconds" -seed="$fuzz_seed" -max_len=65536 -timeout=10 \
   -rss_limit_mb=2048 -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 \

@@ -5,10 +5,9 @@
 #include "tool/GR32_VelkCurvesEditLib.h"
 
 #include "tests/support/CurveSetInvariants.h"
+#include "tests/support/RandomSession.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 namespace velk {
 namespace {
@@ -16,15 +15,13 @@ namespace {
 using velk_testing::PointsAreOnTheCurve;
 using velk_testing::SameCurve;
 using velk_testing::SameCurveSet;
+using velk_testing::TSessionRandom;
 using velk_testing::UsedSlots;
 
 TEST(GraphEditingSessionTest, RandomSessionsOfTheUnitKeepEveryPromiseOfTheEditingRules)
 {
     const unsigned Seed = 20261224;
-    std::mt19937 Random(Seed);
-    const auto Chance = [&](int Percent) { return int(Random() % 100) < Percent; };
-    const auto Inside = [&] { return int(Random() % 256); };
-    const auto Anywhere = [&] { return Chance(70) ? Inside() : int(Random() % 2601) - 1300; };
+    TSessionRandom Random(Seed);
 
     TBitmap32 Picture(8, 8);
     TVelkCurvesTool32 Tool(Picture);
@@ -42,7 +39,7 @@ TEST(GraphEditingSessionTest, RandomSessionsOfTheUnitKeepEveryPromiseOfTheEditin
 
         if (Action < 45 && Held) {
             const int LastX = Tool.DragIndex;
-            const TPointerStep Moved = GraphPointerMove(Tool, true, Anywhere(), Anywhere(), 256, 256);
+            const TPointerStep Moved = GraphPointerMove(Tool, true, Random.Anywhere(), Random.Anywhere(), 256, 256);
             ++HeldMoves;
             ASSERT_EQ(Moved.RenderFlags, rfXBar + rfGraph) << "a held move always redraws";
             ASSERT_TRUE(Moved.ShowPosition);
@@ -65,7 +62,7 @@ TEST(GraphEditingSessionTest, RandomSessionsOfTheUnitKeepEveryPromiseOfTheEditin
             }
             Selected = DraggedPoint(Tool);
         } else if (Action < 58 && !Held) {
-            GraphPointerDown(Tool, Inside(), Inside(), 256, 256);
+            GraphPointerDown(Tool, Random.Inside(), Random.Inside(), 256, 256);
             Held = true;
             PressChannel = C;
             UsedAtPress = UsedSlots(Tool.Curves, C);
@@ -83,7 +80,7 @@ TEST(GraphEditingSessionTest, RandomSessionsOfTheUnitKeepEveryPromiseOfTheEditin
             ASSERT_EQ(Up.RenderFlags, 0);
             ASSERT_TRUE(SameCurveSet(Tool.Curves, Before)) << "a release changes no curve";
         } else if (Action < 72 && !Held) {
-            const TPointerStep Hover = GraphPointerMove(Tool, false, Inside(), Inside(), 256, 256);
+            const TPointerStep Hover = GraphPointerMove(Tool, false, Random.Inside(), Random.Inside(), 256, 256);
             ASSERT_TRUE(SameCurveSet(Tool.Curves, Before)) << "hovering changes no data";
             ASSERT_EQ(Hover.RenderFlags, 0);
             if (Tool.Curves.Kind[C] == ckSmooth) {
@@ -94,17 +91,17 @@ TEST(GraphEditingSessionTest, RandomSessionsOfTheUnitKeepEveryPromiseOfTheEditin
         } else if (Action < 90 && !Held && Tool.Curves.Kind[C] == ckSmooth) {
             // Precise editing of a selected point, also of a stale selection.
             const TCurvePoint* Points = Tool.Curves.Points[C];
-            if (Selected < 0 || Points[Selected].X == EmptySlot || Chance(20))
-                Selected = NeighbourPoint(Points, Chance(50) ? -1 : Selected, Chance(50) ? 1 : -1);
+            if (Selected < 0 || Points[Selected].X == EmptySlot || Random.Chance(20))
+                Selected = NeighbourPoint(Points, Random.Chance(50) ? -1 : Selected, Random.Chance(50) ? 1 : -1);
             if (Selected < 0)
                 Selected = FirstPoint(Points);
             ++Precise;
             const int Used = UsedSlots(Before, C);
             const int Choice = int(Random() % 10);
             if (Choice < 6) {
-                const int Stride = Chance(30) ? 16 : 1;
-                const int DX = Chance(50) ? (Chance(50) ? Stride : -Stride) : 0;
-                const int DY = DX == 0 ? (Chance(50) ? Stride : -Stride) : 0;
+                const int Stride = Random.Chance(30) ? 16 : 1;
+                const int DX = Random.Chance(50) ? (Random.Chance(50) ? Stride : -Stride) : 0;
+                const int DY = DX == 0 ? (Random.Chance(50) ? Stride : -Stride) : 0;
                 const TDragBounds Bounds = DragBounds(Points, Selected);
                 const TCurvePoint Old = Points[Selected];
                 Selected = NudgePoint(Tool.Curves, C, Selected, DX, DY);
@@ -117,7 +114,7 @@ TEST(GraphEditingSessionTest, RandomSessionsOfTheUnitKeepEveryPromiseOfTheEditin
                 }
                 ASSERT_TRUE(New.Y >= 0 && New.Y <= 255);
             } else if (Choice < 9) {
-                const int X = Inside(), Y = Inside();
+                const int X = Random.Inside(), Y = Random.Inside();
                 const TDragBounds Bounds = DragBounds(Points, Selected);
                 const int Slot = PlacePoint(Tool.Curves, C, Selected, X, Y);
                 if (X <= Bounds.Left || X >= Bounds.Right) {
@@ -155,7 +152,7 @@ TEST(GraphEditingSessionTest, RandomSessionsOfTheUnitKeepEveryPromiseOfTheEditin
             for (int Other = 0; Other < CurveChannelCount; ++Other)
                 ASSERT_TRUE(SameCurve(Tool.Curves, Before, Other));
         } else if (Action < 97 && !Held) {
-            const TCurveKind Kind = Chance(50) ? ckSmooth : ckFree;
+            const TCurveKind Kind = Random.Chance(50) ? ckSmooth : ckFree;
             if (Kind != Tool.CurveKind) {
                 Tool.DragIndex = -1;
                 Selected = -1;
@@ -169,7 +166,7 @@ TEST(GraphEditingSessionTest, RandomSessionsOfTheUnitKeepEveryPromiseOfTheEditin
                 ASSERT_TRUE(SameCurve(Tool.Curves, Before, C));
             }
         } else if (Action < 100) {
-            const bool All = Chance(30);
+            const bool All = Random.Chance(30);
             All ? Tool.ResetAllChannels() : Tool.ResetCurrentChannel();
             Selected = -1;
             ASSERT_EQ(Tool.DragIndex, -1);

@@ -4,6 +4,8 @@
 #include "tool/GR32_VelkCurvesEditLib.h"
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
+#include "tests/support/CurveSlots.h"
+#include "tests/support/GraphPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +22,10 @@ namespace {
 constexpr int IntMin = std::numeric_limits<int>::min();
 constexpr int IntMax = std::numeric_limits<int>::max();
 
-// The used slots of a channel as (slot, x, y).
-struct TSlot {
-    int Slot, X, Y;
-    bool operator==(const TSlot& O) const { return Slot == O.Slot && X == O.X && Y == O.Y; }
-};
-std::ostream& operator<<(std::ostream& Out, const TSlot& S)
-{
-    return Out << "slot " << S.Slot << " (" << S.X << ", " << S.Y << ")";
-}
-using TSlots = std::vector<TSlot>;
-
-TSlots Occupied(const TCurveSet& Curves, int Channel)
-{
-    TSlots Result;
-    for (int I = 0; I < CurvePointSlots; ++I)
-        if (Curves.Points[Channel][I].X != EmptySlot)
-            Result.push_back({I, Curves.Points[Channel][I].X, Curves.Points[Channel][I].Y});
-    return Result;
-}
+using velk_testing::GraphPixelFor;
+using velk_testing::OccupiedSlots;
+using velk_testing::TSlot;
+using velk_testing::TSlots;
 
 // A channel holding exactly Points, its curve calculated.
 void SetPoints(TCurveSet& Curves, int Channel, std::initializer_list<TSlot> Points)
@@ -182,27 +169,22 @@ class PointerStepsTest : public ::testing::Test {
 protected:
     PointerStepsTest() : Picture(1, 1), Tool(Picture) {}
 
-    static int PixelFor(int U)
-    {
-        for (int P = 0; P < 256; ++P)
-            if (CurveUnit(P, 256) == U)
-                return P;
-        ADD_FAILURE() << "no pixel maps to " << U;
-        return 0;
-    }
     TPointerStep Press(int X, int Y)
     {
         Held = true;
-        return GraphPointerDown(Tool, PixelFor(X), PixelFor(Y), 256, 256);
+        return GraphPointerDown(Tool, GraphPixelFor(X), GraphPixelFor(Y), 256, 256);
     }
-    TPointerStep Move(int X, int Y) { return GraphPointerMove(Tool, Held, PixelFor(X), PixelFor(Y), 256, 256); }
+    TPointerStep Move(int X, int Y)
+    {
+        return GraphPointerMove(Tool, Held, GraphPixelFor(X), GraphPixelFor(Y), 256, 256);
+    }
     TPointerStep MovePixels(int X, int Y) { return GraphPointerMove(Tool, Held, X, Y, 256, 256); }
     TPointerStep Release()
     {
         Held = false;
         return GraphPointerUp(Tool);
     }
-    TSlots Points() { return Occupied(Tool.Curves, Tool.Channel); }
+    TSlots Points() { return OccupiedSlots(Tool.Curves, Tool.Channel); }
 
     TBitmap32 Picture;
     TVelkCurvesTool32 Tool;
@@ -317,7 +299,7 @@ protected:
         InitCurveSet(Curves);
         SetPoints(Curves, 0, {{0, 0, 0}, {4, 64, 40}, {8, 128, 200}, {16, 255, 255}});
     }
-    TSlots Points() { return Occupied(Curves, 0); }
+    TSlots Points() { return OccupiedSlots(Curves, 0); }
     TCurveSet Curves;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ParallelRows.h"
 
+#include "tests/support/Sanitizers.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -116,14 +118,8 @@ extern char** environ;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef VELK_SANITIZER_RESERVES_ADDRESS_SPACE
 constexpr bool UnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool UnderSanitizer = true;
-#else
-constexpr bool UnderSanitizer = false;
-#endif
 #else
 constexpr bool UnderSanitizer = false;
 #endif

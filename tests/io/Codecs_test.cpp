@@ -5,6 +5,7 @@
 #include "io/PngReader.h"
 #include "io/PngWriter.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/QImagePixels.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -45,12 +46,7 @@ std::unique_ptr<TBitmap32> Gradient(int W, int H, bool Alpha = false)
 // Qt's reading of the bytes, as the program's loader gives it.
 std::unique_ptr<TBitmap32> QtRead(const QByteArray& Bytes)
 {
-    const QImage Image = QImage::fromData(Bytes).convertToFormat(QImage::Format_ARGB32);
-    auto P = std::make_unique<TBitmap32>(Image.width(), Image.height());
-    for (int Y = 0; Y < Image.height(); ++Y)
-        for (int X = 0; X < Image.width(); ++X)
-            P->SetPixel(X, Y, Image.pixel(X, Y));
-    return P;
+    return velk_testing::BitmapOfImage(QImage::fromData(Bytes));
 }
 
 QByteArray QtPng(const QImage& Image)

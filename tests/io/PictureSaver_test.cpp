@@ -5,6 +5,7 @@
 #include "io/PictureSaver.h"
 #include "platform/BmpReader.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/QImagePixels.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -48,12 +49,7 @@ std::unique_ptr<TBitmap32> ReadBack(const QString& Path)
         const QByteArray Bytes = File.readAll();
         return ReadBmp(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
     }
-    const QImage Image = QImage(Path).convertToFormat(QImage::Format_ARGB32);
-    auto P = std::make_unique<TBitmap32>(Image.width(), Image.height());
-    for (int Y = 0; Y < Image.height(); ++Y)
-        for (int X = 0; X < Image.width(); ++X)
-            P->SetPixel(X, Y, Image.pixel(X, Y));
-    return P;
+    return velk_testing::BitmapOfImage(QImage(Path));
 }
 
 QByteArray Contents(const QString& Path)

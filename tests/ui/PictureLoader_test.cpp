@@ -6,6 +6,7 @@
 #include "platform/PictureBudget.h"
 #include "tests/support/BitmapAssertions.h"
 #include "tests/support/GifFile.h"
+#include "tests/support/QImagePixels.h"
 #include "tests/support/Sanitizers.h"
 #include "ui/FileName.h"
 
@@ -49,10 +50,7 @@ std::unique_ptr<TBitmap32> DecodedByQt(const QString& Path, const char* Format)
     const QImage Image = Reader.read().convertToFormat(QImage::Format_ARGB32);
     if (Image.isNull())
         return nullptr;
-    auto Bitmap = std::make_unique<TBitmap32>(Image.width(), Image.height());
-    for (int Y = 0; Y < Image.height(); ++Y)
-        std::memcpy(Bitmap->ScanLine(Y), Image.constScanLine(Y), std::size_t(Image.width()) * 4);
-    return Bitmap;
+    return velk_testing::BitmapOfImage(Image);
 }
 
 // A 23 x 17 GIF of 256 grey levels (its codes restart every 254 pixels)
@@ -291,6 +289,28 @@ TEST_F(PictureLoader, ALowerLimitFromTheEnvironmentIsReported)
                                 "reader's limit of 2 MiB (set by QT_IMAGEIO_MAXALLOC)"));
 }
 
+// A run-length BMP of 64 bytes: an 8-bit palette of two colours, then the
+// end-of-bitmap code, declaring Width x Height pixels.
+QByteArray RunLengthBmp(std::uint32_t Width, std::uint32_t Height)
+{
+    QByteArray Bmp(54 + 8 + 2, '\0');
+    auto Put32 = [&](int At, std::uint32_t V) {
+        for (int I = 0; I < 4; ++I)
+            Bmp[At + I] = char(V >> (8 * I));
+    };
+    Bmp[0] = 'B';
+    Bmp[1] = 'M';
+    Put32(10, 54 + 8);
+    Put32(14, 40);
+    Put32(18, Width);
+    Put32(22, Height);
+    Put32(26, 1 | (8 << 16));
+    Put32(30, 1); // RLE8
+    Put32(46, 2);
+    Bmp[54 + 8 + 1] = 1; // end of bitmap
+    return Bmp;
+}
+
 // A run-length BMP can declare a large picture in a few bytes; in a process
 // short of address space the allocation fails and the loader says so.
 TEST_F(PictureLoader, RunningOutOfMemoryIsAFailureWithAMessage)
@@ -302,22 +322,7 @@ TEST_F(PictureLoader, RunningOutOfMemoryIsAFailureWithAMessage)
         RunInChild("RunningOutOfMemoryIsAFailureWithAMessage");
         return;
     }
-    QByteArray Bmp(54 + 8 + 2, '\0');
-    auto Put32 = [&](int At, std::uint32_t V) {
-        for (int I = 0; I < 4; ++I)
-            Bmp[At + I] = char(V >> (8 * I));
-    };
-    Bmp[0] = 'B';
-    Bmp[1] = 'M';
-    Put32(10, 54 + 8);
-    Put32(14, 40);
-    Put32(18, 40000); // 40000 x 40000 pixels: 6.4 GB
-    Put32(22, 40000);
-    Put32(26, 1 | (8 << 16));
-    Put32(30, 1); // RLE8
-    Put32(46, 2);
-    Bmp[54 + 8 + 1] = 1; // end of bitmap
-    const QString Path = Write("huge.bmp", Bmp);
+    const QString Path = Write("huge.bmp", RunLengthBmp(40000, 40000)); // 6.4 GB of pixels
 
     rlimit Limit{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &Limit), 0);
@@ -343,30 +348,8 @@ TEST_F(PictureLoader, OnlyRegularFilesAreRead)
 
 // ---------------------------------------------------------------- the memory budget
 
-// A run-length BMP of 64 bytes: an 8-bit palette of two colours, then the
-// end-of-bitmap code, declaring Width x Height pixels.
-QByteArray RunLengthBmp(std::uint32_t Width, std::uint32_t Height)
-{
-    QByteArray Bmp(54 + 8 + 2, '\0');
-    auto Put32 = [&](int At, std::uint32_t V) {
-        for (int I = 0; I < 4; ++I)
-            Bmp[At + I] = char(V >> (8 * I));
-    };
-    Bmp[0] = 'B';
-    Bmp[1] = 'M';
-    Put32(10, 54 + 8);
-    Put32(14, 40);
-    Put32(18, Width);
-    Put32(22, Height);
-    Put32(26, 1 | (8 << 16));
-    Put32(30, 1); // RLE8
-    Put32(46, 2);
-    Bmp[54 + 8 + 1] = 1; // end of bitmap
-    return Bmp;
-}
-
 // The 64-byte file declaring 46340 x 46340 pixels once decoded to 8 GiB in
-// 15 s, and the program kept four copies of it.
+// 15 s, and the program kept four copies.
 TEST_F(PictureLoader, APictureOverTheBudgetIsRefusedNamingItsNeed)
 {
     const QString Path = Write("huge.bmp", RunLengthBmp(46340, 46340));

@@ -3,6 +3,9 @@
 // of completed edits, and what assistive technology reads of the graph.
 #include "ui_fixture.h"
 
+#include "tests/support/CurveSetInvariants.h"
+#include "tests/support/CurveSlots.h"
+#include "tests/support/GraphPixels.h"
 #include "tool/GR32_VelkCurvesEditLib.h"
 #include "ui/Panel.h"
 
@@ -23,17 +26,11 @@
 namespace velk::test {
 namespace {
 
-struct TSlot {
-    int Slot, X, Y;
-    bool operator==(const TSlot& O) const { return Slot == O.Slot && X == O.X && Y == O.Y; }
-};
-std::ostream& operator<<(std::ostream& Out, const TSlot& S)
-{
-    return Out << "slot " << S.Slot << " (" << S.X << ", " << S.Y << ")";
-}
-using TSlots = std::vector<TSlot>;
-
-bool SameSet(const TCurveSet& A, const TCurveSet& B) { return std::memcmp(&A, &B, sizeof(TCurveSet)) == 0; }
+using velk_testing::GraphPixelFor;
+using velk_testing::OccupiedSlots;
+using velk_testing::SameCurveSet;
+using velk_testing::TSlot;
+using velk_testing::TSlots;
 
 class PreciseEditingTest : public TFormsFixture {
 protected:
@@ -52,20 +49,11 @@ protected:
         TFormsFixture::TearDown();
     }
 
-    // The graph pixel of curve unit U (the mapping is the editing unit's).
-    static int PixelFor(int U)
-    {
-        for (int P = 0; P < 256; ++P)
-            if (CurveUnit(P, 256) == U)
-                return P;
-        ADD_FAILURE() << "no pixel maps to " << U;
-        return 0;
-    }
     // A click at (x, output) in curve units.
     void ClickPoint(int X, int Output)
     {
-        Pointer->Press(PixelFor(X), PixelFor(255 - Output));
-        Pointer->Release(PixelFor(X), PixelFor(255 - Output));
+        Pointer->Press(GraphPixelFor(X), GraphPixelFor(255 - Output));
+        Pointer->Release(GraphPixelFor(X), GraphPixelFor(255 - Output));
     }
     void Key(int K, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
     {
@@ -84,16 +72,7 @@ protected:
         QTest::keyClicks(Box, QString::number(Value));
         QTest::keyClick(Box, Qt::Key_Return);
     }
-    TSlots Points()
-    {
-        TSlots Result;
-        for (int I = 0; I < CurvePointSlots; ++I) {
-            const TCurvePoint& P = Curves().Points[Channel()][I];
-            if (P.X != EmptySlot)
-                Result.push_back({I, P.X, P.Y});
-        }
-        return Result;
-    }
+    TSlots Points() { return OccupiedSlots(Curves(), Channel()); }
     // The graph as the tool draws it for the present state, without any ring.
     std::unique_ptr<TBitmap32> ToolGraph()
     {
@@ -124,10 +103,10 @@ TEST_F(PreciseEditingTest, APressSelectsItsPointAndANewPointIsSelected)
     ClickPoint(4, 2);
     EXPECT_EQ(Dialog->SelectedPoint, 0) << "the picked end point";
     // A drag into another slot keeps its point selected.
-    Pointer->Press(PixelFor(100), PixelFor(80));
-    Pointer->Move(PixelFor(140), PixelFor(80));
+    Pointer->Press(GraphPixelFor(100), GraphPixelFor(80));
+    Pointer->Move(GraphPixelFor(140), GraphPixelFor(80));
     EXPECT_EQ(Dialog->SelectedPoint, 9);
-    Pointer->Release(PixelFor(140), PixelFor(80));
+    Pointer->Release(GraphPixelFor(140), GraphPixelFor(80));
     EXPECT_EQ(Dialog->SelectedPoint, 9);
     Dialog->cmbbxCurvesChannel->setCurrentIndex(2);
     EXPECT_EQ(Dialog->SelectedPoint, -1) << "another channel has its own points";
@@ -264,7 +243,7 @@ TEST_F(PreciseEditingTest, ArrowsMoveTheSelectedPointWithinTheDragRules)
         const int Steps = Dialog->History->count();
         Key(Row.Key, Row.Modifiers);
         EXPECT_EQ(Points(), Row.After) << Row.Name;
-        const bool Changed = !SameSet(Before, Curves());
+        const bool Changed = !SameCurveSet(Before, Curves());
         EXPECT_EQ(Dialog->History->count(), Steps + (Changed ? 1 : 0)) << Row.Name << ": a changing key is a step";
         for (const TSlot& S : Row.After)
             EXPECT_EQ(Curves().Curve[ccValue][S.X], S.Y) << Row.Name << ": the curve goes through " << S;
@@ -312,7 +291,7 @@ TEST_F(PreciseEditingTest, InsertAddsAPointHalfwayToTheNextOnTheCurve)
 TEST_F(PreciseEditingTest, OnAFreeChannelTheKeysPickAndSetAnEntry)
 {
     Dialog->spdbtnFreeCurve->click();
-    Pointer->Move(PixelFor(40), PixelFor(100));
+    Pointer->Move(GraphPixelFor(40), GraphPixelFor(100));
     EXPECT_EQ(Dialog->spnbxInput->value(), 40) << "the entry under the pointer's last x";
     EXPECT_EQ(Dialog->spnbxOutput->value(), 40);
     FocusGraph();
@@ -374,12 +353,12 @@ TEST_F(PreciseEditingTest, KeysDoNothingWhileAButtonIsHeldOnTheGraph)
 {
     ClickPoint(100, 175);
     FocusGraph();
-    Pointer->Press(PixelFor(100), PixelFor(80));
+    Pointer->Press(GraphPixelFor(100), GraphPixelFor(80));
     const TCurveSet Held = Curves();
     Key(Qt::Key_Right);
     Key(Qt::Key_Delete);
-    EXPECT_TRUE(SameSet(Held, Curves()));
-    Pointer->Release(PixelFor(100), PixelFor(80));
+    EXPECT_TRUE(SameCurveSet(Held, Curves()));
+    Pointer->Release(GraphPixelFor(100), GraphPixelFor(80));
 }
 
 // ------------------------------------------------------------ numbers
@@ -420,7 +399,7 @@ TEST_F(PreciseEditingTest, NumbersSetTheSelectedPointAndRefuseWhatTheDragRulesFo
         EXPECT_TRUE(Dialog->isVisible()) << Row.Name << ": Enter in a box does not end the dialog";
         EXPECT_EQ(Points(), Row.After) << Row.Name;
         EXPECT_EQ(Row.Box->value(), Row.Shown) << Row.Name;
-        EXPECT_EQ(Dialog->History->count(), Steps + (SameSet(Before, Curves()) ? 0 : 1)) << Row.Name;
+        EXPECT_EQ(Dialog->History->count(), Steps + (SameCurveSet(Before, Curves()) ? 0 : 1)) << Row.Name;
         EXPECT_EQ(PreviewDifference(), "") << Row.Name;
     }
 }
@@ -450,17 +429,17 @@ TEST_F(PreciseEditingTest, EveryKindOfStepUndoesBackToTheShowingAndRedoesForward
     };
     const std::vector<TStep> Steps = {
         {"a drag", [&] {
-             Pointer->Press(PixelFor(100), PixelFor(100));
-             Pointer->Move(PixelFor(130), PixelFor(60));
-             Pointer->Release(PixelFor(130), PixelFor(60));
+             Pointer->Press(GraphPixelFor(100), GraphPixelFor(100));
+             Pointer->Move(GraphPixelFor(130), GraphPixelFor(60));
+             Pointer->Release(GraphPixelFor(130), GraphPixelFor(60));
          }},
         {"a key", [&] { FocusGraph(); Key(Qt::Key_Up, Qt::ShiftModifier); }},
         {"a number", [&] { Enter(Dialog->spnbxInput, 140); }},
         {"a kind switch", [&] { Dialog->spdbtnFreeCurve->click(); }},
         {"free-hand", [&] {
-             Pointer->Press(PixelFor(10), PixelFor(10));
-             Pointer->Move(PixelFor(60), PixelFor(30));
-             Pointer->Release(PixelFor(60), PixelFor(30));
+             Pointer->Press(GraphPixelFor(10), GraphPixelFor(10));
+             Pointer->Move(GraphPixelFor(60), GraphPixelFor(30));
+             Pointer->Release(GraphPixelFor(60), GraphPixelFor(30));
          }},
         {"a channel reset", [&] { Dialog->btnCurveChannelRest->click(); }},
         {"back to smooth", [&] { Dialog->spdbtnSmoothCurve->click(); }},
@@ -482,7 +461,7 @@ TEST_F(PreciseEditingTest, EveryKindOfStepUndoesBackToTheShowingAndRedoesForward
     };
     for (const TStep& Step : Steps) {
         Step.Act();
-        ASSERT_FALSE(SameSet(Curves(), States.back())) << Step.Name << " changed nothing";
+        ASSERT_FALSE(SameCurveSet(Curves(), States.back())) << Step.Name << " changed nothing";
         States.push_back(Curves());
         EXPECT_EQ(Dialog->History->count(), int(States.size()) - 1) << Step.Name << " is one step";
     }
@@ -492,7 +471,7 @@ TEST_F(PreciseEditingTest, EveryKindOfStepUndoesBackToTheShowingAndRedoesForward
     EXPECT_EQ(Dialog->History->count(), int(Steps.size()));
 
     const auto Check = [&](std::size_t I, const char* Way) {
-        EXPECT_TRUE(SameSet(Curves(), States[I])) << Way << " to the state after step " << I;
+        EXPECT_TRUE(SameCurveSet(Curves(), States[I])) << Way << " to the state after step " << I;
         EXPECT_EQ(Dialog->CurvesTool->CurveKind, Curves().Kind[Channel()]) << Way << " " << I;
         EXPECT_EQ(Dialog->spdbtnFreeCurve->isChecked(), Curves().Kind[Channel()] == ckFree) << Way << " " << I;
         EXPECT_EQ(PreviewDifference(), "") << Way << " " << I << ": the preview follows";
@@ -542,11 +521,11 @@ TEST_F(PreciseEditingTest, ANewEditClearsRedoAndTheNextShowingStartsANewHistory)
 TEST_F(PreciseEditingTest, NothingIsUndoneWhileAButtonIsHeld)
 {
     ClickPoint(100, 175);
-    Pointer->Press(PixelFor(100), PixelFor(60));
+    Pointer->Press(GraphPixelFor(100), GraphPixelFor(60));
     const TCurveSet Held = Curves();
     QTest::keyClick(Dialog, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(SameSet(Held, Curves()));
-    Pointer->Release(PixelFor(100), PixelFor(60));
+    EXPECT_TRUE(SameCurveSet(Held, Curves()));
+    Pointer->Release(GraphPixelFor(100), GraphPixelFor(60));
     EXPECT_EQ(Dialog->History->count(), 2);
 }
 

@@ -7,6 +7,8 @@
 #include "ui_fixture.h"
 
 #include "tests/support/CurveSetInvariants.h"
+#include "tests/support/RandomSession.h"
+#include "tests/support/Sanitizers.h"
 #include "tool/GR32_VelkCurvesEditLib.h"
 
 #include <QComboBox>
@@ -20,7 +22,6 @@
 
 #include <cstdio>
 #include <limits>
-#include <random>
 #include <unistd.h>
 
 namespace velk::test {
@@ -40,15 +41,13 @@ protected:
 using velk_testing::PointsAreOnTheCurve;
 using velk_testing::SameCurve;
 using velk_testing::SameCurveSet;
+using velk_testing::TSessionRandom;
 using velk_testing::UsedSlots;
 
 TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
 {
     const unsigned Seed = 20261222;
-    std::mt19937 Random(Seed);
-    const auto Chance = [&](int Percent) { return int(Random() % 100) < Percent; };
-    const auto Inside = [&] { return int(Random() % 256); };
-    const auto Anywhere = [&] { return Chance(70) ? Inside() : int(Random() % 2601) - 1300; };
+    TSessionRandom Random(Seed);
 
     ShowDialog();
     TPointer Pointer(Dialog->img32Graph);
@@ -69,7 +68,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
 
         if (Action < 55 && Held) {
             // A held move, often far outside the graph.
-            const int X = Anywhere(), Y = Anywhere();
+            const int X = Random.Anywhere(), Y = Random.Anywhere();
             const int LastX = Tool.DragIndex;
             Pointer.Move(X, Y);
             ++HeldMoves;
@@ -98,7 +97,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
                 }
             }
         } else if (Action < 70 && !Held) {
-            Pointer.Press(Inside(), Inside(), Chance(85) ? Qt::LeftButton : Qt::RightButton);
+            Pointer.Press(Random.Inside(), Random.Inside(), Random.Chance(85) ? Qt::LeftButton : Qt::RightButton);
             ++Presses;
             ASSERT_TRUE(Dialog->ButtonHeld);
             if (Tool.Curves.Kind[C] == ckSmooth) {
@@ -109,7 +108,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
             Viewer.Reset();
             const Qt::MouseButton Button =
                 Pointer.Buttons() & Qt::LeftButton ? Qt::LeftButton : Qt::RightButton;
-            Pointer.Release(Anywhere(), Anywhere(), Button);
+            Pointer.Release(Random.Anywhere(), Random.Anywhere(), Button);
             ++Releases;
             ASSERT_FALSE(Dialog->ButtonHeld);
             ASSERT_EQ(Tool.DragIndex, -1);
@@ -118,7 +117,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
             Viewer.Reset();
         } else if (Action < 88 && !Held) {
             // Hovering changes no data.
-            Pointer.Move(Inside(), Inside());
+            Pointer.Move(Random.Inside(), Random.Inside());
             ASSERT_EQ(std::memcmp(&Tool.Curves, &Before, sizeof(TCurveSet)), 0);
         } else if (Action < 93) {
             // The channel list, also while a button is held (the keyboard reaches it).
@@ -132,7 +131,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
                 ASSERT_TRUE(SameCurve(Tool.Curves, Before, Other)) << "a channel switch keeps every curve as it is";
             ASSERT_EQ(Tool.Curves.Kind[NewChannel], Tool.CurveKind);
         } else if (Action < 96 && !Held) {
-            QToolButton* Kind = Chance(50) ? Dialog->spdbtnSmoothCurve : Dialog->spdbtnFreeCurve;
+            QToolButton* Kind = Random.Chance(50) ? Dialog->spdbtnSmoothCurve : Dialog->spdbtnFreeCurve;
             const bool ToFree = Kind == Dialog->spdbtnFreeCurve;
             const bool Changes = Before.Kind[C] != (ToFree ? ckFree : ckSmooth);
             Kind->click();
@@ -145,12 +144,12 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
                 ASSERT_TRUE(PointsAreOnTheCurve(Tool.Curves, C));
             }
         } else if (Action < 98 && !Held) {
-            (Chance(50) ? Dialog->spdbtnLinearHistogram : Dialog->spdbtnLogHistogram)->click();
+            (Random.Chance(50) ? Dialog->spdbtnLinearHistogram : Dialog->spdbtnLogHistogram)->click();
             ++Switches;
             ASSERT_EQ(std::memcmp(&Tool.Curves, &Before, sizeof(TCurveSet)), 0);
         } else if (Action < 100) {
             // A reset, also while a button is held (the keyboard reaches the buttons).
-            const bool All = Chance(30);
+            const bool All = Random.Chance(30);
             (All ? Dialog->btnCurvesResetAllChannels : Dialog->btnCurveChannelRest)->click();
             ++Switches;
             ASSERT_EQ(Tool.DragIndex, -1);
@@ -180,10 +179,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
 TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheUnitAndTheHistory)
 {
     const unsigned Seed = 20261224;
-    std::mt19937 Random(Seed);
-    const auto Chance = [&](int Percent) { return int(Random() % 100) < Percent; };
-    const auto Inside = [&] { return int(Random() % 256); };
-    const auto Anywhere = [&] { return Chance(70) ? Inside() : int(Random() % 2601) - 1300; };
+    TSessionRandom Random(Seed);
 
     ShowDialog();
     TPointer Pointer(Dialog->img32Graph);
@@ -252,7 +248,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
         const int Action = int(Random() % 100);
 
         if (Action < 30 && Held) {
-            const int X = Anywhere(), Y = Anywhere();
+            const int X = Random.Anywhere(), Y = Random.Anywhere();
             Pointer.Move(X, Y);
             LastX = X;
             LastY = Y;
@@ -261,7 +257,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
             if (Before.Kind[C] == ckSmooth && Tool.DragIndex != -1)
                 Derived[C] = true;
         } else if (Action < 40 && !Held) {
-            const int X = Inside(), Y = Inside();
+            const int X = Random.Inside(), Y = Random.Inside();
             Pointer.Press(X, Y);
             LastX = X;
             LastY = Y;
@@ -273,7 +269,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
                 ASSERT_EQ(Dialog->SelectedPoint, Tool.DragIndex) << "a press selects its point";
             }
         } else if (Action < 48 && Held) {
-            const int X = Anywhere(), Y = Anywhere();
+            const int X = Random.Anywhere(), Y = Random.Anywhere();
             Pointer.Release(X, Y);
             // A release somewhere else comes after a move there, as from the window system.
             if (X != LastX || Y != LastY)
@@ -284,7 +280,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
             ASSERT_TRUE(Agrees());
             Completed();
         } else if (Action < 52 && !Held) {
-            const int X = Inside(), Y = Inside();
+            const int X = Random.Inside(), Y = Random.Inside();
             const TCursor CursorBefore = ScreenCursor();
             Pointer.Move(X, Y);
             LastX = X;
@@ -301,7 +297,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
                 Dialog->img32Graph->setFocus();
             const int Key = Keys[Random() % std::size(Keys)];
             const Qt::KeyboardModifiers Modifiers =
-                Key == Qt::Key_Backtab || Chance(25) ? Qt::ShiftModifier : Qt::NoModifier;
+                Key == Qt::Key_Backtab || Random.Chance(25) ? Qt::ShiftModifier : Qt::NoModifier;
             const int Used = UsedSlots(Before, C);
             QTest::keyClick(Dialog->img32Graph, Qt::Key(Key), Modifiers);
             ++KeySteps;
@@ -327,9 +323,9 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
                 Dialog->img32Graph->setFocus(); // Tab at an end passes the focus on
             Follow();
         } else if (Action < 83 && !Held) {
-            QSpinBox* Box = Chance(50) ? Dialog->spnbxInput : Dialog->spnbxOutput;
+            QSpinBox* Box = Random.Chance(50) ? Dialog->spnbxInput : Dialog->spnbxOutput;
             if (Box->isEnabled()) {
-                const int Value = Inside();
+                const int Value = Random.Inside();
                 Box->setFocus();
                 Box->findChild<QLineEdit*>()->selectAll();
                 QTest::keyClicks(Box, QString::number(Value));
@@ -351,10 +347,10 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
         } else if (Action < 92 && !Held) {
             // A run of undos and redos.
             for (int Run = 1 + int(Random() % 6); Run > 0; --Run) {
-                const bool Back = Done == Steps.size() || (Done > 0 && Chance(50));
+                const bool Back = Done == Steps.size() || (Done > 0 && Random.Chance(50));
                 const bool Possible = Back ? Done > 0 : Done < Steps.size();
                 ASSERT_EQ((Back ? Dialog->btnUndo : Dialog->btnRedo)->isEnabled(), Possible);
-                if (Chance(50))
+                if (Random.Chance(50))
                     QTest::keyClick(Dialog, Back ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
                 else
                     (Back ? Dialog->btnUndo : Dialog->btnRedo)->click();
@@ -380,13 +376,13 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
             ASSERT_EQ(Dialog->History->count(), int(Steps.size()));
             Follow();
         } else if (Action < 98 && !Held) {
-            (Chance(50) ? Dialog->spdbtnSmoothCurve : Dialog->spdbtnFreeCurve)->click();
+            (Random.Chance(50) ? Dialog->spdbtnSmoothCurve : Dialog->spdbtnFreeCurve)->click();
             if (!SameCurveSet(Tool.Curves, Before))
                 Derived[C] = true;
             Completed();
             Follow();
         } else if (Action < 100) {
-            const bool All = Chance(30);
+            const bool All = Random.Chance(30);
             (All ? Dialog->btnCurvesResetAllChannels : Dialog->btnCurveChannelRest)->click();
             for (int Reset = 0; Reset < CurveChannelCount; ++Reset)
                 if (All || Reset == C)
@@ -442,7 +438,7 @@ TMemory MemoryInUse()
 
 TEST_F(GraphEditingStressTest, TwoHundredShowingsLeaveTheMemoryWhereTheFirstLeftIt)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef VELK_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine; its leak checker covers this build";
 #endif
     auto Large = SamplePicture(800, 600); // over the size where pixels come from mmap

@@ -3,6 +3,8 @@
 // cursor, the position labels, and the preview at the release.
 #include "ui_fixture.h"
 
+#include "tests/support/CurveSlots.h"
+
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -36,15 +38,8 @@ int PixelFor(int U)
     return 0;
 }
 
-// The occupied slots of a channel as (slot, x, y).
-struct TSlot {
-    int Slot, X, Y;
-    bool operator==(const TSlot& O) const { return Slot == O.Slot && X == O.X && Y == O.Y; }
-};
-std::ostream& operator<<(std::ostream& Out, const TSlot& S)
-{
-    return Out << "slot " << S.Slot << " (" << S.X << ", " << S.Y << ")";
-}
+using velk_testing::OccupiedSlots;
+using velk_testing::TSlot;
 
 class GraphEditingTest : public TFormsFixture {
 protected:
@@ -75,16 +70,7 @@ protected:
         Release(X, Y);
     }
 
-    std::vector<TSlot> Occupied()
-    {
-        std::vector<TSlot> Result;
-        for (int I = 0; I < CurvePointSlots; ++I) {
-            const TCurvePoint& P = Curves().Points[Channel()][I];
-            if (P.X != EmptySlot)
-                Result.push_back({I, P.X, P.Y});
-        }
-        return Result;
-    }
+    std::vector<TSlot> Occupied() { return OccupiedSlots(Curves(), Channel()); }
     const std::uint8_t* Curve() { return Curves().Curve[Channel()]; }
 
     std::unique_ptr<TBitmap32> Picture;
