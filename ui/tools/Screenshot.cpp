@@ -97,6 +97,7 @@ int main(int argc, char** argv)
     Main.DocumentBitmap->Assign(*Picture);
     Main.img32Viewer->Bitmap().Assign(*Picture);
     Main.btnVelkCurves->setEnabled(true);
+    Main.btnSaveBitmap->setEnabled(true);
     Main.setWindowState(Qt::WindowNoState);
     Main.resize(780, 560);
     Main.show();
