@@ -1059,111 +1059,98 @@ bool TfrmVelkCurves::GraphKeyPress(int Key, Qt::KeyboardModifiers Modifiers, boo
     if (Modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const bool Shift = Modifiers & Qt::ShiftModifier;
-    const int Stride = Shift ? 16 : 1;
-    TVelkCurvesTool32& Tool = *CurvesTool;
-    const int C = Tool.Channel;
-    TCurvePoint* Points = Tool.Curves.Points[C];
-    bool Handled = false;
     // A held key steps at the keyboard's rate; the picture follows its last step.
     CoalescePreview = AutoRepeat;
+    // Only a key of the graph's takes a step, so one whose step failed (the
+    // failure is reported) was still the graph's and goes no further.
+    bool Handled = true;
     Guarded(this, [&] {
-        if (Tool.Curves.Kind[C] == ckFree) {
-            switch (Key) {
-            case Qt::Key_Left: FreeEntry = std::max(0, FreeEntry - Stride); Handled = true; break;
-            case Qt::Key_Right: FreeEntry = std::min(255, FreeEntry + Stride); Handled = true; break;
-            case Qt::Key_Home: FreeEntry = 0; Handled = true; break;
-            case Qt::Key_End: FreeEntry = 255; Handled = true; break;
-            case Qt::Key_Up:
-            case Qt::Key_Down: {
-                const int Level = Tool.Curves.Curve[C][FreeEntry] + (Key == Qt::Key_Up ? Stride : -Stride);
-                SetFreeEntry(Tool.Curves, C, FreeEntry, Level);
-                CompletedEdit(QStringLiteral("Set Entry"));
-                ShowSelection(false);
-                Handled = true;
-                return;
-            }
-            default: return;
-            }
-            ShowSelection(true);
-            return;
-        }
-        switch (Key) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab: {
-            // Past the last (or before the first) point the focus moves on.
-            const int Next = NeighbourPoint(Points, SelectedPoint, Key == Qt::Key_Tab && !Shift ? +1 : -1);
-            if (Next < 0)
-                return;
-            SelectPoint(Next);
-            Handled = true;
-            return;
-        }
-        case Qt::Key_PageDown:
-        case Qt::Key_PageUp:
-            SelectPoint(NeighbourPoint(Points, SelectedPoint, Key == Qt::Key_PageDown ? +1 : -1));
-            Handled = true;
-            return;
-        case Qt::Key_Home: SelectPoint(FirstPoint(Points)); Handled = true; return;
-        case Qt::Key_End: SelectPoint(LastPoint(Points)); Handled = true; return;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down: {
-            Handled = true;
-            if (SelectedPoint < 0 || Points[SelectedPoint].X == EmptySlot)
-                return;
-            const int DX = Key == Qt::Key_Left ? -Stride : Key == Qt::Key_Right ? Stride : 0;
-            const int DY = Key == Qt::Key_Down ? -Stride : Key == Qt::Key_Up ? Stride : 0;
-            SelectedPoint = NudgePoint(Tool.Curves, C, SelectedPoint, DX, DY);
-            CompletedEdit(QStringLiteral("Move Point"));
-            ShowSelection(false);
-            return;
-        }
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace: {
-            Handled = true;
-            if (SelectedPoint < 0)
-                return;
-            const int After = NeighbourPoint(Points, SelectedPoint, +1);
-            if (!RemovePoint(Tool.Curves, C, SelectedPoint))
-                return;
-            SelectedPoint = After;
-            CompletedEdit(QStringLiteral("Delete Point"));
-            ShowSelection(false);
-            return;
-        }
-        case Qt::Key_Insert: {
-            Handled = true;
-            const int From = SelectedPoint >= 0 ? SelectedPoint : FirstPoint(Points);
-            const int To = From >= 0 ? NeighbourPoint(Points, From, +1) : -1;
-            if (To < 0)
-                return;
-            const int X = (Points[From].X + Points[To].X) / 2;
-            if (X <= Points[From].X || X >= Points[To].X)
-                return;
-            // A free slot between the two, the slot of x when it is one of them.
-            const int Low = std::min(From, To), High = std::max(From, To);
-            int Slot = (X + 8) / 16;
-            if (!(Slot > Low && Slot < High && Points[Slot].X == EmptySlot)) {
-                Slot = -1;
-                for (int I = Low + 1; I < High && Slot < 0; ++I)
-                    if (Points[I].X == EmptySlot)
-                        Slot = I;
-            }
-            if (Slot < 0)
-                return;
-            Points[Slot] = {X, Tool.Curves.Curve[C][X]};
-            CalculateCurve(Tool.Curves, C);
-            SelectedPoint = Slot;
-            CompletedEdit(QStringLiteral("Add Point"));
-            ShowSelection(false);
-            return;
-        }
-        default: return;
-        }
+        Handled = CurvesTool->Curves.Kind[CurvesTool->Channel] == ckFree ? FreeChannelKey(Key, Shift)
+                                                                          : SmoothChannelKey(Key, Shift);
     });
     CoalescePreview = false;
     return Handled;
+}
+
+bool TfrmVelkCurves::FreeChannelKey(int Key, bool Shift)
+{
+    const int Stride = Shift ? 16 : 1;
+    TVelkCurvesTool32& Tool = *CurvesTool;
+    switch (Key) {
+    case Qt::Key_Left: FreeEntry = std::max(0, FreeEntry - Stride); break;
+    case Qt::Key_Right: FreeEntry = std::min(255, FreeEntry + Stride); break;
+    case Qt::Key_Home: FreeEntry = 0; break;
+    case Qt::Key_End: FreeEntry = 255; break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        NudgeFreeEntry(Tool.Curves, Tool.Channel, FreeEntry, Key == Qt::Key_Up ? Stride : -Stride);
+        CompletedEdit(QStringLiteral("Set Entry"));
+        ShowSelection(false);
+        return true;
+    default: return false;
+    }
+    ShowSelection(true); // choosing an entry is no edit
+    return true;
+}
+
+bool TfrmVelkCurves::SmoothChannelKey(int Key, bool Shift)
+{
+    const int Stride = Shift ? 16 : 1;
+    TVelkCurvesTool32& Tool = *CurvesTool;
+    const int C = Tool.Channel;
+    const TCurvePoint* Points = Tool.Curves.Points[C];
+    switch (Key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        // Past the last (or before the first) point the focus moves on.
+        const int Next = NeighbourPoint(Points, SelectedPoint, Key == Qt::Key_Tab && !Shift ? +1 : -1);
+        if (Next < 0)
+            return false;
+        SelectPoint(Next);
+        return true;
+    }
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        SelectPoint(NeighbourPoint(Points, SelectedPoint, Key == Qt::Key_PageDown ? +1 : -1));
+        return true;
+    case Qt::Key_Home: SelectPoint(FirstPoint(Points)); return true;
+    case Qt::Key_End: SelectPoint(LastPoint(Points)); return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (SelectedPoint < 0 || Points[SelectedPoint].X == EmptySlot)
+            return true;
+        const int DX = Key == Qt::Key_Left ? -Stride : Key == Qt::Key_Right ? Stride : 0;
+        const int DY = Key == Qt::Key_Down ? -Stride : Key == Qt::Key_Up ? Stride : 0;
+        SelectedPoint = NudgePoint(Tool.Curves, C, SelectedPoint, DX, DY);
+        CompletedEdit(QStringLiteral("Move Point"));
+        ShowSelection(false);
+        return true;
+    }
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: {
+        if (SelectedPoint < 0)
+            return true;
+        const int After = NeighbourPoint(Points, SelectedPoint, +1);
+        if (!RemovePoint(Tool.Curves, C, SelectedPoint))
+            return true;
+        SelectedPoint = After;
+        CompletedEdit(QStringLiteral("Delete Point"));
+        ShowSelection(false);
+        return true;
+    }
+    case Qt::Key_Insert: {
+        const int Added = InsertPointAfter(Tool.Curves, C, SelectedPoint);
+        if (Added < 0)
+            return true;
+        SelectedPoint = Added;
+        CompletedEdit(QStringLiteral("Add Point"));
+        ShowSelection(false);
+        return true;
+    }
+    default: return false;
+    }
 }
 
 QString TfrmVelkCurves::GraphAccessibleName() const

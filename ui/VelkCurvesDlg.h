@@ -200,6 +200,9 @@ private:
     void ShowSelection(bool Redraw);
     void RefreshNumbers();
     void NumberEntered(QSpinBox* Box);
+    // GraphKeyPress by the edited channel's kind: whether the key is the graph's.
+    bool FreeChannelKey(int Key, bool Shift);
+    bool SmoothChannelKey(int Key, bool Shift);
     void SyncKindControls();
     void NotifyGraphChanged();
     void FlushPreview();
