@@ -3,14 +3,17 @@
 #include "engine/GR32_VelkCommonLib.h"
 #include "io/CurveFile.h"
 #include "platform/ParallelRows.h"
+#include "ui/ChartAccessible.h"
+#include "ui/CurveSetHistory.h"
+#include "ui/CurvesDlgControls.h"
 #include "ui/FailureBox.h"
+#include "ui/FocusFrame.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
 #include "ui/Panel.h"
 #include "ui/ScreenCursor.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -38,9 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
-#include <limits>
 
 namespace velk {
 
@@ -67,184 +67,9 @@ void Guarded(QWidget* Parent, TBody&& Body)
     }
 }
 
-// One completed edit on the history: the whole curve set before and after it.
-class TCurveSetStep : public QUndoCommand {
-public:
-    TCurveSetStep(TfrmVelkCurves& Owner, const QString& What, const TCurveSet& Before, const TCurveSet& After)
-        : QUndoCommand(What), Dialog(Owner), CurvesBefore(Before), CurvesAfter(After)
-    {
-    }
-    void undo() override { Dialog.RestoreCurveSet(CurvesBefore); }
-    void redo() override
-    {
-        // Pushed after the edit is done: only a later redo puts it back.
-        if (Pushed)
-            Dialog.RestoreCurveSet(CurvesAfter);
-        Pushed = true;
-    }
-
-private:
-    TfrmVelkCurves& Dialog;
-    const TCurveSet CurvesBefore;
-    const TCurveSet CurvesAfter;
-    bool Pushed = false;
-};
-
-// A thin frame two pixels outside the graph while the graph has the focus;
-// it lies under the graph, so it never touches a pixel of the graph itself.
-class TGraphFocusFrame : public QWidget {
-public:
-    explicit TGraphFocusFrame(QWidget* Parent) : QWidget(Parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter Painter(this);
-        Painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
-        Painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
-
-// What assistive technology reads of the graph: its name with the channel,
-// the selected point as its value.
-class TGraphAccessible : public QAccessibleWidget {
-public:
-    TGraphAccessible(QWidget* Graph, TfrmVelkCurves* Owner) : QAccessibleWidget(Graph, QAccessible::Chart), Dialog(Owner) {}
-
-    QString text(QAccessible::Text Kind) const override
-    {
-        if (Kind == QAccessible::Name)
-            return Dialog->GraphAccessibleName();
-        if (Kind == QAccessible::Value)
-            return Dialog->GraphAccessibleValue();
-        if (Kind == QAccessible::Description)
-            return QStringLiteral("Tab or Page Down / Page Up select a point, Home and End the first and the last; "
-                                  "the arrow keys move it (Shift: by 16); Delete removes it, Insert adds one. "
-                                  "Alt+G reaches the graph.");
-        return QAccessibleWidget::text(Kind);
-    }
-
-private:
-    TfrmVelkCurves* Dialog;
-};
-
-QAccessibleInterface* GraphAccessibleFactory(const QString&, QObject* Object)
-{
-    if (!Object || !Object->isWidgetType() || Object->objectName() != QLatin1String("img32Graph"))
-        return nullptr;
-    auto* Graph = static_cast<QWidget*>(Object);
-    auto* Dialog = qobject_cast<TfrmVelkCurves*>(Graph->window());
-    return Dialog && Dialog->img32Graph == Object ? new TGraphAccessible(Graph, Dialog) : nullptr;
-}
-
 // The ring of the selected point: the pixels at chessboard distance 4 from
 // the centre of its disc, without the corners, in a colour no graph uses.
 constexpr TColor32 SelectionColor = 0xFFFF2020;
-
-// ------------------------------------------------------------ glyphs
-
-QPixmap HistogramGlyph(bool Flattened)
-{
-    // A framed chart, bars rising from its floor, over a scale with ticks.
-    static const int Peaked[14] = {0, 1, 1, 2, 3, 5, 8, 10, 6, 3, 2, 1, 1, 0};
-    static const int Fuller[14] = {3, 5, 6, 6, 7, 8, 9, 9, 8, 7, 7, 6, 5, 3};
-    const int* Heights = Flattened ? Fuller : Peaked;
-    QImage Glyph(18, 18, QImage::Format_ARGB32);
-    Glyph.fill(Qt::transparent);
-    QPainter Painter(&Glyph);
-    Painter.fillRect(1, 1, 16, 12, Qt::white);
-    Painter.setPen(QColor(96, 96, 96));
-    Painter.drawRect(1, 1, 15, 11);
-    for (int I = 0; I < 14; ++I)
-        Painter.fillRect(2 + I, 12 - Heights[I], 1, Heights[I], QColor(0, 0, 128));
-    Painter.setPen(Qt::black);
-    Painter.drawLine(1, 15, 16, 15);
-    for (int X = 1; X <= 16; X += 5)
-        Painter.drawPoint(X, 16);
-    Painter.end();
-    return QPixmap::fromImage(Glyph);
-}
-
-QPixmap SmoothCurveGlyph()
-{
-    // M_PI is POSIX, not standard C++.
-    constexpr double Pi = 3.14159265358979323846;
-    QImage Glyph(18, 16, QImage::Format_RGB32);
-    Glyph.fill(Qt::white);
-    QPainter Painter(&Glyph);
-    Painter.setPen(Qt::black);
-    QPolygon Wave;
-    for (int X = 1; X <= 16; ++X) {
-        const double Phase = 2 * Pi * (X - 1) / 15.0;
-        Wave << QPoint(X, int(std::nearbyint(8 - 5 * std::sin(Phase))));
-    }
-    Painter.drawPolyline(Wave);
-    Painter.end();
-    return QPixmap::fromImage(Glyph);
-}
-
-QPixmap FreeCurveGlyph()
-{
-    // A pencil lying from the lower left (its point) to the upper right.
-    QImage Glyph(16, 16, QImage::Format_RGB32);
-    Glyph.fill(Qt::white);
-    QPainter Painter(&Glyph);
-    Painter.setPen(Qt::black);
-    Painter.drawPolygon(QPolygon({QPoint(4, 10), QPoint(11, 3), QPoint(13, 5), QPoint(6, 12)}));
-    Painter.drawLine(10, 4, 12, 6); // the band by the eraser
-    Painter.setBrush(Qt::black);
-    Painter.drawPolygon(QPolygon({QPoint(4, 10), QPoint(6, 12), QPoint(2, 14)}));
-    Painter.end();
-    return QPixmap::fromImage(Glyph);
-}
-
-QToolButton* SpeedButton(QWidget* Parent, const QString& Name, QRect Place, const QPixmap& Glyph,
-                         const QString& Hint)
-{
-    auto* Button = new QToolButton(Parent);
-    Button->setObjectName(Name);
-    Button->setGeometry(Place);
-    Button->setCheckable(true);
-    Button->setAutoRaise(true);
-    // Speed buttons take no keyboard focus: they are clicked, not tabbed to.
-    Button->setFocusPolicy(Qt::NoFocus);
-    Button->setCursor(Qt::PointingHandCursor);
-    Button->setIcon(QIcon(Glyph));
-    Button->setIconSize(Glyph.size());
-    Button->setToolTip(Hint);
-    return Button;
-}
-
-QPushButton* Button(QWidget* Parent, const QString& Name, const QString& Caption, QRect Place)
-{
-    auto* Result = new QPushButton(Caption, Parent);
-    Result->setObjectName(Name);
-    Result->setGeometry(Place);
-    Result->setCursor(Qt::PointingHandCursor);
-    return Result;
-}
-
-QLabel* Label(QWidget* Parent, const QString& Name, const QString& Caption, QRect Place)
-{
-    auto* Result = new QLabel(Caption, Parent);
-    Result->setObjectName(Name);
-    // Labels size themselves to their text, as the form's designed sizes
-    // did for its font: a larger desktop font must not cut the caption.
-    Result->setGeometry(QRect(Place.topLeft(), Place.size().expandedTo(Result->sizeHint())));
-    return Result;
-}
-
-TImage32* Image(QWidget* Parent, const QString& Name, QPoint Place)
-{
-    auto* Result = new TImage32(Parent);
-    Result->setObjectName(Name);
-    Result->move(Place);
-    return Result;
-}
 
 } // namespace
 
@@ -264,12 +89,12 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(16, 48, 313, 313);
     Panel1->SetBevelInnerLowered(true);
-    img32Graph = Image(Panel1, QStringLiteral("img32Graph"), QPoint(40, 17));
+    img32Graph = MakeImage(Panel1, QStringLiteral("img32Graph"), QPoint(40, 17));
     img32Graph->setCursor(Qt::CrossCursor);
-    img32YRange = Image(Panel1, QStringLiteral("img32YRange"), QPoint(16, 17));
-    img32XRange = Image(Panel1, QStringLiteral("img32XRange"), QPoint(40, 285));
+    img32YRange = MakeImage(Panel1, QStringLiteral("img32YRange"), QPoint(16, 17));
+    img32XRange = MakeImage(Panel1, QStringLiteral("img32XRange"), QPoint(40, 285));
 
-    lblCurvesChannel = Label(this, QStringLiteral("lblCurvesChannel"), QStringLiteral("Channel:"),
+    lblCurvesChannel = MakeLabel(this, QStringLiteral("lblCurvesChannel"), QStringLiteral("Channel:"),
                              QRect(16, 16, 42, 13));
     cmbbxCurvesChannel = new QComboBox(this);
     cmbbxCurvesChannel->setObjectName(QStringLiteral("cmbbxCurvesChannel"));
@@ -286,9 +111,9 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     grpbxCurvesType = new QGroupBox(QStringLiteral("Curves Type:"), this);
     grpbxCurvesType->setObjectName(QStringLiteral("grpbxCurvesType"));
     grpbxCurvesType->setGeometry(344, 304, 81, 60);
-    spdbtnSmoothCurve = SpeedButton(grpbxCurvesType, QStringLiteral("spdbtnSmoothCurve"), QRect(8, 27, 30, 22),
+    spdbtnSmoothCurve = MakeSpeedButton(grpbxCurvesType, QStringLiteral("spdbtnSmoothCurve"), QRect(8, 27, 30, 22),
                                     SmoothCurveGlyph(), QString());
-    spdbtnFreeCurve = SpeedButton(grpbxCurvesType, QStringLiteral("spdbtnFreeCurve"), QRect(42, 27, 30, 22),
+    spdbtnFreeCurve = MakeSpeedButton(grpbxCurvesType, QStringLiteral("spdbtnFreeCurve"), QRect(42, 27, 30, 22),
                                   FreeCurveGlyph(), QString());
     spdbtnSmoothCurve->setChecked(true);
     CurvesTypeGroup = new QButtonGroup(this);
@@ -298,9 +123,9 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     grpbxHistogramType = new QGroupBox(this);
     grpbxHistogramType->setObjectName(QStringLiteral("grpbxHistogramType"));
     grpbxHistogramType->setGeometry(344, 240, 81, 50);
-    spdbtnLinearHistogram = SpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLinearHistogram"),
+    spdbtnLinearHistogram = MakeSpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLinearHistogram"),
                                         QRect(8, 16, 30, 22), HistogramGlyph(false), QStringLiteral("Linear"));
-    spdbtnLogHistogram = SpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLogHistogram"), QRect(40, 16, 30, 22),
+    spdbtnLogHistogram = MakeSpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLogHistogram"), QRect(40, 16, 30, 22),
                                      HistogramGlyph(true), QStringLiteral("Logarithmic"));
     spdbtnLinearHistogram->setChecked(true);
     HistogramTypeGroup = new QButtonGroup(this);
@@ -310,16 +135,16 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(344, 160, 81, 65);
-    lblXCoord = Label(GroupBox1, QStringLiteral("lblXCoord"), QStringLiteral("lblXCoord"), QRect(8, 16, 45, 13));
-    lblYCoord = Label(GroupBox1, QStringLiteral("lblYCoord"), QStringLiteral("lblYCoord"), QRect(8, 40, 45, 13));
+    lblXCoord = MakeLabel(GroupBox1, QStringLiteral("lblXCoord"), QStringLiteral("lblXCoord"), QRect(8, 16, 45, 13));
+    lblYCoord = MakeLabel(GroupBox1, QStringLiteral("lblYCoord"), QStringLiteral("lblYCoord"), QRect(8, 40, 45, 13));
 
-    btnCurvesResetAllChannels = Button(this, QStringLiteral("btnCurvesResetAllChannels"), QStringLiteral("Reset"),
+    btnCurvesResetAllChannels = MakePushButton(this, QStringLiteral("btnCurvesResetAllChannels"), QStringLiteral("Reset"),
                                        QRect(344, 120, 81, 25));
-    btnCurveChannelRest = Button(this, QStringLiteral("btnCurveChannelRest"), QStringLiteral("Channel Rest"),
+    btnCurveChannelRest = MakePushButton(this, QStringLiteral("btnCurveChannelRest"), QStringLiteral("Channel Rest"),
                                  QRect(344, 90, 81, 25));
-    btbtnCancel = Button(this, QStringLiteral("btbtnCancel"), QStringLiteral("Cancel"), QRect(344, 48, 81, 25));
+    btbtnCancel = MakePushButton(this, QStringLiteral("btbtnCancel"), QStringLiteral("Cancel"), QRect(344, 48, 81, 25));
     btbtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    btbtnOK = Button(this, QStringLiteral("btbtnOK"), QStringLiteral("OK"), QRect(344, 16, 81, 25));
+    btbtnOK = MakePushButton(this, QStringLiteral("btbtnOK"), QStringLiteral("OK"), QRect(344, 16, 81, 25));
     btbtnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     btbtnOK->setDefault(true);
 
@@ -411,19 +236,17 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
         connect(Box, &QSpinBox::valueChanged, this, [this, Box] { NumberEntered(Box); });
     }
     img32Graph->installEventFilter(this);
-    GraphFocusFrame = new TGraphFocusFrame(Panel1);
+    GraphFocusFrame = new TFocusFrame(img32Graph);
     GraphFocusFrame->setObjectName(QStringLiteral("GraphFocusFrame"));
-    GraphFocusFrame->hide();
-    GraphFocusFrame->lower();
     PreviewTimer = new QTimer(this);
     PreviewTimer->setSingleShot(true);
     PreviewTimer->setInterval(120);
     connect(PreviewTimer, &QTimer::timeout, this, [this] { Guarded(this, [this] { ApplyPreview(); }); });
-    static const bool FactoryInstalled = [] {
-        QAccessible::installFactory(GraphAccessibleFactory);
-        return true;
-    }();
-    (void)FactoryInstalled;
+    SetChartAccessible(
+        img32Graph, [this] { return GraphAccessibleName(); }, [this] { return GraphAccessibleValue(); },
+        QStringLiteral("Tab or Page Down / Page Up select a point, Home and End the first and the last; "
+                       "the arrow keys move it (Shift: by 16); Delete removes it, Insert adds one. "
+                       "Alt+G reaches the graph."));
 
     // The strip's two view boxes change only what the main window's viewer
     // shows: "Preview" off shows the document, "Live preview" on shows each
@@ -739,12 +562,8 @@ void TfrmVelkCurves::CompletedEdit(const QString& What, int RenderFlags, bool Pr
                 ApplyPreview();
             }
         }
-        TVelkCurvesTool32& Tool = *CurvesTool;
-        if (std::memcmp(&Tool.Curves, &CommittedCurves, sizeof(TCurveSet)) != 0) {
-            const TCurveSet Before = CommittedCurves;
-            CommittedCurves = Tool.Curves;
-            History->push(new TCurveSetStep(*this, What, Before, CommittedCurves));
-        }
+        RecordCurveSetStep(*History, CommittedCurves, CurvesTool->Curves, What,
+                           [this](const TCurveSet& Curves) { RestoreCurveSet(Curves); });
         RefreshNumbers();
         NotifyGraphChanged();
         emit CurvesChanged();
@@ -1197,8 +1016,6 @@ bool TfrmVelkCurves::eventFilter(QObject* Watched, QEvent* Event)
             break;
         case QEvent::FocusIn:
         case QEvent::FocusOut:
-            GraphFocusFrame->setGeometry(img32Graph->geometry().adjusted(-2, -2, 2, 2));
-            GraphFocusFrame->setVisible(Event->type() == QEvent::FocusIn);
             // The ring shows only while the graph has the focus.
             if (CurvesTool && SelectedPoint >= 0)
                 Guarded(this, [this] { RenderTool(rfGraph); });
