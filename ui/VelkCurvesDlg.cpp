@@ -41,6 +41,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 
 namespace velk {
 
@@ -53,18 +54,27 @@ constexpr int FormWidth = 439;
 constexpr int FormHeight = 376;
 constexpr int StripHeight = 60;
 
-// Runs a handler's body; a failure ends it and is reported, never thrown
-// into Qt's event loop.
+// Runs Body and returns why it failed, or nothing: no failure goes on into
+// Qt's event loop.
 template <typename TBody>
-void Guarded(QWidget* Parent, TBody&& Body)
+std::optional<QString> FailureOf(TBody&& Body)
 {
     try {
         Body();
     } catch (const std::exception& Failure) {
-        ShowFailure(Parent, FailureMessage(Failure));
+        return FailureMessage(Failure);
     } catch (...) {
-        ShowFailure(Parent, QStringLiteral("An unexpected failure ended the operation."));
+        return QStringLiteral("An unexpected failure ended the operation.");
     }
+    return std::nullopt;
+}
+
+// Runs a handler's body; a failure ends it and is reported.
+template <typename TBody>
+void Guarded(QWidget* Parent, TBody&& Body)
+{
+    if (const std::optional<QString> Failure = FailureOf(Body))
+        ShowFailure(Parent, *Failure);
 }
 
 // The ring of the selected point: the pixels at chessboard distance 4 from
@@ -95,7 +105,7 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     img32XRange = MakeImage(Panel1, QStringLiteral("img32XRange"), QPoint(40, 285));
 
     lblCurvesChannel = MakeLabel(this, QStringLiteral("lblCurvesChannel"), QStringLiteral("Channel:"),
-                             QRect(16, 16, 42, 13));
+                                 QRect(16, 16, 42, 13));
     cmbbxCurvesChannel = new QComboBox(this);
     cmbbxCurvesChannel->setObjectName(QStringLiteral("cmbbxCurvesChannel"));
     cmbbxCurvesChannel->setGeometry(64, 12, 145, 21);
@@ -112,9 +122,9 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     grpbxCurvesType->setObjectName(QStringLiteral("grpbxCurvesType"));
     grpbxCurvesType->setGeometry(344, 304, 81, 60);
     spdbtnSmoothCurve = MakeSpeedButton(grpbxCurvesType, QStringLiteral("spdbtnSmoothCurve"), QRect(8, 27, 30, 22),
-                                    SmoothCurveGlyph(), QString());
+                                        SmoothCurveGlyph(), QString());
     spdbtnFreeCurve = MakeSpeedButton(grpbxCurvesType, QStringLiteral("spdbtnFreeCurve"), QRect(42, 27, 30, 22),
-                                  FreeCurveGlyph(), QString());
+                                      FreeCurveGlyph(), QString());
     spdbtnSmoothCurve->setChecked(true);
     CurvesTypeGroup = new QButtonGroup(this);
     CurvesTypeGroup->addButton(spdbtnSmoothCurve);
@@ -124,9 +134,9 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     grpbxHistogramType->setObjectName(QStringLiteral("grpbxHistogramType"));
     grpbxHistogramType->setGeometry(344, 240, 81, 50);
     spdbtnLinearHistogram = MakeSpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLinearHistogram"),
-                                        QRect(8, 16, 30, 22), HistogramGlyph(false), QStringLiteral("Linear"));
-    spdbtnLogHistogram = MakeSpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLogHistogram"), QRect(40, 16, 30, 22),
-                                     HistogramGlyph(true), QStringLiteral("Logarithmic"));
+                                            QRect(8, 16, 30, 22), HistogramGlyph(false), QStringLiteral("Linear"));
+    spdbtnLogHistogram = MakeSpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLogHistogram"),
+                                         QRect(40, 16, 30, 22), HistogramGlyph(true), QStringLiteral("Logarithmic"));
     spdbtnLinearHistogram->setChecked(true);
     HistogramTypeGroup = new QButtonGroup(this);
     HistogramTypeGroup->addButton(spdbtnLinearHistogram);
@@ -138,10 +148,10 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     lblXCoord = MakeLabel(GroupBox1, QStringLiteral("lblXCoord"), QStringLiteral("lblXCoord"), QRect(8, 16, 45, 13));
     lblYCoord = MakeLabel(GroupBox1, QStringLiteral("lblYCoord"), QStringLiteral("lblYCoord"), QRect(8, 40, 45, 13));
 
-    btnCurvesResetAllChannels = MakePushButton(this, QStringLiteral("btnCurvesResetAllChannels"), QStringLiteral("Reset"),
-                                       QRect(344, 120, 81, 25));
+    btnCurvesResetAllChannels = MakePushButton(this, QStringLiteral("btnCurvesResetAllChannels"),
+                                               QStringLiteral("Reset"), QRect(344, 120, 81, 25));
     btnCurveChannelRest = MakePushButton(this, QStringLiteral("btnCurveChannelRest"), QStringLiteral("Channel Rest"),
-                                 QRect(344, 90, 81, 25));
+                                         QRect(344, 90, 81, 25));
     btbtnCancel = MakePushButton(this, QStringLiteral("btbtnCancel"), QStringLiteral("Cancel"), QRect(344, 48, 81, 25));
     btbtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     btbtnOK = MakePushButton(this, QStringLiteral("btbtnOK"), QStringLiteral("OK"), QRect(344, 16, 81, 25));
@@ -155,14 +165,6 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     setTabOrder(btnCurveChannelRest, btbtnCancel);
     setTabOrder(btbtnCancel, btbtnOK);
     CreateBottomStrip();
-    btnLoadCurves->setToolTip(QStringLiteral("Load curves from a .json or .acv file (Ctrl+O)"));
-    btnSaveCurves->setToolTip(QStringLiteral("Save the curves as a .json or .acv file (Ctrl+S)"));
-    connect(btnLoadCurves, &QPushButton::clicked, this, [this] { btnLoadCurvesClick(); });
-    connect(btnSaveCurves, &QPushButton::clicked, this, [this] { btnSaveCurvesClick(); });
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, btnLoadCurves,
-            &QPushButton::click);
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSaveCurves,
-            &QPushButton::click);
 
     connect(cmbbxCurvesChannel, &QComboBox::currentIndexChanged, this, [this] { ChangeCurvesChannel(); });
     // A typed name of a channel chooses it, as picking it from the list
@@ -196,11 +198,11 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
             SetScreenCursor(crDefault);
     };
 
-    // Precise editing: the history, its keys and buttons, the numbers, the
-    // graph's keys, focus and accessibility.
+    // The strip: curve files, the history, the numbers, and the keys that
+    // reach them; then the graph's keys, focus and accessibility.
+    connect(btnLoadCurves, &QPushButton::clicked, this, [this] { btnLoadCurvesClick(); });
+    connect(btnSaveCurves, &QPushButton::clicked, this, [this] { btnSaveCurvesClick(); });
     History = new QUndoStack(this);
-    btnUndo->setEnabled(false);
-    btnRedo->setEnabled(false);
     connect(History, &QUndoStack::canUndoChanged, btnUndo, &QWidget::setEnabled);
     connect(History, &QUndoStack::canRedoChanged, btnRedo, &QWidget::setEnabled);
     connect(btnUndo, &QToolButton::clicked, this, [this] { Undo(); });
@@ -209,29 +211,15 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
         auto* Result = new QShortcut(Keys, this);
         connect(Result, &QShortcut::activated, this, Action);
     };
+    Shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { btnLoadCurves->click(); });
+    Shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { btnSaveCurves->click(); });
     Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo(); });
     Shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { Redo(); });
     Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { Redo(); });
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_G), [this] { img32Graph->setFocus(Qt::ShortcutFocusReason); });
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_I), [this] { spnbxInput->setFocus(Qt::ShortcutFocusReason); });
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_O), [this] { spnbxOutput->setFocus(Qt::ShortcutFocusReason); });
-    btnUndo->setToolTip(QStringLiteral("Undo the last edit (Ctrl+Z)"));
-    btnRedo->setToolTip(QStringLiteral("Redo the edit undone last (Ctrl+Shift+Z or Ctrl+Y)"));
-    btnUndo->setAccessibleName(QStringLiteral("Undo"));
-    btnRedo->setAccessibleName(QStringLiteral("Redo"));
-    spnbxInput->setToolTip(QStringLiteral("Input of the selected point (Alt+I)"));
-    spnbxOutput->setToolTip(QStringLiteral("Output of the selected point (Alt+O)"));
-    spnbxInput->setAccessibleName(QStringLiteral("Input"));
-    spnbxOutput->setAccessibleName(QStringLiteral("Output"));
-    btnLoadCurves->setAccessibleName(QStringLiteral("Load Curves"));
-    btnSaveCurves->setAccessibleName(QStringLiteral("Save Curves"));
-    chkbxPreview->setAccessibleName(QStringLiteral("Preview"));
-    chkbxLivePreview->setAccessibleName(QStringLiteral("Live preview"));
     for (QSpinBox* Box : {spnbxInput, spnbxOutput}) {
-        // A value counts when it is entered (Enter, the focus leaving, a
-        // step), not at every digit typed.
-        Box->setKeyboardTracking(false);
-        Box->setEnabled(false);
         Box->installEventFilter(this);
         connect(Box, &QSpinBox::valueChanged, this, [this, Box] { NumberEntered(Box); });
     }
@@ -279,18 +267,25 @@ void TfrmVelkCurves::CreateBottomStrip()
     auto* Files = new QHBoxLayout;
     btnLoadCurves = new QPushButton(QStringLiteral("Load Curves..."), pnlBottomStrip);
     btnLoadCurves->setObjectName(QStringLiteral("btnLoadCurves"));
+    btnLoadCurves->setToolTip(QStringLiteral("Load curves from a .json or .acv file (Ctrl+O)"));
+    btnLoadCurves->setAccessibleName(QStringLiteral("Load Curves"));
     btnSaveCurves = new QPushButton(QStringLiteral("Save Curves..."), pnlBottomStrip);
     btnSaveCurves->setObjectName(QStringLiteral("btnSaveCurves"));
+    btnSaveCurves->setToolTip(QStringLiteral("Save the curves as a .json or .acv file (Ctrl+S)"));
+    btnSaveCurves->setAccessibleName(QStringLiteral("Save Curves"));
     btnUndo = new QToolButton(pnlBottomStrip);
     btnUndo->setObjectName(QStringLiteral("btnUndo"));
     btnUndo->setText(QStringLiteral("Undo"));
+    btnUndo->setToolTip(QStringLiteral("Undo the last edit (Ctrl+Z)"));
+    btnUndo->setAccessibleName(QStringLiteral("Undo"));
     btnRedo = new QToolButton(pnlBottomStrip);
     btnRedo->setObjectName(QStringLiteral("btnRedo"));
     btnRedo->setText(QStringLiteral("Redo"));
-    for (QAbstractButton* Control : {(QAbstractButton*)btnLoadCurves, (QAbstractButton*)btnSaveCurves,
-                                     (QAbstractButton*)btnUndo, (QAbstractButton*)btnRedo}) {
-        Control->setCursor(Qt::PointingHandCursor);
-    }
+    btnRedo->setToolTip(QStringLiteral("Redo the edit undone last (Ctrl+Shift+Z or Ctrl+Y)"));
+    btnRedo->setAccessibleName(QStringLiteral("Redo"));
+    // Enabled while the history has a step to undo or redo.
+    btnUndo->setEnabled(false);
+    btnRedo->setEnabled(false);
     Files->addWidget(btnLoadCurves);
     Files->addWidget(btnSaveCurves);
     Files->addStretch(1);
@@ -299,28 +294,40 @@ void TfrmVelkCurves::CreateBottomStrip()
     Grid->addLayout(Files, 0, 0);
 
     auto* Numbers = new QHBoxLayout;
-    const auto NumberBox = [this](const QString& Name) {
+    // Enabled while they have a point or an entry to show.
+    const auto NumberBox = [this](const QString& Name, const QString& Caption, const QString& Hint) {
         auto* Box = new QSpinBox(pnlBottomStrip);
         Box->setObjectName(Name);
         Box->setRange(0, 255);
+        // A value counts when it is entered (Enter, the focus leaving, a
+        // step), not at every digit typed.
+        Box->setKeyboardTracking(false);
+        Box->setEnabled(false);
+        Box->setToolTip(Hint);
+        Box->setAccessibleName(Caption);
         return Box;
     };
     lblInput = new QLabel(QStringLiteral("Input"), pnlBottomStrip);
     lblInput->setObjectName(QStringLiteral("lblInput"));
-    spnbxInput = NumberBox(QStringLiteral("spnbxInput"));
+    spnbxInput = NumberBox(QStringLiteral("spnbxInput"), QStringLiteral("Input"),
+                           QStringLiteral("Input of the selected point (Alt+I)"));
     lblInput->setBuddy(spnbxInput);
     lblOutput = new QLabel(QStringLiteral("Output"), pnlBottomStrip);
     lblOutput->setObjectName(QStringLiteral("lblOutput"));
-    spnbxOutput = NumberBox(QStringLiteral("spnbxOutput"));
+    spnbxOutput = NumberBox(QStringLiteral("spnbxOutput"), QStringLiteral("Output"),
+                            QStringLiteral("Output of the selected point (Alt+O)"));
     lblOutput->setBuddy(spnbxOutput);
     chkbxPreview = new QCheckBox(QStringLiteral("Preview"), pnlBottomStrip);
     chkbxPreview->setObjectName(QStringLiteral("chkbxPreview"));
+    chkbxPreview->setAccessibleName(QStringLiteral("Preview"));
     chkbxPreview->setChecked(true);
     chkbxLivePreview = new QCheckBox(QStringLiteral("Live preview"), pnlBottomStrip);
     chkbxLivePreview->setObjectName(QStringLiteral("chkbxLivePreview"));
+    chkbxLivePreview->setAccessibleName(QStringLiteral("Live preview"));
     chkbxLivePreview->setChecked(false);
-    chkbxPreview->setCursor(Qt::PointingHandCursor);
-    chkbxLivePreview->setCursor(Qt::PointingHandCursor);
+    for (QWidget* Control : std::initializer_list<QWidget*>{btnLoadCurves, btnSaveCurves, btnUndo, btnRedo,
+                                                            chkbxPreview, chkbxLivePreview})
+        Control->setCursor(Qt::PointingHandCursor);
     Numbers->addWidget(lblInput);
     Numbers->addWidget(spnbxInput);
     Numbers->addSpacing(8);
@@ -363,15 +370,14 @@ void TfrmVelkCurves::FormShow()
     lblXCoord->clear();
     lblYCoord->clear();
     CurvesTool.reset();
-    StartFailure.clear();
     SelectedPoint = -1;
     FreeEntry = 0;
     History->clear();
     PreviewTimer->stop();
     CoalescePreview = false;
-    // Nothing fails out of here into Qt; a failure is reported once the
-    // dialog is on the screen, and the showing then ends as cancelled.
-    try {
+    // A failure is reported once the dialog is on the screen, and the
+    // showing then ends as cancelled.
+    StartFailure = FailureOf([this] {
         if (frmMain && frmMain->DocumentBitmap)
             CurvesTool = MakeTool(*frmMain->DocumentBitmap);
         {
@@ -394,11 +400,7 @@ void TfrmVelkCurves::FormShow()
         RenderTool(rfXBar + rfYBar + rfGraph);
         if (CurvesTool)
             CommittedCurves = CurvesTool->Curves;
-    } catch (const std::exception& Failure) {
-        StartFailure = FailureMessage(Failure);
-    } catch (...) {
-        StartFailure = QStringLiteral("An unexpected failure ended the operation.");
-    }
+    }).value_or(QString());
     if (!StartFailure.isEmpty())
         CurvesTool.reset();
     RefreshNumbers();
@@ -465,22 +467,18 @@ void TfrmVelkCurves::accept() { done(1); }
 
 void TfrmVelkCurves::reject() { done(2); }
 
-// ------------------------------------------------------------ control handlers
+// ------------------------------------------------------------ rendering and the preview
 
 void TfrmVelkCurves::RenderTool(int Flags)
 {
     if (!CurvesTool)
         return;
     TBitmap32& Graph = img32Graph->Bitmap();
-    if (!(Flags & rfGraph)) {
-        CurvesTool->Render(Flags, Graph, img32XRange->Bitmap(), img32YRange->Bitmap());
-        return;
-    }
     // The ring goes on in the same batch: the graph repaints once.
     Graph.BeginUpdate();
     try {
         CurvesTool->Render(Flags, Graph, img32XRange->Bitmap(), img32YRange->Bitmap());
-        if (GraphShowsSelection())
+        if ((Flags & rfGraph) && GraphShowsSelection())
             DrawSelectionRing();
     } catch (...) {
         Graph.EndUpdate();
@@ -489,25 +487,24 @@ void TfrmVelkCurves::RenderTool(int Flags)
     Graph.EndUpdate();
 }
 
-bool TfrmVelkCurves::GraphShowsSelection() const
+bool TfrmVelkCurves::HasSelectedPoint() const
 {
-    return CurvesTool && SelectedPoint >= 0 && SelectedPoint < CurvePointSlots && img32Graph->hasFocus() &&
-           CurvesTool->Curves.Kind[CurvesTool->Channel] == ckSmooth &&
-           CurvesTool->Curves.Points[CurvesTool->Channel][SelectedPoint].X != EmptySlot;
+    if (!CurvesTool || SelectedPoint < 0 || SelectedPoint >= CurvePointSlots)
+        return false;
+    const TVelkCurvesTool32& Tool = *CurvesTool;
+    return Tool.Curves.Kind[Tool.Channel] == ckSmooth && Tool.Curves.Points[Tool.Channel][SelectedPoint].X != EmptySlot;
 }
 
-// Around the disc the tool drew (its 6 x 6 box at Round(gw x / 256),
-// Round(gh (255 - y) / 256), centred 3 pixels in), sparing every pixel of
-// another point's disc box.
+bool TfrmVelkCurves::GraphShowsSelection() const { return HasSelectedPoint() && img32Graph->hasFocus(); }
+
+// Around the disc the tool drew (in its 6 x 6 box, centred 3 pixels in),
+// sparing every pixel of another point's disc box.
 void TfrmVelkCurves::DrawSelectionRing()
 {
     TBitmap32& Graph = img32Graph->Bitmap();
     const int Gw = Graph.Width() - 6, Gh = Graph.Height() - 6;
     const TCurvePoint* Points = CurvesTool->Curves.Points[CurvesTool->Channel];
-    const auto Box = [&](const TCurvePoint& P) {
-        return QPoint(int(std::nearbyint(double((long long)Gw * P.X) / 256.0)),
-                      int(std::nearbyint(double((long long)Gh * (255 - P.Y)) / 256.0)));
-    };
+    const auto Box = [&](const TCurvePoint& P) { return QPoint(PlotOffset(Gw, P.X), PlotOffset(Gh, 255 - P.Y)); };
     const QPoint Centre = Box(Points[SelectedPoint]) + QPoint(3, 3);
     for (int DY = -4; DY <= 4; ++DY)
         for (int DX = -4; DX <= 4; ++DX) {
@@ -545,6 +542,8 @@ void TfrmVelkCurves::FlushPreview()
     Guarded(this, [this] { ApplyPreview(); });
 }
 
+// ------------------------------------------------------------ completed edits and the history
+
 void TfrmVelkCurves::CompletedEdit(const QString& What, int RenderFlags, bool Preview)
 {
     if (!CurvesTool)
@@ -578,8 +577,7 @@ void TfrmVelkCurves::SyncKindControls()
     const QSignalBlocker Smooth(spdbtnSmoothCurve), Free(spdbtnFreeCurve);
     (Kind == ckFree ? spdbtnFreeCurve : spdbtnSmoothCurve)->setChecked(true);
     // A replaced curve set may have emptied the selected slot.
-    if (Kind != ckSmooth || SelectedPoint < 0 || SelectedPoint >= CurvePointSlots ||
-        Tool.Curves.Points[Tool.Channel][SelectedPoint].X == EmptySlot)
+    if (!HasSelectedPoint())
         SelectedPoint = -1;
 }
 
@@ -614,6 +612,8 @@ void TfrmVelkCurves::Redo()
     if (CurvesTool && !ButtonHeld)
         History->redo();
 }
+
+// ------------------------------------------------------------ control handlers
 
 void TfrmVelkCurves::btnLoadCurvesClick()
 {
@@ -660,10 +660,8 @@ void TfrmVelkCurves::ChangeCurvesChannel()
         CommittedCurves.Kind[Index] = CurvesTool->Curves.Kind[Index];
         RenderTool(rfXBar + rfYBar + rfGraph);
         RefreshNumbers();
-        if (img32Graph) {
-            QAccessibleEvent Renamed(img32Graph, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&Renamed);
-        }
+        QAccessibleEvent Renamed(img32Graph, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&Renamed);
         NotifyGraphChanged();
     });
 }
@@ -735,6 +733,14 @@ void TfrmVelkCurves::ApplyPointerStep(const TPointerStep& Step)
         SetScreenCursor(crDefault);
     else if (Step.Cursor == chSizeAll)
         SetScreenCursor(crSizeAll);
+    if (Step.ShowPosition)
+        ShowCoordinates(Step.X, Step.Y);
+}
+
+void TfrmVelkCurves::ShowCoordinates(int X, int YFromTop)
+{
+    lblXCoord->setText(QString::asprintf("X: %d", X));
+    lblYCoord->setText(QString::asprintf("Y: %d", YFromTop));
 }
 
 void TfrmVelkCurves::img32GraphMouseDown(int X, int Y)
@@ -769,8 +775,6 @@ void TfrmVelkCurves::img32GraphMouseMove(int X, int Y)
         ApplyPointerStep(Step);
         if (ButtonHeld && OnHeldMove)
             OnHeldMove();
-        lblXCoord->setText(QString::asprintf("X: %d", Step.X));
-        lblYCoord->setText(QString::asprintf("Y: %d", Step.Y));
         if (ButtonHeld || Tool.Curves.Kind[Tool.Channel] == ckFree)
             RefreshNumbers();
     });
@@ -803,13 +807,11 @@ void TfrmVelkCurves::ShowSelection(bool Redraw)
     if (Redraw && img32Graph->hasFocus() && CurvesTool->Curves.Kind[CurvesTool->Channel] == ckSmooth)
         RenderTool(rfGraph);
     const TVelkCurvesTool32& Tool = *CurvesTool;
-    if (Tool.Curves.Kind[Tool.Channel] == ckSmooth && SelectedPoint >= 0) {
+    if (HasSelectedPoint()) {
         const TCurvePoint& P = Tool.Curves.Points[Tool.Channel][SelectedPoint];
-        lblXCoord->setText(QString::asprintf("X: %d", P.X));
-        lblYCoord->setText(QString::asprintf("Y: %d", 255 - P.Y));
+        ShowCoordinates(P.X, 255 - P.Y);
     } else if (Tool.Curves.Kind[Tool.Channel] == ckFree) {
-        lblXCoord->setText(QString::asprintf("X: %d", FreeEntry));
-        lblYCoord->setText(QString::asprintf("Y: %d", 255 - Tool.Curves.Curve[Tool.Channel][FreeEntry]));
+        ShowCoordinates(FreeEntry, 255 - Tool.Curves.Curve[Tool.Channel][FreeEntry]);
     }
     RefreshNumbers();
     NotifyGraphChanged();
@@ -827,7 +829,7 @@ void TfrmVelkCurves::RefreshNumbers()
             spnbxInput->setValue(FreeEntry);
             spnbxOutput->setValue(Tool.Curves.Curve[C][FreeEntry]);
             Usable = true;
-        } else if (SelectedPoint >= 0 && Tool.Curves.Points[C][SelectedPoint].X != EmptySlot) {
+        } else if (HasSelectedPoint()) {
             spnbxInput->setValue(Tool.Curves.Points[C][SelectedPoint].X);
             spnbxOutput->setValue(Tool.Curves.Points[C][SelectedPoint].Y);
             Usable = true;
@@ -938,7 +940,7 @@ bool TfrmVelkCurves::SmoothChannelKey(int Key, bool Shift)
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        if (SelectedPoint < 0 || Points[SelectedPoint].X == EmptySlot)
+        if (!HasSelectedPoint())
             return true;
         const int DX = Key == Qt::Key_Left ? -Stride : Key == Qt::Key_Right ? Stride : 0;
         const int DY = Key == Qt::Key_Down ? -Stride : Key == Qt::Key_Up ? Stride : 0;
@@ -972,6 +974,8 @@ bool TfrmVelkCurves::SmoothChannelKey(int Key, bool Shift)
     }
 }
 
+// ------------------------------------------------------------ assistive technology and events
+
 QString TfrmVelkCurves::GraphAccessibleName() const
 {
     const int Index = CurvesTool ? CurvesTool->Channel : std::max(0, cmbbxCurvesChannel->currentIndex());
@@ -985,8 +989,10 @@ QString TfrmVelkCurves::GraphAccessibleValue() const
     const TVelkCurvesTool32& Tool = *CurvesTool;
     const int C = Tool.Channel;
     if (Tool.Curves.Kind[C] == ckFree)
-        return QStringLiteral("Input %1, Output %2").arg(FreeEntry).arg(Tool.Curves.Curve[C][std::clamp(FreeEntry, 0, 255)]);
-    if (SelectedPoint < 0 || Tool.Curves.Points[C][SelectedPoint].X == EmptySlot)
+        return QStringLiteral("Input %1, Output %2")
+            .arg(FreeEntry)
+            .arg(Tool.Curves.Curve[C][std::clamp(FreeEntry, 0, 255)]);
+    if (!HasSelectedPoint())
         return QStringLiteral("No point selected");
     const TCurvePoint& P = Tool.Curves.Points[C][SelectedPoint];
     return QStringLiteral("Input %1, Output %2").arg(P.X).arg(P.Y);
@@ -1017,7 +1023,7 @@ bool TfrmVelkCurves::eventFilter(QObject* Watched, QEvent* Event)
         case QEvent::FocusIn:
         case QEvent::FocusOut:
             // The ring shows only while the graph has the focus.
-            if (CurvesTool && SelectedPoint >= 0)
+            if (HasSelectedPoint())
                 Guarded(this, [this] { RenderTool(rfGraph); });
             if (Event->type() == QEvent::FocusOut)
                 FlushPreview();

@@ -194,6 +194,10 @@ private:
     void RenderTool(int Flags);
     void ApplyPreview();
     void ApplyPointerStep(const TPointerStep& Step);
+    // lblXCoord / lblYCoord, y counted from the top as the pointer's is.
+    void ShowCoordinates(int X, int YFromTop);
+    // SelectedPoint is a used slot of the edited channel, and that is smooth.
+    bool HasSelectedPoint() const;
     bool GraphShowsSelection() const;
     void DrawSelectionRing();
     void SelectPoint(int Slot);
