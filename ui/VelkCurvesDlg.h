@@ -42,9 +42,12 @@
 //   and runs the preview step. Choosing a channel or a scale is no step. The
 //   history lives for one showing; nothing is undone while a button is held.
 //
-// Graph editing by pointer follows the editing unit (GR32_VelkCurvesEditLib):
-// the graph's pointer handlers forward to it and then render and set the
-// cursor as it asks.
+// Graph editing by pointer and by key follows the editing unit
+// (GR32_VelkCurvesEditLib): the graph's pointer handlers and keys forward to
+// it, then render, set the cursor and move the selection as it answers. The
+// history's steps, the focus frame, the graph's accessible face and the
+// form's controls are small units of their own (CurveSetHistory, FocusFrame,
+// ChartAccessible, CurvesDlgControls).
 #pragma once
 
 #include "tool/GR32_VelkCurvesEditLib.h"
