@@ -307,9 +307,41 @@ bool RemovePoint(TCurveSet& Curves, int Channel, int Slot)
     return true;
 }
 
+int InsertPointAfter(TCurveSet& Curves, int Channel, int From)
+{
+    TCurvePoint* Points = Curves.Points[Channel];
+    if (!ValidUsedSlot(Points, From))
+        From = FirstPoint(Points);
+    const int To = From >= 0 ? NeighbourPoint(Points, From, +1) : -1;
+    if (To < 0)
+        return -1;
+    const int X = (Points[From].X + Points[To].X) / 2;
+    if (X <= Points[From].X || X >= Points[To].X)
+        return -1;
+    // Slot order need not be x order: the two may lie either way round.
+    const int Low = std::min(From, To), High = std::max(From, To);
+    int Slot = (X + 8) / 16;
+    if (!(Slot > Low && Slot < High && Points[Slot].X == EmptySlot)) {
+        Slot = -1;
+        for (int I = Low + 1; I < High && Slot < 0; ++I)
+            if (Points[I].X == EmptySlot)
+                Slot = I;
+    }
+    if (Slot < 0)
+        return -1;
+    Points[Slot] = {X, Curves.Curve[Channel][X]};
+    CalculateCurve(Curves, Channel);
+    return Slot;
+}
+
 void SetFreeEntry(TCurveSet& Curves, int Channel, int X, int Level)
 {
     Curves.Curve[Channel][std::clamp(X, 0, 255)] = std::uint8_t(std::clamp(Level, 0, 255));
+}
+
+void NudgeFreeEntry(TCurveSet& Curves, int Channel, int X, int DY)
+{
+    SetFreeEntry(Curves, Channel, X, Curves.Curve[Channel][std::clamp(X, 0, 255)] + DY);
 }
 
 } // namespace velk

@@ -123,7 +123,19 @@ int NudgePoint(TCurveSet& Curves, int Channel, int Slot, int DX, int DY);
 // point by x. Returns whether it was removed.
 bool RemovePoint(TCurveSet& Curves, int Channel, int Slot);
 
+// Adds a point on the curve as it is, halfway (rounded down) from the point
+// of used slot From (any other From: the first point) to the next point by x,
+// and recalculates. It takes the slot of its x when that slot is free and
+// lies between the two points' slots, else the lowest free slot between them.
+// Returns the new slot; -1, nothing changed, when there is no next point, no
+// whole x strictly between the two, or no free slot between their slots.
+int InsertPointAfter(TCurveSet& Curves, int Channel, int From);
+
 // A free channel's entry X to Level (clamped to 0..255).
 void SetFreeEntry(TCurveSet& Curves, int Channel, int X, int Level);
+
+// A free channel's entry X (0..255) up by DY levels (down when negative),
+// stopping at 0 and 255.
+void NudgeFreeEntry(TCurveSet& Curves, int Channel, int X, int DY);
 
 } // namespace velk

@@ -17,17 +17,15 @@ constexpr int GraphMargin = 3;
 constexpr int DiscSize = 6;
 constexpr int FullTurn = 360 * 64;
 
-// Curve entry i, or value v counted from the top, in a plot Extent pixels
-// wide: Round(Extent * i / 256). The product is taken in 64 bits (in int it
-// overflows for a plot wider than 2^31 / 255 pixels, some 8.4 million); it
-// stays below 2^53, so the double holds it exactly, the quotient is a binary
-// fraction of it and ties go to even.
+} // namespace
+
+// The product is taken in 64 bits (in int it overflows for a plot wider than
+// 2^31 / 255 pixels, some 8.4 million); it stays below 2^53, so the double
+// holds it exactly, the quotient is a binary fraction of it and ties go to even.
 int PlotOffset(int Extent, int Level)
 {
     return int(std::nearbyint(double(std::int64_t(Extent) * Level) / 256.0));
 }
-
-} // namespace
 
 TVelkCurvesTool32::TVelkCurvesTool32(const TBitmap32& Source)
 {

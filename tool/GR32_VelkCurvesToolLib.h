@@ -33,6 +33,12 @@ constexpr int rfXBar = 1;  // horizontal colour bar, under the graph (256 x 12)
 constexpr int rfYBar = 2;  // vertical colour bar, left of the graph (12 x 256)
 constexpr int rfGraph = 4; // histogram, grid, frame, curve and point discs (256 x 256)
 
+// Where level Level (0..255) lies on a plot Extent pixels across, the graph
+// less its margin of 3 pixels on each side: Round(Extent * Level / 256), ties
+// to even, exact for any int Extent. The disc of a point (x, y) is drawn in
+// the 6 x 6 box at (PlotOffset(Width - 6, x), PlotOffset(Height - 6, 255 - y)).
+int PlotOffset(int Extent, int Level);
+
 class TVelkCurvesTool32 {
 public:
     // Copies Source, makes the bar bitmaps, resets every channel, counts the

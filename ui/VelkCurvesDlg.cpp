@@ -3,14 +3,17 @@
 #include "engine/GR32_VelkCommonLib.h"
 #include "io/CurveFile.h"
 #include "platform/ParallelRows.h"
+#include "ui/ChartAccessible.h"
+#include "ui/CurveSetHistory.h"
+#include "ui/CurvesDlgControls.h"
 #include "ui/FailureBox.h"
+#include "ui/FocusFrame.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
 #include "ui/Panel.h"
 #include "ui/ScreenCursor.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -38,9 +40,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
-#include <limits>
+#include <optional>
 
 namespace velk {
 
@@ -53,198 +54,32 @@ constexpr int FormWidth = 439;
 constexpr int FormHeight = 376;
 constexpr int StripHeight = 60;
 
-// Runs a handler's body; a failure ends it and is reported, never thrown
-// into Qt's event loop.
+// Runs Body and returns why it failed, or nothing: no failure goes on into
+// Qt's event loop.
 template <typename TBody>
-void Guarded(QWidget* Parent, TBody&& Body)
+std::optional<QString> FailureOf(TBody&& Body)
 {
     try {
         Body();
     } catch (const std::exception& Failure) {
-        ShowFailure(Parent, FailureMessage(Failure));
+        return FailureMessage(Failure);
     } catch (...) {
-        ShowFailure(Parent, QStringLiteral("An unexpected failure ended the operation."));
+        return QStringLiteral("An unexpected failure ended the operation.");
     }
+    return std::nullopt;
 }
 
-// One completed edit on the history: the whole curve set before and after it.
-class TCurveSetStep : public QUndoCommand {
-public:
-    TCurveSetStep(TfrmVelkCurves& Owner, const QString& What, const TCurveSet& Before, const TCurveSet& After)
-        : QUndoCommand(What), Dialog(Owner), CurvesBefore(Before), CurvesAfter(After)
-    {
-    }
-    void undo() override { Dialog.RestoreCurveSet(CurvesBefore); }
-    void redo() override
-    {
-        // Pushed after the edit is done: only a later redo puts it back.
-        if (Pushed)
-            Dialog.RestoreCurveSet(CurvesAfter);
-        Pushed = true;
-    }
-
-private:
-    TfrmVelkCurves& Dialog;
-    const TCurveSet CurvesBefore;
-    const TCurveSet CurvesAfter;
-    bool Pushed = false;
-};
-
-// A thin frame two pixels outside the graph while the graph has the focus;
-// it lies under the graph, so it never touches a pixel of the graph itself.
-class TGraphFocusFrame : public QWidget {
-public:
-    explicit TGraphFocusFrame(QWidget* Parent) : QWidget(Parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter Painter(this);
-        Painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
-        Painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
-
-// What assistive technology reads of the graph: its name with the channel,
-// the selected point as its value.
-class TGraphAccessible : public QAccessibleWidget {
-public:
-    TGraphAccessible(QWidget* Graph, TfrmVelkCurves* Owner) : QAccessibleWidget(Graph, QAccessible::Chart), Dialog(Owner) {}
-
-    QString text(QAccessible::Text Kind) const override
-    {
-        if (Kind == QAccessible::Name)
-            return Dialog->GraphAccessibleName();
-        if (Kind == QAccessible::Value)
-            return Dialog->GraphAccessibleValue();
-        if (Kind == QAccessible::Description)
-            return QStringLiteral("Tab or Page Down / Page Up select a point, Home and End the first and the last; "
-                                  "the arrow keys move it (Shift: by 16); Delete removes it, Insert adds one. "
-                                  "Alt+G reaches the graph.");
-        return QAccessibleWidget::text(Kind);
-    }
-
-private:
-    TfrmVelkCurves* Dialog;
-};
-
-QAccessibleInterface* GraphAccessibleFactory(const QString&, QObject* Object)
+// Runs a handler's body; a failure ends it and is reported.
+template <typename TBody>
+void Guarded(QWidget* Parent, TBody&& Body)
 {
-    if (!Object || !Object->isWidgetType() || Object->objectName() != QLatin1String("img32Graph"))
-        return nullptr;
-    auto* Graph = static_cast<QWidget*>(Object);
-    auto* Dialog = qobject_cast<TfrmVelkCurves*>(Graph->window());
-    return Dialog && Dialog->img32Graph == Object ? new TGraphAccessible(Graph, Dialog) : nullptr;
+    if (const std::optional<QString> Failure = FailureOf(Body))
+        ShowFailure(Parent, *Failure);
 }
 
 // The ring of the selected point: the pixels at chessboard distance 4 from
 // the centre of its disc, without the corners, in a colour no graph uses.
 constexpr TColor32 SelectionColor = 0xFFFF2020;
-
-// ------------------------------------------------------------ glyphs
-
-QPixmap HistogramGlyph(bool Flattened)
-{
-    // A framed chart, bars rising from its floor, over a scale with ticks.
-    static const int Peaked[14] = {0, 1, 1, 2, 3, 5, 8, 10, 6, 3, 2, 1, 1, 0};
-    static const int Fuller[14] = {3, 5, 6, 6, 7, 8, 9, 9, 8, 7, 7, 6, 5, 3};
-    const int* Heights = Flattened ? Fuller : Peaked;
-    QImage Glyph(18, 18, QImage::Format_ARGB32);
-    Glyph.fill(Qt::transparent);
-    QPainter Painter(&Glyph);
-    Painter.fillRect(1, 1, 16, 12, Qt::white);
-    Painter.setPen(QColor(96, 96, 96));
-    Painter.drawRect(1, 1, 15, 11);
-    for (int I = 0; I < 14; ++I)
-        Painter.fillRect(2 + I, 12 - Heights[I], 1, Heights[I], QColor(0, 0, 128));
-    Painter.setPen(Qt::black);
-    Painter.drawLine(1, 15, 16, 15);
-    for (int X = 1; X <= 16; X += 5)
-        Painter.drawPoint(X, 16);
-    Painter.end();
-    return QPixmap::fromImage(Glyph);
-}
-
-QPixmap SmoothCurveGlyph()
-{
-    // M_PI is POSIX, not standard C++.
-    constexpr double Pi = 3.14159265358979323846;
-    QImage Glyph(18, 16, QImage::Format_RGB32);
-    Glyph.fill(Qt::white);
-    QPainter Painter(&Glyph);
-    Painter.setPen(Qt::black);
-    QPolygon Wave;
-    for (int X = 1; X <= 16; ++X) {
-        const double Phase = 2 * Pi * (X - 1) / 15.0;
-        Wave << QPoint(X, int(std::nearbyint(8 - 5 * std::sin(Phase))));
-    }
-    Painter.drawPolyline(Wave);
-    Painter.end();
-    return QPixmap::fromImage(Glyph);
-}
-
-QPixmap FreeCurveGlyph()
-{
-    // A pencil lying from the lower left (its point) to the upper right.
-    QImage Glyph(16, 16, QImage::Format_RGB32);
-    Glyph.fill(Qt::white);
-    QPainter Painter(&Glyph);
-    Painter.setPen(Qt::black);
-    Painter.drawPolygon(QPolygon({QPoint(4, 10), QPoint(11, 3), QPoint(13, 5), QPoint(6, 12)}));
-    Painter.drawLine(10, 4, 12, 6); // the band by the eraser
-    Painter.setBrush(Qt::black);
-    Painter.drawPolygon(QPolygon({QPoint(4, 10), QPoint(6, 12), QPoint(2, 14)}));
-    Painter.end();
-    return QPixmap::fromImage(Glyph);
-}
-
-QToolButton* SpeedButton(QWidget* Parent, const QString& Name, QRect Place, const QPixmap& Glyph,
-                         const QString& Hint)
-{
-    auto* Button = new QToolButton(Parent);
-    Button->setObjectName(Name);
-    Button->setGeometry(Place);
-    Button->setCheckable(true);
-    Button->setAutoRaise(true);
-    // Speed buttons take no keyboard focus: they are clicked, not tabbed to.
-    Button->setFocusPolicy(Qt::NoFocus);
-    Button->setCursor(Qt::PointingHandCursor);
-    Button->setIcon(QIcon(Glyph));
-    Button->setIconSize(Glyph.size());
-    Button->setToolTip(Hint);
-    return Button;
-}
-
-QPushButton* Button(QWidget* Parent, const QString& Name, const QString& Caption, QRect Place)
-{
-    auto* Result = new QPushButton(Caption, Parent);
-    Result->setObjectName(Name);
-    Result->setGeometry(Place);
-    Result->setCursor(Qt::PointingHandCursor);
-    return Result;
-}
-
-QLabel* Label(QWidget* Parent, const QString& Name, const QString& Caption, QRect Place)
-{
-    auto* Result = new QLabel(Caption, Parent);
-    Result->setObjectName(Name);
-    // Labels size themselves to their text, as the form's designed sizes
-    // did for its font: a larger desktop font must not cut the caption.
-    Result->setGeometry(QRect(Place.topLeft(), Place.size().expandedTo(Result->sizeHint())));
-    return Result;
-}
-
-TImage32* Image(QWidget* Parent, const QString& Name, QPoint Place)
-{
-    auto* Result = new TImage32(Parent);
-    Result->setObjectName(Name);
-    Result->move(Place);
-    return Result;
-}
 
 } // namespace
 
@@ -264,13 +99,13 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(16, 48, 313, 313);
     Panel1->SetBevelInnerLowered(true);
-    img32Graph = Image(Panel1, QStringLiteral("img32Graph"), QPoint(40, 17));
+    img32Graph = MakeImage(Panel1, QStringLiteral("img32Graph"), QPoint(40, 17));
     img32Graph->setCursor(Qt::CrossCursor);
-    img32YRange = Image(Panel1, QStringLiteral("img32YRange"), QPoint(16, 17));
-    img32XRange = Image(Panel1, QStringLiteral("img32XRange"), QPoint(40, 285));
+    img32YRange = MakeImage(Panel1, QStringLiteral("img32YRange"), QPoint(16, 17));
+    img32XRange = MakeImage(Panel1, QStringLiteral("img32XRange"), QPoint(40, 285));
 
-    lblCurvesChannel = Label(this, QStringLiteral("lblCurvesChannel"), QStringLiteral("Channel:"),
-                             QRect(16, 16, 42, 13));
+    lblCurvesChannel = MakeLabel(this, QStringLiteral("lblCurvesChannel"), QStringLiteral("Channel:"),
+                                 QRect(16, 16, 42, 13));
     cmbbxCurvesChannel = new QComboBox(this);
     cmbbxCurvesChannel->setObjectName(QStringLiteral("cmbbxCurvesChannel"));
     cmbbxCurvesChannel->setGeometry(64, 12, 145, 21);
@@ -286,10 +121,10 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     grpbxCurvesType = new QGroupBox(QStringLiteral("Curves Type:"), this);
     grpbxCurvesType->setObjectName(QStringLiteral("grpbxCurvesType"));
     grpbxCurvesType->setGeometry(344, 304, 81, 60);
-    spdbtnSmoothCurve = SpeedButton(grpbxCurvesType, QStringLiteral("spdbtnSmoothCurve"), QRect(8, 27, 30, 22),
-                                    SmoothCurveGlyph(), QString());
-    spdbtnFreeCurve = SpeedButton(grpbxCurvesType, QStringLiteral("spdbtnFreeCurve"), QRect(42, 27, 30, 22),
-                                  FreeCurveGlyph(), QString());
+    spdbtnSmoothCurve = MakeSpeedButton(grpbxCurvesType, QStringLiteral("spdbtnSmoothCurve"), QRect(8, 27, 30, 22),
+                                        SmoothCurveGlyph(), QString());
+    spdbtnFreeCurve = MakeSpeedButton(grpbxCurvesType, QStringLiteral("spdbtnFreeCurve"), QRect(42, 27, 30, 22),
+                                      FreeCurveGlyph(), QString());
     spdbtnSmoothCurve->setChecked(true);
     CurvesTypeGroup = new QButtonGroup(this);
     CurvesTypeGroup->addButton(spdbtnSmoothCurve);
@@ -298,10 +133,10 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     grpbxHistogramType = new QGroupBox(this);
     grpbxHistogramType->setObjectName(QStringLiteral("grpbxHistogramType"));
     grpbxHistogramType->setGeometry(344, 240, 81, 50);
-    spdbtnLinearHistogram = SpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLinearHistogram"),
-                                        QRect(8, 16, 30, 22), HistogramGlyph(false), QStringLiteral("Linear"));
-    spdbtnLogHistogram = SpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLogHistogram"), QRect(40, 16, 30, 22),
-                                     HistogramGlyph(true), QStringLiteral("Logarithmic"));
+    spdbtnLinearHistogram = MakeSpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLinearHistogram"),
+                                            QRect(8, 16, 30, 22), HistogramGlyph(false), QStringLiteral("Linear"));
+    spdbtnLogHistogram = MakeSpeedButton(grpbxHistogramType, QStringLiteral("spdbtnLogHistogram"),
+                                         QRect(40, 16, 30, 22), HistogramGlyph(true), QStringLiteral("Logarithmic"));
     spdbtnLinearHistogram->setChecked(true);
     HistogramTypeGroup = new QButtonGroup(this);
     HistogramTypeGroup->addButton(spdbtnLinearHistogram);
@@ -310,16 +145,16 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(344, 160, 81, 65);
-    lblXCoord = Label(GroupBox1, QStringLiteral("lblXCoord"), QStringLiteral("lblXCoord"), QRect(8, 16, 45, 13));
-    lblYCoord = Label(GroupBox1, QStringLiteral("lblYCoord"), QStringLiteral("lblYCoord"), QRect(8, 40, 45, 13));
+    lblXCoord = MakeLabel(GroupBox1, QStringLiteral("lblXCoord"), QStringLiteral("lblXCoord"), QRect(8, 16, 45, 13));
+    lblYCoord = MakeLabel(GroupBox1, QStringLiteral("lblYCoord"), QStringLiteral("lblYCoord"), QRect(8, 40, 45, 13));
 
-    btnCurvesResetAllChannels = Button(this, QStringLiteral("btnCurvesResetAllChannels"), QStringLiteral("Reset"),
-                                       QRect(344, 120, 81, 25));
-    btnCurveChannelRest = Button(this, QStringLiteral("btnCurveChannelRest"), QStringLiteral("Channel Rest"),
-                                 QRect(344, 90, 81, 25));
-    btbtnCancel = Button(this, QStringLiteral("btbtnCancel"), QStringLiteral("Cancel"), QRect(344, 48, 81, 25));
+    btnCurvesResetAllChannels = MakePushButton(this, QStringLiteral("btnCurvesResetAllChannels"),
+                                               QStringLiteral("Reset"), QRect(344, 120, 81, 25));
+    btnCurveChannelRest = MakePushButton(this, QStringLiteral("btnCurveChannelRest"), QStringLiteral("Channel Rest"),
+                                         QRect(344, 90, 81, 25));
+    btbtnCancel = MakePushButton(this, QStringLiteral("btbtnCancel"), QStringLiteral("Cancel"), QRect(344, 48, 81, 25));
     btbtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    btbtnOK = Button(this, QStringLiteral("btbtnOK"), QStringLiteral("OK"), QRect(344, 16, 81, 25));
+    btbtnOK = MakePushButton(this, QStringLiteral("btbtnOK"), QStringLiteral("OK"), QRect(344, 16, 81, 25));
     btbtnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     btbtnOK->setDefault(true);
 
@@ -330,14 +165,6 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     setTabOrder(btnCurveChannelRest, btbtnCancel);
     setTabOrder(btbtnCancel, btbtnOK);
     CreateBottomStrip();
-    btnLoadCurves->setToolTip(QStringLiteral("Load curves from a .json or .acv file (Ctrl+O)"));
-    btnSaveCurves->setToolTip(QStringLiteral("Save the curves as a .json or .acv file (Ctrl+S)"));
-    connect(btnLoadCurves, &QPushButton::clicked, this, [this] { btnLoadCurvesClick(); });
-    connect(btnSaveCurves, &QPushButton::clicked, this, [this] { btnSaveCurvesClick(); });
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, btnLoadCurves,
-            &QPushButton::click);
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSaveCurves,
-            &QPushButton::click);
 
     connect(cmbbxCurvesChannel, &QComboBox::currentIndexChanged, this, [this] { ChangeCurvesChannel(); });
     // A typed name of a channel chooses it, as picking it from the list
@@ -371,11 +198,11 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
             SetScreenCursor(crDefault);
     };
 
-    // Precise editing: the history, its keys and buttons, the numbers, the
-    // graph's keys, focus and accessibility.
+    // The strip: curve files, the history, the numbers, and the keys that
+    // reach them; then the graph's keys, focus and accessibility.
+    connect(btnLoadCurves, &QPushButton::clicked, this, [this] { btnLoadCurvesClick(); });
+    connect(btnSaveCurves, &QPushButton::clicked, this, [this] { btnSaveCurvesClick(); });
     History = new QUndoStack(this);
-    btnUndo->setEnabled(false);
-    btnRedo->setEnabled(false);
     connect(History, &QUndoStack::canUndoChanged, btnUndo, &QWidget::setEnabled);
     connect(History, &QUndoStack::canRedoChanged, btnRedo, &QWidget::setEnabled);
     connect(btnUndo, &QToolButton::clicked, this, [this] { Undo(); });
@@ -384,46 +211,30 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
         auto* Result = new QShortcut(Keys, this);
         connect(Result, &QShortcut::activated, this, Action);
     };
+    Shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { btnLoadCurves->click(); });
+    Shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { btnSaveCurves->click(); });
     Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo(); });
     Shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { Redo(); });
     Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { Redo(); });
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_G), [this] { img32Graph->setFocus(Qt::ShortcutFocusReason); });
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_I), [this] { spnbxInput->setFocus(Qt::ShortcutFocusReason); });
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_O), [this] { spnbxOutput->setFocus(Qt::ShortcutFocusReason); });
-    btnUndo->setToolTip(QStringLiteral("Undo the last edit (Ctrl+Z)"));
-    btnRedo->setToolTip(QStringLiteral("Redo the edit undone last (Ctrl+Shift+Z or Ctrl+Y)"));
-    btnUndo->setAccessibleName(QStringLiteral("Undo"));
-    btnRedo->setAccessibleName(QStringLiteral("Redo"));
-    spnbxInput->setToolTip(QStringLiteral("Input of the selected point (Alt+I)"));
-    spnbxOutput->setToolTip(QStringLiteral("Output of the selected point (Alt+O)"));
-    spnbxInput->setAccessibleName(QStringLiteral("Input"));
-    spnbxOutput->setAccessibleName(QStringLiteral("Output"));
-    btnLoadCurves->setAccessibleName(QStringLiteral("Load Curves"));
-    btnSaveCurves->setAccessibleName(QStringLiteral("Save Curves"));
-    chkbxPreview->setAccessibleName(QStringLiteral("Preview"));
-    chkbxLivePreview->setAccessibleName(QStringLiteral("Live preview"));
     for (QSpinBox* Box : {spnbxInput, spnbxOutput}) {
-        // A value counts when it is entered (Enter, the focus leaving, a
-        // step), not at every digit typed.
-        Box->setKeyboardTracking(false);
-        Box->setEnabled(false);
         Box->installEventFilter(this);
         connect(Box, &QSpinBox::valueChanged, this, [this, Box] { NumberEntered(Box); });
     }
     img32Graph->installEventFilter(this);
-    GraphFocusFrame = new TGraphFocusFrame(Panel1);
+    GraphFocusFrame = new TFocusFrame(img32Graph);
     GraphFocusFrame->setObjectName(QStringLiteral("GraphFocusFrame"));
-    GraphFocusFrame->hide();
-    GraphFocusFrame->lower();
     PreviewTimer = new QTimer(this);
     PreviewTimer->setSingleShot(true);
     PreviewTimer->setInterval(120);
     connect(PreviewTimer, &QTimer::timeout, this, [this] { Guarded(this, [this] { ApplyPreview(); }); });
-    static const bool FactoryInstalled = [] {
-        QAccessible::installFactory(GraphAccessibleFactory);
-        return true;
-    }();
-    (void)FactoryInstalled;
+    SetChartAccessible(
+        img32Graph, [this] { return GraphAccessibleName(); }, [this] { return GraphAccessibleValue(); },
+        QStringLiteral("Tab or Page Down / Page Up select a point, Home and End the first and the last; "
+                       "the arrow keys move it (Shift: by 16); Delete removes it, Insert adds one. "
+                       "Alt+G reaches the graph."));
 
     // The strip's two view boxes change only what the main window's viewer
     // shows: "Preview" off shows the document, "Live preview" on shows each
@@ -456,18 +267,25 @@ void TfrmVelkCurves::CreateBottomStrip()
     auto* Files = new QHBoxLayout;
     btnLoadCurves = new QPushButton(QStringLiteral("Load Curves..."), pnlBottomStrip);
     btnLoadCurves->setObjectName(QStringLiteral("btnLoadCurves"));
+    btnLoadCurves->setToolTip(QStringLiteral("Load curves from a .json or .acv file (Ctrl+O)"));
+    btnLoadCurves->setAccessibleName(QStringLiteral("Load Curves"));
     btnSaveCurves = new QPushButton(QStringLiteral("Save Curves..."), pnlBottomStrip);
     btnSaveCurves->setObjectName(QStringLiteral("btnSaveCurves"));
+    btnSaveCurves->setToolTip(QStringLiteral("Save the curves as a .json or .acv file (Ctrl+S)"));
+    btnSaveCurves->setAccessibleName(QStringLiteral("Save Curves"));
     btnUndo = new QToolButton(pnlBottomStrip);
     btnUndo->setObjectName(QStringLiteral("btnUndo"));
     btnUndo->setText(QStringLiteral("Undo"));
+    btnUndo->setToolTip(QStringLiteral("Undo the last edit (Ctrl+Z)"));
+    btnUndo->setAccessibleName(QStringLiteral("Undo"));
     btnRedo = new QToolButton(pnlBottomStrip);
     btnRedo->setObjectName(QStringLiteral("btnRedo"));
     btnRedo->setText(QStringLiteral("Redo"));
-    for (QAbstractButton* Control : {(QAbstractButton*)btnLoadCurves, (QAbstractButton*)btnSaveCurves,
-                                     (QAbstractButton*)btnUndo, (QAbstractButton*)btnRedo}) {
-        Control->setCursor(Qt::PointingHandCursor);
-    }
+    btnRedo->setToolTip(QStringLiteral("Redo the edit undone last (Ctrl+Shift+Z or Ctrl+Y)"));
+    btnRedo->setAccessibleName(QStringLiteral("Redo"));
+    // Enabled while the history has a step to undo or redo.
+    btnUndo->setEnabled(false);
+    btnRedo->setEnabled(false);
     Files->addWidget(btnLoadCurves);
     Files->addWidget(btnSaveCurves);
     Files->addStretch(1);
@@ -476,28 +294,40 @@ void TfrmVelkCurves::CreateBottomStrip()
     Grid->addLayout(Files, 0, 0);
 
     auto* Numbers = new QHBoxLayout;
-    const auto NumberBox = [this](const QString& Name) {
+    // Enabled while they have a point or an entry to show.
+    const auto NumberBox = [this](const QString& Name, const QString& Caption, const QString& Hint) {
         auto* Box = new QSpinBox(pnlBottomStrip);
         Box->setObjectName(Name);
         Box->setRange(0, 255);
+        // A value counts when it is entered (Enter, the focus leaving, a
+        // step), not at every digit typed.
+        Box->setKeyboardTracking(false);
+        Box->setEnabled(false);
+        Box->setToolTip(Hint);
+        Box->setAccessibleName(Caption);
         return Box;
     };
     lblInput = new QLabel(QStringLiteral("Input"), pnlBottomStrip);
     lblInput->setObjectName(QStringLiteral("lblInput"));
-    spnbxInput = NumberBox(QStringLiteral("spnbxInput"));
+    spnbxInput = NumberBox(QStringLiteral("spnbxInput"), QStringLiteral("Input"),
+                           QStringLiteral("Input of the selected point (Alt+I)"));
     lblInput->setBuddy(spnbxInput);
     lblOutput = new QLabel(QStringLiteral("Output"), pnlBottomStrip);
     lblOutput->setObjectName(QStringLiteral("lblOutput"));
-    spnbxOutput = NumberBox(QStringLiteral("spnbxOutput"));
+    spnbxOutput = NumberBox(QStringLiteral("spnbxOutput"), QStringLiteral("Output"),
+                            QStringLiteral("Output of the selected point (Alt+O)"));
     lblOutput->setBuddy(spnbxOutput);
     chkbxPreview = new QCheckBox(QStringLiteral("Preview"), pnlBottomStrip);
     chkbxPreview->setObjectName(QStringLiteral("chkbxPreview"));
+    chkbxPreview->setAccessibleName(QStringLiteral("Preview"));
     chkbxPreview->setChecked(true);
     chkbxLivePreview = new QCheckBox(QStringLiteral("Live preview"), pnlBottomStrip);
     chkbxLivePreview->setObjectName(QStringLiteral("chkbxLivePreview"));
+    chkbxLivePreview->setAccessibleName(QStringLiteral("Live preview"));
     chkbxLivePreview->setChecked(false);
-    chkbxPreview->setCursor(Qt::PointingHandCursor);
-    chkbxLivePreview->setCursor(Qt::PointingHandCursor);
+    for (QWidget* Control : std::initializer_list<QWidget*>{btnLoadCurves, btnSaveCurves, btnUndo, btnRedo,
+                                                            chkbxPreview, chkbxLivePreview})
+        Control->setCursor(Qt::PointingHandCursor);
     Numbers->addWidget(lblInput);
     Numbers->addWidget(spnbxInput);
     Numbers->addSpacing(8);
@@ -540,15 +370,14 @@ void TfrmVelkCurves::FormShow()
     lblXCoord->clear();
     lblYCoord->clear();
     CurvesTool.reset();
-    StartFailure.clear();
     SelectedPoint = -1;
     FreeEntry = 0;
     History->clear();
     PreviewTimer->stop();
     CoalescePreview = false;
-    // Nothing fails out of here into Qt; a failure is reported once the
-    // dialog is on the screen, and the showing then ends as cancelled.
-    try {
+    // A failure is reported once the dialog is on the screen, and the
+    // showing then ends as cancelled.
+    StartFailure = FailureOf([this] {
         if (frmMain && frmMain->DocumentBitmap)
             CurvesTool = MakeTool(*frmMain->DocumentBitmap);
         {
@@ -571,11 +400,7 @@ void TfrmVelkCurves::FormShow()
         RenderTool(rfXBar + rfYBar + rfGraph);
         if (CurvesTool)
             CommittedCurves = CurvesTool->Curves;
-    } catch (const std::exception& Failure) {
-        StartFailure = FailureMessage(Failure);
-    } catch (...) {
-        StartFailure = QStringLiteral("An unexpected failure ended the operation.");
-    }
+    }).value_or(QString());
     if (!StartFailure.isEmpty())
         CurvesTool.reset();
     RefreshNumbers();
@@ -642,22 +467,18 @@ void TfrmVelkCurves::accept() { done(1); }
 
 void TfrmVelkCurves::reject() { done(2); }
 
-// ------------------------------------------------------------ control handlers
+// ------------------------------------------------------------ rendering and the preview
 
 void TfrmVelkCurves::RenderTool(int Flags)
 {
     if (!CurvesTool)
         return;
     TBitmap32& Graph = img32Graph->Bitmap();
-    if (!(Flags & rfGraph)) {
-        CurvesTool->Render(Flags, Graph, img32XRange->Bitmap(), img32YRange->Bitmap());
-        return;
-    }
     // The ring goes on in the same batch: the graph repaints once.
     Graph.BeginUpdate();
     try {
         CurvesTool->Render(Flags, Graph, img32XRange->Bitmap(), img32YRange->Bitmap());
-        if (GraphShowsSelection())
+        if ((Flags & rfGraph) && GraphShowsSelection())
             DrawSelectionRing();
     } catch (...) {
         Graph.EndUpdate();
@@ -666,25 +487,24 @@ void TfrmVelkCurves::RenderTool(int Flags)
     Graph.EndUpdate();
 }
 
-bool TfrmVelkCurves::GraphShowsSelection() const
+bool TfrmVelkCurves::HasSelectedPoint() const
 {
-    return CurvesTool && SelectedPoint >= 0 && SelectedPoint < CurvePointSlots && img32Graph->hasFocus() &&
-           CurvesTool->Curves.Kind[CurvesTool->Channel] == ckSmooth &&
-           CurvesTool->Curves.Points[CurvesTool->Channel][SelectedPoint].X != EmptySlot;
+    if (!CurvesTool || SelectedPoint < 0 || SelectedPoint >= CurvePointSlots)
+        return false;
+    const TVelkCurvesTool32& Tool = *CurvesTool;
+    return Tool.Curves.Kind[Tool.Channel] == ckSmooth && Tool.Curves.Points[Tool.Channel][SelectedPoint].X != EmptySlot;
 }
 
-// Around the disc the tool drew (its 6 x 6 box at Round(gw x / 256),
-// Round(gh (255 - y) / 256), centred 3 pixels in), sparing every pixel of
-// another point's disc box.
+bool TfrmVelkCurves::GraphShowsSelection() const { return HasSelectedPoint() && img32Graph->hasFocus(); }
+
+// Around the disc the tool drew (in its 6 x 6 box, centred 3 pixels in),
+// sparing every pixel of another point's disc box.
 void TfrmVelkCurves::DrawSelectionRing()
 {
     TBitmap32& Graph = img32Graph->Bitmap();
     const int Gw = Graph.Width() - 6, Gh = Graph.Height() - 6;
     const TCurvePoint* Points = CurvesTool->Curves.Points[CurvesTool->Channel];
-    const auto Box = [&](const TCurvePoint& P) {
-        return QPoint(int(std::nearbyint(double((long long)Gw * P.X) / 256.0)),
-                      int(std::nearbyint(double((long long)Gh * (255 - P.Y)) / 256.0)));
-    };
+    const auto Box = [&](const TCurvePoint& P) { return QPoint(PlotOffset(Gw, P.X), PlotOffset(Gh, 255 - P.Y)); };
     const QPoint Centre = Box(Points[SelectedPoint]) + QPoint(3, 3);
     for (int DY = -4; DY <= 4; ++DY)
         for (int DX = -4; DX <= 4; ++DX) {
@@ -722,6 +542,8 @@ void TfrmVelkCurves::FlushPreview()
     Guarded(this, [this] { ApplyPreview(); });
 }
 
+// ------------------------------------------------------------ completed edits and the history
+
 void TfrmVelkCurves::CompletedEdit(const QString& What, int RenderFlags, bool Preview)
 {
     if (!CurvesTool)
@@ -739,12 +561,8 @@ void TfrmVelkCurves::CompletedEdit(const QString& What, int RenderFlags, bool Pr
                 ApplyPreview();
             }
         }
-        TVelkCurvesTool32& Tool = *CurvesTool;
-        if (std::memcmp(&Tool.Curves, &CommittedCurves, sizeof(TCurveSet)) != 0) {
-            const TCurveSet Before = CommittedCurves;
-            CommittedCurves = Tool.Curves;
-            History->push(new TCurveSetStep(*this, What, Before, CommittedCurves));
-        }
+        RecordCurveSetStep(*History, CommittedCurves, CurvesTool->Curves, What,
+                           [this](const TCurveSet& Curves) { RestoreCurveSet(Curves); });
         RefreshNumbers();
         NotifyGraphChanged();
         emit CurvesChanged();
@@ -759,8 +577,7 @@ void TfrmVelkCurves::SyncKindControls()
     const QSignalBlocker Smooth(spdbtnSmoothCurve), Free(spdbtnFreeCurve);
     (Kind == ckFree ? spdbtnFreeCurve : spdbtnSmoothCurve)->setChecked(true);
     // A replaced curve set may have emptied the selected slot.
-    if (Kind != ckSmooth || SelectedPoint < 0 || SelectedPoint >= CurvePointSlots ||
-        Tool.Curves.Points[Tool.Channel][SelectedPoint].X == EmptySlot)
+    if (!HasSelectedPoint())
         SelectedPoint = -1;
 }
 
@@ -795,6 +612,8 @@ void TfrmVelkCurves::Redo()
     if (CurvesTool && !ButtonHeld)
         History->redo();
 }
+
+// ------------------------------------------------------------ control handlers
 
 void TfrmVelkCurves::btnLoadCurvesClick()
 {
@@ -841,10 +660,8 @@ void TfrmVelkCurves::ChangeCurvesChannel()
         CommittedCurves.Kind[Index] = CurvesTool->Curves.Kind[Index];
         RenderTool(rfXBar + rfYBar + rfGraph);
         RefreshNumbers();
-        if (img32Graph) {
-            QAccessibleEvent Renamed(img32Graph, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&Renamed);
-        }
+        QAccessibleEvent Renamed(img32Graph, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&Renamed);
         NotifyGraphChanged();
     });
 }
@@ -916,6 +733,14 @@ void TfrmVelkCurves::ApplyPointerStep(const TPointerStep& Step)
         SetScreenCursor(crDefault);
     else if (Step.Cursor == chSizeAll)
         SetScreenCursor(crSizeAll);
+    if (Step.ShowPosition)
+        ShowCoordinates(Step.X, Step.Y);
+}
+
+void TfrmVelkCurves::ShowCoordinates(int X, int YFromTop)
+{
+    lblXCoord->setText(QString::asprintf("X: %d", X));
+    lblYCoord->setText(QString::asprintf("Y: %d", YFromTop));
 }
 
 void TfrmVelkCurves::img32GraphMouseDown(int X, int Y)
@@ -950,8 +775,6 @@ void TfrmVelkCurves::img32GraphMouseMove(int X, int Y)
         ApplyPointerStep(Step);
         if (ButtonHeld && OnHeldMove)
             OnHeldMove();
-        lblXCoord->setText(QString::asprintf("X: %d", Step.X));
-        lblYCoord->setText(QString::asprintf("Y: %d", Step.Y));
         if (ButtonHeld || Tool.Curves.Kind[Tool.Channel] == ckFree)
             RefreshNumbers();
     });
@@ -984,13 +807,11 @@ void TfrmVelkCurves::ShowSelection(bool Redraw)
     if (Redraw && img32Graph->hasFocus() && CurvesTool->Curves.Kind[CurvesTool->Channel] == ckSmooth)
         RenderTool(rfGraph);
     const TVelkCurvesTool32& Tool = *CurvesTool;
-    if (Tool.Curves.Kind[Tool.Channel] == ckSmooth && SelectedPoint >= 0) {
+    if (HasSelectedPoint()) {
         const TCurvePoint& P = Tool.Curves.Points[Tool.Channel][SelectedPoint];
-        lblXCoord->setText(QString::asprintf("X: %d", P.X));
-        lblYCoord->setText(QString::asprintf("Y: %d", 255 - P.Y));
+        ShowCoordinates(P.X, 255 - P.Y);
     } else if (Tool.Curves.Kind[Tool.Channel] == ckFree) {
-        lblXCoord->setText(QString::asprintf("X: %d", FreeEntry));
-        lblYCoord->setText(QString::asprintf("Y: %d", 255 - Tool.Curves.Curve[Tool.Channel][FreeEntry]));
+        ShowCoordinates(FreeEntry, 255 - Tool.Curves.Curve[Tool.Channel][FreeEntry]);
     }
     RefreshNumbers();
     NotifyGraphChanged();
@@ -1008,7 +829,7 @@ void TfrmVelkCurves::RefreshNumbers()
             spnbxInput->setValue(FreeEntry);
             spnbxOutput->setValue(Tool.Curves.Curve[C][FreeEntry]);
             Usable = true;
-        } else if (SelectedPoint >= 0 && Tool.Curves.Points[C][SelectedPoint].X != EmptySlot) {
+        } else if (HasSelectedPoint()) {
             spnbxInput->setValue(Tool.Curves.Points[C][SelectedPoint].X);
             spnbxOutput->setValue(Tool.Curves.Points[C][SelectedPoint].Y);
             Usable = true;
@@ -1059,112 +880,101 @@ bool TfrmVelkCurves::GraphKeyPress(int Key, Qt::KeyboardModifiers Modifiers, boo
     if (Modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const bool Shift = Modifiers & Qt::ShiftModifier;
-    const int Stride = Shift ? 16 : 1;
-    TVelkCurvesTool32& Tool = *CurvesTool;
-    const int C = Tool.Channel;
-    TCurvePoint* Points = Tool.Curves.Points[C];
-    bool Handled = false;
     // A held key steps at the keyboard's rate; the picture follows its last step.
     CoalescePreview = AutoRepeat;
+    // Only a key of the graph's takes a step, so one whose step failed (the
+    // failure is reported) was still the graph's and goes no further.
+    bool Handled = true;
     Guarded(this, [&] {
-        if (Tool.Curves.Kind[C] == ckFree) {
-            switch (Key) {
-            case Qt::Key_Left: FreeEntry = std::max(0, FreeEntry - Stride); Handled = true; break;
-            case Qt::Key_Right: FreeEntry = std::min(255, FreeEntry + Stride); Handled = true; break;
-            case Qt::Key_Home: FreeEntry = 0; Handled = true; break;
-            case Qt::Key_End: FreeEntry = 255; Handled = true; break;
-            case Qt::Key_Up:
-            case Qt::Key_Down: {
-                const int Level = Tool.Curves.Curve[C][FreeEntry] + (Key == Qt::Key_Up ? Stride : -Stride);
-                SetFreeEntry(Tool.Curves, C, FreeEntry, Level);
-                CompletedEdit(QStringLiteral("Set Entry"));
-                ShowSelection(false);
-                Handled = true;
-                return;
-            }
-            default: return;
-            }
-            ShowSelection(true);
-            return;
-        }
-        switch (Key) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab: {
-            // Past the last (or before the first) point the focus moves on.
-            const int Next = NeighbourPoint(Points, SelectedPoint, Key == Qt::Key_Tab && !Shift ? +1 : -1);
-            if (Next < 0)
-                return;
-            SelectPoint(Next);
-            Handled = true;
-            return;
-        }
-        case Qt::Key_PageDown:
-        case Qt::Key_PageUp:
-            SelectPoint(NeighbourPoint(Points, SelectedPoint, Key == Qt::Key_PageDown ? +1 : -1));
-            Handled = true;
-            return;
-        case Qt::Key_Home: SelectPoint(FirstPoint(Points)); Handled = true; return;
-        case Qt::Key_End: SelectPoint(LastPoint(Points)); Handled = true; return;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down: {
-            Handled = true;
-            if (SelectedPoint < 0 || Points[SelectedPoint].X == EmptySlot)
-                return;
-            const int DX = Key == Qt::Key_Left ? -Stride : Key == Qt::Key_Right ? Stride : 0;
-            const int DY = Key == Qt::Key_Down ? -Stride : Key == Qt::Key_Up ? Stride : 0;
-            SelectedPoint = NudgePoint(Tool.Curves, C, SelectedPoint, DX, DY);
-            CompletedEdit(QStringLiteral("Move Point"));
-            ShowSelection(false);
-            return;
-        }
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace: {
-            Handled = true;
-            if (SelectedPoint < 0)
-                return;
-            const int After = NeighbourPoint(Points, SelectedPoint, +1);
-            if (!RemovePoint(Tool.Curves, C, SelectedPoint))
-                return;
-            SelectedPoint = After;
-            CompletedEdit(QStringLiteral("Delete Point"));
-            ShowSelection(false);
-            return;
-        }
-        case Qt::Key_Insert: {
-            Handled = true;
-            const int From = SelectedPoint >= 0 ? SelectedPoint : FirstPoint(Points);
-            const int To = From >= 0 ? NeighbourPoint(Points, From, +1) : -1;
-            if (To < 0)
-                return;
-            const int X = (Points[From].X + Points[To].X) / 2;
-            if (X <= Points[From].X || X >= Points[To].X)
-                return;
-            // A free slot between the two, the slot of x when it is one of them.
-            const int Low = std::min(From, To), High = std::max(From, To);
-            int Slot = (X + 8) / 16;
-            if (!(Slot > Low && Slot < High && Points[Slot].X == EmptySlot)) {
-                Slot = -1;
-                for (int I = Low + 1; I < High && Slot < 0; ++I)
-                    if (Points[I].X == EmptySlot)
-                        Slot = I;
-            }
-            if (Slot < 0)
-                return;
-            Points[Slot] = {X, Tool.Curves.Curve[C][X]};
-            CalculateCurve(Tool.Curves, C);
-            SelectedPoint = Slot;
-            CompletedEdit(QStringLiteral("Add Point"));
-            ShowSelection(false);
-            return;
-        }
-        default: return;
-        }
+        Handled = CurvesTool->Curves.Kind[CurvesTool->Channel] == ckFree ? FreeChannelKey(Key, Shift)
+                                                                          : SmoothChannelKey(Key, Shift);
     });
     CoalescePreview = false;
     return Handled;
 }
+
+bool TfrmVelkCurves::FreeChannelKey(int Key, bool Shift)
+{
+    const int Stride = Shift ? 16 : 1;
+    TVelkCurvesTool32& Tool = *CurvesTool;
+    switch (Key) {
+    case Qt::Key_Left: FreeEntry = std::max(0, FreeEntry - Stride); break;
+    case Qt::Key_Right: FreeEntry = std::min(255, FreeEntry + Stride); break;
+    case Qt::Key_Home: FreeEntry = 0; break;
+    case Qt::Key_End: FreeEntry = 255; break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        NudgeFreeEntry(Tool.Curves, Tool.Channel, FreeEntry, Key == Qt::Key_Up ? Stride : -Stride);
+        CompletedEdit(QStringLiteral("Set Entry"));
+        ShowSelection(false);
+        return true;
+    default: return false;
+    }
+    ShowSelection(true); // choosing an entry is no edit
+    return true;
+}
+
+bool TfrmVelkCurves::SmoothChannelKey(int Key, bool Shift)
+{
+    const int Stride = Shift ? 16 : 1;
+    TVelkCurvesTool32& Tool = *CurvesTool;
+    const int C = Tool.Channel;
+    const TCurvePoint* Points = Tool.Curves.Points[C];
+    switch (Key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        // Past the last (or before the first) point the focus moves on.
+        const int Next = NeighbourPoint(Points, SelectedPoint, Key == Qt::Key_Tab && !Shift ? +1 : -1);
+        if (Next < 0)
+            return false;
+        SelectPoint(Next);
+        return true;
+    }
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        SelectPoint(NeighbourPoint(Points, SelectedPoint, Key == Qt::Key_PageDown ? +1 : -1));
+        return true;
+    case Qt::Key_Home: SelectPoint(FirstPoint(Points)); return true;
+    case Qt::Key_End: SelectPoint(LastPoint(Points)); return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (!HasSelectedPoint())
+            return true;
+        const int DX = Key == Qt::Key_Left ? -Stride : Key == Qt::Key_Right ? Stride : 0;
+        const int DY = Key == Qt::Key_Down ? -Stride : Key == Qt::Key_Up ? Stride : 0;
+        SelectedPoint = NudgePoint(Tool.Curves, C, SelectedPoint, DX, DY);
+        CompletedEdit(QStringLiteral("Move Point"));
+        ShowSelection(false);
+        return true;
+    }
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: {
+        if (SelectedPoint < 0)
+            return true;
+        const int After = NeighbourPoint(Points, SelectedPoint, +1);
+        if (!RemovePoint(Tool.Curves, C, SelectedPoint))
+            return true;
+        SelectedPoint = After;
+        CompletedEdit(QStringLiteral("Delete Point"));
+        ShowSelection(false);
+        return true;
+    }
+    case Qt::Key_Insert: {
+        const int Added = InsertPointAfter(Tool.Curves, C, SelectedPoint);
+        if (Added < 0)
+            return true;
+        SelectedPoint = Added;
+        CompletedEdit(QStringLiteral("Add Point"));
+        ShowSelection(false);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// ------------------------------------------------------------ assistive technology and events
 
 QString TfrmVelkCurves::GraphAccessibleName() const
 {
@@ -1179,8 +989,10 @@ QString TfrmVelkCurves::GraphAccessibleValue() const
     const TVelkCurvesTool32& Tool = *CurvesTool;
     const int C = Tool.Channel;
     if (Tool.Curves.Kind[C] == ckFree)
-        return QStringLiteral("Input %1, Output %2").arg(FreeEntry).arg(Tool.Curves.Curve[C][std::clamp(FreeEntry, 0, 255)]);
-    if (SelectedPoint < 0 || Tool.Curves.Points[C][SelectedPoint].X == EmptySlot)
+        return QStringLiteral("Input %1, Output %2")
+            .arg(FreeEntry)
+            .arg(Tool.Curves.Curve[C][std::clamp(FreeEntry, 0, 255)]);
+    if (!HasSelectedPoint())
         return QStringLiteral("No point selected");
     const TCurvePoint& P = Tool.Curves.Points[C][SelectedPoint];
     return QStringLiteral("Input %1, Output %2").arg(P.X).arg(P.Y);
@@ -1210,10 +1022,8 @@ bool TfrmVelkCurves::eventFilter(QObject* Watched, QEvent* Event)
             break;
         case QEvent::FocusIn:
         case QEvent::FocusOut:
-            GraphFocusFrame->setGeometry(img32Graph->geometry().adjusted(-2, -2, 2, 2));
-            GraphFocusFrame->setVisible(Event->type() == QEvent::FocusIn);
             // The ring shows only while the graph has the focus.
-            if (CurvesTool && SelectedPoint >= 0)
+            if (HasSelectedPoint())
                 Guarded(this, [this] { RenderTool(rfGraph); });
             if (Event->type() == QEvent::FocusOut)
                 FlushPreview();

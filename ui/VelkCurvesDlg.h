@@ -42,9 +42,12 @@
 //   and runs the preview step. Choosing a channel or a scale is no step. The
 //   history lives for one showing; nothing is undone while a button is held.
 //
-// Graph editing by pointer follows the editing unit (GR32_VelkCurvesEditLib):
-// the graph's pointer handlers forward to it and then render and set the
-// cursor as it asks.
+// Graph editing by pointer and by key follows the editing unit
+// (GR32_VelkCurvesEditLib): the graph's pointer handlers and keys forward to
+// it, then render, set the cursor and move the selection as it answers. The
+// history's steps, the focus frame, the graph's accessible face and the
+// form's controls are small units of their own (CurveSetHistory, FocusFrame,
+// ChartAccessible, CurvesDlgControls).
 #pragma once
 
 #include "tool/GR32_VelkCurvesEditLib.h"
@@ -194,12 +197,19 @@ private:
     void RenderTool(int Flags);
     void ApplyPreview();
     void ApplyPointerStep(const TPointerStep& Step);
+    // lblXCoord / lblYCoord, y counted from the top as the pointer's is.
+    void ShowCoordinates(int X, int YFromTop);
+    // SelectedPoint is a used slot of the edited channel, and that is smooth.
+    bool HasSelectedPoint() const;
     bool GraphShowsSelection() const;
     void DrawSelectionRing();
     void SelectPoint(int Slot);
     void ShowSelection(bool Redraw);
     void RefreshNumbers();
     void NumberEntered(QSpinBox* Box);
+    // GraphKeyPress by the edited channel's kind: whether the key is the graph's.
+    bool FreeChannelKey(int Key, bool Shift);
+    bool SmoothChannelKey(int Key, bool Shift);
     void SyncKindControls();
     void NotifyGraphChanged();
     void FlushPreview();

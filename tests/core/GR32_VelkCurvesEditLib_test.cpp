@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -388,12 +389,74 @@ TEST_F(PreciseEditingTest, RemovingKeepsTheFirstAndTheLastPoint)
     EXPECT_EQ(std::memcmp(Expected.Curve[0], Curves.Curve[0], 256), 0) << "the curve is recalculated";
 }
 
+TEST_F(PreciseEditingTest, InsertingAddsAPointHalfwayToTheNextOnTheCurveInAFreeSlotBetween)
+{
+    struct TRow {
+        const char* Name;
+        std::vector<TSlot> Before;
+        int From;
+        int NewSlot, X; // NewSlot -1: refused
+    } const Rows[] = {
+        {"after the first, into the slot of its x", {{0, 0, 0}, {4, 64, 40}, {8, 128, 200}, {16, 255, 255}}, 0, 2, 32},
+        {"from none: after the first", {{0, 0, 0}, {4, 64, 40}, {8, 128, 200}, {16, 255, 255}}, -1, 2, 32},
+        {"from an empty slot: after the first", {{0, 0, 0}, {4, 64, 40}, {8, 128, 200}, {16, 255, 255}}, 3, 2, 32},
+        {"halfway rounds down", {{0, 0, 0}, {8, 128, 200}, {16, 255, 255}}, 8, 12, 191},
+        {"the lowest free slot when its x's lies outside",
+         {{0, 0, 0}, {1, 100, 100}, {5, 200, 200}, {16, 255, 255}}, 1, 2, 150},
+        {"slots against x order", {{0, 0, 0}, {2, 100, 100}, {6, 90, 90}, {16, 255, 255}}, 6, 3, 95},
+        {"after the last point", {{0, 0, 0}, {4, 64, 40}, {16, 255, 255}}, 16, -1, 0},
+        {"no whole x between", {{0, 0, 0}, {1, 1, 1}, {16, 255, 255}}, 0, -1, 0},
+        {"no free slot between", {{0, 0, 0}, {1, 100, 100}, {16, 255, 255}}, 0, -1, 0},
+        {"no point at all", {}, -1, -1, 0},
+    };
+    for (const TRow& Row : Rows) {
+        for (TCurvePoint& P : Curves.Points[0])
+            P = {EmptySlot, EmptySlot};
+        for (const TSlot& S : Row.Before)
+            Curves.Points[0][S.Slot] = {S.X, S.Y};
+        if (!Row.Before.empty())
+            CalculateCurve(Curves, 0);
+        const TCurveSet Before = Curves;
+        const int Slot = InsertPointAfter(Curves, 0, Row.From);
+        EXPECT_EQ(Slot, Row.NewSlot) << Row.Name;
+        if (Row.NewSlot < 0) {
+            EXPECT_EQ(std::memcmp(&Before, &Curves, sizeof(TCurveSet)), 0) << Row.Name << ": refused, untouched";
+            continue;
+        }
+        TSlots Expected(Row.Before);
+        Expected.push_back({Row.NewSlot, Row.X, Before.Curve[0][Row.X]});
+        std::sort(Expected.begin(), Expected.end(), [](const TSlot& A, const TSlot& B) { return A.Slot < B.Slot; });
+        EXPECT_EQ(Points(), Expected) << Row.Name << ": at the level the curve had there";
+        EXPECT_EQ(Curves.Curve[0][Row.X], Before.Curve[0][Row.X]) << Row.Name << ": the curve goes through it";
+    }
+}
+
 TEST_F(PreciseEditingTest, FreeEntriesAreClampedToTheirRange)
 {
     SetFreeEntry(Curves, 2, 7, 300);
     EXPECT_EQ(Curves.Curve[2][7], 255);
     SetFreeEntry(Curves, 2, 7, -3);
     EXPECT_EQ(Curves.Curve[2][7], 0);
+}
+
+TEST_F(PreciseEditingTest, FreeEntriesStepByLevelsAndStopAtTheEnds)
+{
+    struct TRow {
+        const char* Name;
+        int Level, DY, After;
+    } const Rows[] = {
+        {"up by one", 100, 1, 101},     {"down by sixteen", 100, -16, 84}, {"up stops at 255", 250, 16, 255},
+        {"down stops at 0", 5, -16, 0}, {"at 255 stays", 255, 1, 255},     {"at 0 stays", 0, -1, 0},
+    };
+    for (const TRow& Row : Rows) {
+        SetUp();
+        Curves.Curve[2][57] = std::uint8_t(Row.Level);
+        const TCurveSet Before = Curves;
+        NudgeFreeEntry(Curves, 2, 57, Row.DY);
+        EXPECT_EQ(Curves.Curve[2][57], Row.After) << Row.Name;
+        Curves.Curve[2][57] = Before.Curve[2][57];
+        EXPECT_EQ(std::memcmp(&Before, &Curves, sizeof(TCurveSet)), 0) << Row.Name << ": no other entry changes";
+    }
 }
 
 } // namespace
