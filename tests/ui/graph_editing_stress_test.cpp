@@ -7,6 +7,7 @@
 #include "ui_fixture.h"
 
 #include "tests/support/CurveSetInvariants.h"
+#include "tests/support/Sanitizers.h"
 #include "tool/GR32_VelkCurvesEditLib.h"
 
 #include <QComboBox>
@@ -444,6 +445,9 @@ TEST_F(GraphEditingStressTest, TwoHundredShowingsLeaveTheMemoryWhereTheFirstLeft
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine; its leak checker covers this build";
+#endif
+#if defined(VELK_THREAD_SANITIZER)
+    GTEST_SKIP() << "ThreadSanitizer's shadow memory grows with what is allocated; the other builds cover this";
 #endif
     auto Large = SamplePicture(800, 600); // over the size where pixels come from mmap
     SetDocument(*Large);
