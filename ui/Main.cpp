@@ -311,7 +311,7 @@ bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Wor
         // The loop is not destroyed while Lock is held and it is set; a quit
         // still queued when it goes is dropped with it.
         const std::lock_guard<std::mutex> Guard(Job->Lock);
-        Job->Failure = Failed;
+        Job->Failure = std::move(Failed);
         Job->Ended = true;
         if (Job->Loop)
             QMetaObject::invokeMethod(Job->Loop, "quit", Qt::QueuedConnection);
@@ -324,7 +324,10 @@ bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Wor
         // An end that came only after a cancel does not count: the cancel
         // has been acted on.
         Ended = Job->Ended && !Job->Cancelled;
-        Failure = Job->Failure;
+        // Taken, not copied: the exception's count of owners lives in the
+        // C++ library, which ThreadSanitizer cannot see, so the thread that
+        // reads the exception also lets go of it last.
+        Failure = std::move(Job->Failure);
     }
     CurrentJob.reset();
     ShowProgress.stop();
