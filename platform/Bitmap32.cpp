@@ -212,7 +212,9 @@ void TBitmap32::ReleaseStore()
     detail::TPixelStore* Store = FStore;
     FStore = nullptr;
     FBits = nullptr;
-    if (Store && --Store->Sharers == 0) {
+    // Release and acquire: every sharer's use of the pixels happens before
+    // the last one frees them.
+    if (Store && Store->Sharers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         FreePixels(Store->Bits, Store->Bytes);
         delete Store;
     }
@@ -291,7 +293,7 @@ void TBitmap32::Assign(const TBitmap32& Source)
     const bool Resized = Source.FWidth != FWidth || Source.FHeight != FHeight;
     if (Source.FStore != FStore) {
         if (Source.FStore)
-            ++Source.FStore->Sharers;
+            Source.FStore->Sharers.fetch_add(1, std::memory_order_relaxed);
         ReleaseStore();
         FStore = Source.FStore;
         FBits = Source.FBits;

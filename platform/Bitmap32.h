@@ -13,8 +13,10 @@
 //   bottom row Y2 are not. Lines set their start pixel and not their end pixel.
 // - Bitmaps are not copyable by accident: Assign copies size and pixels.
 // - Copies share their pixel memory until one of them is written (copy on
-//   write; the count of sharers is a plain integer, so a bitmap and its
-//   copies belong to one thread at a time, as they always have). Every copy
+//   write). The count of sharers is atomic, so a copy may be handed to
+//   another thread (a background save) and copied, written or freed there
+//   while its sharers go on here; each bitmap object itself still belongs
+//   to one thread at a time. Every copy
 //   behaves as a full, independent one: whatever writes (the non-const
 //   Bits/ScanLine/SetPixel, drawing, the canvas, Clear, Draw) first gives
 //   the bitmap memory of its own. Read through the const accessors to keep
@@ -25,6 +27,7 @@
 //   on several threads fetches it on the calling thread, before the pass.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,7 +74,8 @@ namespace detail {
 struct TPixelStore {
     TColor32* Bits = nullptr;
     std::size_t Bytes = 0;
-    int Sharers = 1;
+    // Atomic: sharers on different threads take and let go of the store.
+    std::atomic<int> Sharers{1};
 };
 } // namespace detail
 
@@ -179,7 +183,8 @@ private:
     // Writable pixels: unshared ones as they are, else a private copy
     // (Copied) or fresh memory of the same size (not Copied).
     TColor32* PrepareWrite() { return Shared() ? Unshare(true) : FBits; }
-    bool Shared() const { return FStore && FStore->Sharers > 1; }
+    // Acquire: a sharer that let go elsewhere is done with the pixels.
+    bool Shared() const { return FStore && FStore->Sharers.load(std::memory_order_acquire) > 1; }
     TColor32* Unshare(bool Copied);
     // Lets go of the pixel memory, freeing it with its last sharer.
     void ReleaseStore();

@@ -159,14 +159,22 @@ std::atomic<unsigned> PassEpoch{0};
 std::atomic<long long> AwakeUntil{0};
 // Tasks that keep a worker awake, queued or running.
 std::atomic<int> AwakeTasks{0};
+// The pass epoch at the latest queuing of such tasks. A task reads it when it
+// starts instead of capturing it: oneTBB hands a task's captures to the worker
+// through synchronisation of its own, which ThreadSanitizer cannot see, while
+// this release and acquire it can. A task that starts after a pass has begun
+// reads an older epoch and returns at once; one that starts after a later
+// queuing keeps its worker awake for that spell, which counted it already.
+std::atomic<unsigned> AwakeEpoch{0};
 
 long long Now()
 {
     return TClock::now().time_since_epoch().count();
 }
 
-void StayAwake(unsigned Epoch)
+void StayAwake()
 {
+    const unsigned Epoch = AwakeEpoch.load(std::memory_order_acquire);
     while (PassEpoch.load(std::memory_order_relaxed) == Epoch &&
            Now() < AwakeUntil.load(std::memory_order_relaxed))
         std::this_thread::yield();
@@ -178,11 +186,11 @@ void StayAwake(unsigned Epoch)
 void KeepWorkersAwake()
 {
     const int Wanted = WorkerThreads() - 1;
-    const unsigned Epoch = PassEpoch.load(std::memory_order_relaxed);
+    AwakeEpoch.store(PassEpoch.load(std::memory_order_relaxed), std::memory_order_release);
     for (int Have = AwakeTasks.load(std::memory_order_relaxed); Have < Wanted; ++Have) {
         AwakeTasks.fetch_add(1, std::memory_order_relaxed);
         try {
-            tbb::this_task_arena::enqueue([Epoch] { StayAwake(Epoch); });
+            tbb::this_task_arena::enqueue([] { StayAwake(); });
         } catch (...) {
             AwakeTasks.fetch_sub(1, std::memory_order_relaxed);
             return;

@@ -6,6 +6,7 @@
 #include "ui/Panel.h"
 #include "ui/PictureLoader.h"
 #include "ui/PicturePreview.h"
+#include "ui/PoolWork.h"
 #include "ui/VelkCurvesDlg.h"
 
 #include <QButtonGroup>
@@ -20,7 +21,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QSettings>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QCursor>
@@ -267,13 +267,20 @@ bool TfrmMain::OpenPicture(const QString& FileName)
 
 // ------------------------------------------------------- background work
 
+// The worker hands its end over under Lock (Qt's own hand-over, which
+// ThreadSanitizer cannot see, carries nothing) and wakes the waiting loop by
+// the name of its slot.
 struct TfrmMain::TBackgroundJob {
+    // Set before the start, run by the worker, cleared once it has ended.
     std::function<void()> Work;
-    // Written by the worker before it posts its end, read after it arrives.
-    std::exception_ptr Failure;
-    // User-interface thread only.
+    std::mutex Lock;
+    // Under Lock: written by the worker when Work has ended.
     bool Ended = false;
+    std::exception_ptr Failure;
+    // Under Lock: the loop that waits, while it waits.
     QEventLoop* Loop = nullptr;
+    // User-interface thread only: the wait was given up.
+    bool Cancelled = false;
 };
 
 bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Work, std::exception_ptr& Failure)
@@ -281,7 +288,10 @@ bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Wor
     auto Job = std::make_shared<TBackgroundJob>();
     Job->Work = std::move(Work);
     QEventLoop Loop;
-    Job->Loop = &Loop;
+    {
+        const std::lock_guard<std::mutex> Guard(Job->Lock);
+        Job->Loop = &Loop;
+    }
     CurrentJob = Job;
     CurrentJobCaption = Caption;
     QTimer ShowProgress;
@@ -291,39 +301,54 @@ bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Wor
         pnlProgress->show();
     });
     ShowProgress.start(ProgressDelayMs);
-    QThreadPool::globalInstance()->start([Job] {
+    StartOnPool([Job] {
+        std::exception_ptr Failed;
         try {
             Job->Work();
         } catch (...) {
-            Job->Failure = std::current_exception();
+            Failed = std::current_exception();
         }
-        // The application object outlives every window, so the end always
-        // arrives, also after the window that waited has gone.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [Job] {
-                Job->Ended = true;
-                if (Job->Loop)
-                    Job->Loop->quit();
-            },
-            Qt::QueuedConnection);
+        // The loop is not destroyed while Lock is held and it is set; a quit
+        // still queued when it goes is dropped with it.
+        const std::lock_guard<std::mutex> Guard(Job->Lock);
+        Job->Failure = std::move(Failed);
+        Job->Ended = true;
+        if (Job->Loop)
+            QMetaObject::invokeMethod(Job->Loop, "quit", Qt::QueuedConnection);
     });
     Loop.exec();
-    Job->Loop = nullptr;
+    bool Ended = false;
+    {
+        const std::lock_guard<std::mutex> Guard(Job->Lock);
+        Job->Loop = nullptr;
+        // An end that came only after a cancel does not count: the cancel
+        // has been acted on.
+        Ended = Job->Ended && !Job->Cancelled;
+        // Taken, not copied: the exception's count of owners lives in the
+        // C++ library, which ThreadSanitizer cannot see, so the thread that
+        // reads the exception also lets go of it last.
+        Failure = std::move(Job->Failure);
+    }
     CurrentJob.reset();
     ShowProgress.stop();
     pnlProgress->hide();
-    if (!Job->Ended)
+    if (!Ended) {
+        Failure = nullptr;
         return false;
-    Failure = Job->Failure;
+    }
     Job->Work = nullptr;
     return true;
 }
 
 void TfrmMain::CancelBusy()
 {
-    if (CurrentJob && CurrentJob->Loop)
-        CurrentJob->Loop->quit();
+    if (!CurrentJob)
+        return;
+    const std::lock_guard<std::mutex> Guard(CurrentJob->Lock);
+    if (!CurrentJob->Loop)
+        return;
+    CurrentJob->Cancelled = true;
+    CurrentJob->Loop->quit();
 }
 
 bool TfrmMain::RefuseWhileBusy()

@@ -2,8 +2,8 @@
 
 #include "imaging/ViewPyramid.h"
 #include "ui/PictureLoader.h"
+#include "ui/PoolWork.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -12,11 +12,12 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
-#include <QPointer>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace velk {
 
@@ -85,15 +86,22 @@ TThumbnail ReadThumbnail(const QString& FileName, int Bound)
     }
 }
 
-// What a decode on the pool shares with the pane: the pane itself, read and
-// cleared on the user-interface thread only.
+// What a decode on the pool shares with the pane, all under Lock: the pane
+// (cleared when it goes) and the results not yet taken. Qt's own hand-over,
+// which ThreadSanitizer cannot see, carries nothing: the worker leaves its
+// result here and wakes the pane by the name of its method.
 struct TPicturePreviewPane::TShared {
-    QPointer<TPicturePreviewPane> Pane;
+    std::mutex Lock;
+    TPicturePreviewPane* Pane = nullptr;
+    std::vector<std::pair<unsigned, TThumbnail>> Arrived;
 };
 
 TPicturePreviewPane::TPicturePreviewPane(QWidget* Parent) : QWidget(Parent), Shared(std::make_shared<TShared>())
 {
-    Shared->Pane = this;
+    {
+        const std::lock_guard<std::mutex> Guard(Shared->Lock);
+        Shared->Pane = this;
+    }
     setObjectName(QStringLiteral("PicturePreview"));
     auto* Layout = new QVBoxLayout(this);
     lblThumbnail = new QLabel(this);
@@ -108,7 +116,12 @@ TPicturePreviewPane::TPicturePreviewPane(QWidget* Parent) : QWidget(Parent), Sha
     Layout->addWidget(lblCaption, 1);
 }
 
-TPicturePreviewPane::~TPicturePreviewPane() { Shared->Pane = nullptr; }
+TPicturePreviewPane::~TPicturePreviewPane()
+{
+    const std::lock_guard<std::mutex> Guard(Shared->Lock);
+    Shared->Pane = nullptr;
+    Shared->Arrived.clear();
+}
 
 QString TPicturePreviewPane::Caption() const { return lblCaption->text(); }
 
@@ -126,16 +139,27 @@ void TPicturePreviewPane::ShowFile(const QString& FileName)
     Pending = true;
     const unsigned Mine = Generation;
     const std::shared_ptr<TShared> State = Shared;
-    QThreadPool::globalInstance()->start([State, Mine, FileName] {
-        const TThumbnail Result = ReadThumbnail(FileName, ThumbnailSide);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [State, Mine, Result] {
-                if (State->Pane)
-                    State->Pane->TakeResult(Mine, Result);
-            },
-            Qt::QueuedConnection);
+    StartOnPool([State, Mine, FileName] {
+        TThumbnail Result = ReadThumbnail(FileName, ThumbnailSide);
+        // The pane is not destroyed while Lock is held and it is set; a call
+        // still queued when it goes is dropped with it.
+        const std::lock_guard<std::mutex> Guard(State->Lock);
+        if (!State->Pane)
+            return;
+        State->Arrived.emplace_back(Mine, std::move(Result));
+        QMetaObject::invokeMethod(State->Pane, "TakeArrived", Qt::QueuedConnection);
     });
+}
+
+void TPicturePreviewPane::TakeArrived()
+{
+    std::vector<std::pair<unsigned, TThumbnail>> Results;
+    {
+        const std::lock_guard<std::mutex> Guard(Shared->Lock);
+        Results.swap(Shared->Arrived);
+    }
+    for (const auto& [ForGeneration, Result] : Results)
+        TakeResult(ForGeneration, Result);
 }
 
 void TPicturePreviewPane::TakeResult(unsigned ForGeneration, const TThumbnail& Result)

@@ -53,6 +53,8 @@ public:
 
 private:
     struct TShared;
+    // Called by name from the pool: takes the results the decodes left in Shared.
+    Q_INVOKABLE void TakeArrived();
     void TakeResult(unsigned Generation, const TThumbnail& Result);
 
     QLabel* lblThumbnail = nullptr;

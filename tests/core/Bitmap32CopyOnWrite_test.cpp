@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velk {
@@ -328,6 +329,39 @@ TEST(Bitmap32, AssignOfABitmapZeroWideAndSomeRowsHighTakesItsSize)
     Target.Assign(Wide);
     EXPECT_EQ(Target.Width(), 4);
     EXPECT_EQ(Target.Height(), 0);
+}
+
+// A background save takes a copy of the document to its worker and lets it
+// go there, while the document is copied and written here: the count of
+// sharers changes on both threads at once (the ThreadSanitizer build reports
+// a plain count), and the last sharer, on either thread, frees the pixels.
+TEST(CopyOnWrite, RegressionASharerLetGoOnAnotherThreadWhileTheOthersAreCopiedAndWritten)
+{
+    TBitmap32 Document(64, 32);
+    FillPattern(Document);
+    TBitmap32 Expected(64, 32);
+    Expected.Draw(0, 0, Document);
+    for (int Round = 0; Round < 50; ++Round) {
+        auto Saved = std::make_unique<TBitmap32>();
+        Saved->Assign(Document);
+        std::thread Saver([&Saved, &Expected] {
+            TBitmap32 Written;
+            Written.Assign(*Saved);
+            EXPECT_TRUE(SameBitmap(Expected, Written));
+            Saved.reset();
+        });
+        TBitmap32 View;
+        View.Assign(Document);
+        View.SetPixel(0, 0, 0);
+        TBitmap32 Another;
+        Another.Assign(Document);
+        Saver.join();
+        EXPECT_TRUE(Another.SharesPixelsWith(Document));
+        EXPECT_FALSE(View.SharesPixelsWith(Document));
+        EXPECT_TRUE(SameBitmap(Expected, Document));
+    }
+    Document.SetPixel(1, 1, 0);
+    EXPECT_EQ(Document.Pixel(1, 1), 0u);
 }
 
 } // namespace

@@ -441,6 +441,9 @@ TEST_F(GraphEditingStressTest, TwoHundredShowingsLeaveTheMemoryWhereTheFirstLeft
 #ifdef VELK_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine; its leak checker covers this build";
 #endif
+#ifdef VELK_THREAD_SANITIZER
+    GTEST_SKIP() << "ThreadSanitizer's shadow memory grows with what is allocated; the other builds cover this";
+#endif
     auto Large = SamplePicture(800, 600); // over the size where pixels come from mmap
     SetDocument(*Large);
     Main->show();
