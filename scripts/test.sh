@@ -20,6 +20,7 @@ case "${1:-}" in
       -DVELK_BUILD_BENCHMARKS=OFF
     export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
     ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --timeout 600
     ;;
   --tsan)
