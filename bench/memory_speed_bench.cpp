@@ -3,6 +3,7 @@
 // out of the caches (bench/idle_timing.h), on 1000 x 1000, 6000 x 4000 and,
 // with VELK_BENCH_HUGE=1, 20000 x 10000 noise pictures.
 // - ApplyLut against an all-threads memcpy of the picture (target: 1.3 x),
+//   through the kernel it chooses and through its portable one,
 //   into a destination of its own (the pass alone) and into one that shares
 //   its pixels with a copy, as the preview does with the view at a release
 //   (the pass into fresh memory).
@@ -58,6 +59,21 @@ void BM_ApplyLut(benchmark::State& State)
     CountBytes(State, Source);
 }
 
+// ApplyLut through its portable kernel, the one processors without AVX-512
+// VBMI run.
+void BM_ApplyLutPortableKernel(benchmark::State& State)
+{
+    const TBitmap32& Source = PictureOf(State);
+    const velk::TVelkLut Lut = EditedLut();
+    TBitmap32 Target;
+    PrepareTarget(Source, Target);
+    for (auto _ : State)
+        velk::bench::TimeIdle(State, [&] {
+            velk::ApplyLutWith(velk::TLutKernel::Portable, Lut, Source, Target);
+        });
+    CountBytes(State, Source);
+}
+
 // The preview at a release: it shares its pixels with the view, so the pass
 // writes into other memory and copies nothing; from the second release of a
 // showing on, that is the memory the view let go of at the release before.
@@ -106,6 +122,7 @@ using velk::bench::BM_Baseline_ReadPassAllThreads;
 BENCHMARK(BM_Baseline_MemcpyAllThreads)->Apply(velk::bench::IdleSizes);
 BENCHMARK(BM_Baseline_ReadPassAllThreads)->Apply(velk::bench::IdleSizes);
 BENCHMARK(BM_ApplyLut)->Apply(velk::bench::IdleSizes);
+BENCHMARK(BM_ApplyLutPortableKernel)->Apply(velk::bench::IdleSizes);
 BENCHMARK(BM_ApplyLutIntoSharedPreview)->Apply(velk::bench::IdleSizes);
 BENCHMARK(BM_ApplyLutIntoSharedPreviewFreshMemory)->Apply(velk::bench::IdleSizes);
 BENCHMARK(BM_HistogramCalculate)->Apply(velk::bench::IdleSizes);

@@ -35,6 +35,23 @@ void ClearLut(TVelkLut& Lut);
 // bitmap. An empty Source leaves Destination empty.
 void ApplyLut(const TVelkLut& Lut, const TBitmap32& Source, TBitmap32& Destination);
 
+// The pixel kernels ApplyLut and ApplyLutRows choose among when first used,
+// all giving the same pixels: Portable runs on any processor; Avx512Vbmi maps
+// 16 pixels at a time with byte permutes (AVX-512 VBMI), where the processor
+// and the system support it.
+enum class TLutKernel { Portable, Avx512Vbmi };
+
+// Whether Kernel runs here (Portable always does).
+bool LutKernelSupported(TLutKernel Kernel);
+
+// The kernel ApplyLut uses: the fastest supported one.
+TLutKernel FastestLutKernel();
+
+// ApplyLut through the given kernel, which must be supported (tests and
+// benchmarks compare the kernels with it).
+void ApplyLutWith(TLutKernel Kernel, const TVelkLut& Lut, const TBitmap32& Source,
+                  TBitmap32& Destination);
+
 // The pass of ApplyLut over rows FirstRow .. EndRow - 1 only, into a
 // Destination already sized like Source; neither bitmap is resized and
 // nothing is raised. Rows outside the range are left as they are.
