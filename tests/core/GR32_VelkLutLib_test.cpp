@@ -382,5 +382,79 @@ TEST_F(ApplyLutTest, LargePictureSplitOverThreadsMatchesTheReference)
     EXPECT_TRUE(SameBitmap(Expected, Destination));
 }
 
+// --------------------------------------------------------------- kernels
+
+// Every kernel ApplyLut may choose, each against the per-component reference;
+// a kernel this processor does not run is skipped.
+class LutKernelTest : public ::testing::TestWithParam<TLutKernel> {
+protected:
+    void SetUp() override
+    {
+        if (!LutKernelSupported(GetParam()))
+            GTEST_SKIP() << "this processor does not run the kernel";
+    }
+};
+
+TEST_P(LutKernelTest, EveryLevelOfEveryComponentGoesThroughItsOwnTable)
+{
+    std::mt19937 Random(7);
+    TVelkLut Lut;
+    Lut.Tables = RandomTables(Random, 3);
+    TBitmap32 All, Expected, Mapped;
+    FillAllLevels(All);
+    ReferenceApply(Lut.Tables, All, Expected);
+    ApplyLutWith(GetParam(), Lut, All, Mapped);
+    EXPECT_TRUE(SameBitmap(Expected, Mapped));
+}
+
+// Widths around the kernels' 16-pixel vectors leave every length of last
+// pixels, mapped into another bitmap and in place.
+TEST_P(LutKernelTest, RandomPicturesOfEveryTailLengthMatchTheReference)
+{
+    std::mt19937 Random(8);
+    for (const int Width : {1, 2, 15, 16, 17, 31, 33, 47, 255, 1001}) {
+        TVelkLut Lut;
+        Lut.Tables = RandomTables(Random, 3);
+        TBitmap32 Picture, Expected, Mapped;
+        Picture.SetSize(Width, 7);
+        for (int Y = 0; Y < Picture.Height(); ++Y)
+            for (int X = 0; X < Width; ++X)
+                Picture.SetPixel(X, Y, TColor32(Random()));
+        ReferenceApply(Lut.Tables, Picture, Expected);
+        ApplyLutWith(GetParam(), Lut, Picture, Mapped);
+        EXPECT_TRUE(SameBitmap(Expected, Mapped)) << "width " << Width;
+        ApplyLutWith(GetParam(), Lut, Picture, Picture);
+        EXPECT_TRUE(SameBitmap(Expected, Picture)) << "width " << Width << ", in place";
+    }
+}
+
+TEST_P(LutKernelTest, LargePictureSplitOverThreadsMatchesTheReference)
+{
+    std::mt19937 Random(9);
+    TVelkLut Lut;
+    Lut.Tables = RandomTables(Random, 3);
+    TBitmap32 Large, Expected, Mapped;
+    Large.SetSize(1501, 997);
+    for (int Y = 0; Y < Large.Height(); ++Y)
+        for (int X = 0; X < Large.Width(); ++X)
+            Large.SetPixel(X, Y, TColor32(Random()));
+    ReferenceApply(Lut.Tables, Large, Expected);
+    ApplyLutWith(GetParam(), Lut, Large, Mapped);
+    EXPECT_TRUE(SameBitmap(Expected, Mapped));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, LutKernelTest,
+                         ::testing::Values(TLutKernel::Portable, TLutKernel::Avx512Vbmi),
+                         [](const ::testing::TestParamInfo<TLutKernel>& Info) {
+                             return Info.param == TLutKernel::Portable ? std::string("Portable")
+                                                                       : std::string("Avx512Vbmi");
+                         });
+
+TEST(LutKernelChoiceTest, ApplyLutUsesASupportedKernel)
+{
+    EXPECT_TRUE(LutKernelSupported(TLutKernel::Portable));
+    EXPECT_TRUE(LutKernelSupported(FastestLutKernel()));
+}
+
 } // namespace
 } // namespace velk
