@@ -1080,7 +1080,8 @@ TBmpFileRead ReaderOf(const TBytes& Bytes)
         if (Offset > Bytes.size() || Count > Bytes.size() - Offset)
             throw std::logic_error("read of " + std::to_string(Count) + " bytes at " + std::to_string(Offset) +
                                    " outside a file of " + std::to_string(Bytes.size()));
-        std::memcpy(Into, Bytes.data() + Offset, Count);
+        if (Count > 0) // an empty file's data() may be null
+            std::memcpy(Into, Bytes.data() + Offset, Count);
     };
 }
 
