@@ -321,6 +321,10 @@ void LocatePixelData(std::size_t Size, TBmpLayout& L)
              (unsigned long long)(L.Stride * std::uint64_t(L.Rows)));
 }
 
+// Size is the file's; Data needs to hold only its first min(Size,
+// BmpHeadersBytes) bytes: every field read lies inside the headers and
+// masks, each checked against Size before it is read, and they end by byte
+// 14 + 124.
 TBmpLayout ParseHeaders(const std::uint8_t* Data, std::size_t Size, std::uint64_t MaxPixels)
 {
     TBmpLayout L;
@@ -432,10 +436,13 @@ void PrepareComponents(const TBmpLayout& L, TDecodeTables& T)
     }
 }
 
-void ReadPalette(const std::uint8_t* Data, const TBmpLayout& L, TDecodeTables& T)
+std::size_t PaletteBytes(const TBmpLayout& L) { return std::size_t(L.PaletteColours) * L.PaletteEntrySize; }
+
+// Entries is the file's palette, PaletteBytes(L) bytes.
+void ReadPalette(const std::uint8_t* Entries, const TBmpLayout& L, TDecodeTables& T)
 {
     std::fill(std::begin(T.Palette), std::end(T.Palette), clBlack32);
-    const std::uint8_t* P = Data + L.PaletteStart;
+    const std::uint8_t* P = Entries;
     for (unsigned I = 0; I < L.PaletteColours; ++I, P += L.PaletteEntrySize)
         T.Palette[I] = Color32(P[2], P[1], P[0]);
 }
@@ -475,14 +482,64 @@ TRowKernel ChooseKernel(const TBmpLayout& L, TDecodeTables& T)
     }
 }
 
-void DecodeUncompressed(const std::uint8_t* Data, const TBmpLayout& L, const TDecodeTables& T,
-                        TRowKernel Kernel, TBitmap32& Bitmap)
+// The file's rows that hold the picture's rows First .. End-1, which follow
+// one another in the file whichever way the picture is stored: the first
+// of them, and where their bytes begin and end (the last row of the file
+// may lack its padding).
+struct TFileRows {
+    std::uint64_t FirstRow = 0;
+    std::uint64_t Begin = 0;
+    std::uint64_t End = 0;
+};
+
+TFileRows FileRowsOf(const TBmpLayout& L, std::uint64_t FileSize, int First, int End)
 {
-    const std::uint8_t* Pixels = Data + L.PixelOffset;
+    TFileRows R;
+    R.FirstRow = L.TopDown ? std::uint64_t(First) : std::uint64_t(L.Rows - End);
+    const std::uint64_t Count = std::uint64_t(End - First);
+    R.Begin = L.PixelOffset + R.FirstRow * L.Stride;
+    R.End = std::min(R.Begin + Count * L.Stride, FileSize);
+    return R;
+}
+
+// Decodes the picture's rows First .. End-1 from Bytes, the bytes of the
+// file's rows that hold them (FileRowsOf).
+void DecodeRows(const std::uint8_t* Bytes, const TBmpLayout& L, const TDecodeTables& T, TRowKernel Kernel,
+                TBitmap32& Bitmap, int First, int End)
+{
+    for (int Y = First; Y < End; ++Y) {
+        const std::uint64_t Row = L.TopDown ? std::uint64_t(Y - First) : std::uint64_t(End - 1 - Y);
+        Kernel(Bytes + Row * L.Stride, Bitmap.ScanLine(Y), std::size_t(L.Width), T);
+    }
+}
+
+void DecodeUncompressed(const std::uint8_t* Data, std::uint64_t Size, const TBmpLayout& L,
+                        const TDecodeTables& T, TRowKernel Kernel, TBitmap32& Bitmap)
+{
     ForEachRowChunk(L.Rows, std::size_t(L.Width) * sizeof(TColor32), [&](int First, int End) {
-        for (int Y = First; Y < End; ++Y) {
-            const std::uint64_t SourceRow = L.TopDown ? std::uint64_t(Y) : std::uint64_t(L.Rows - 1 - Y);
-            Kernel(Pixels + SourceRow * L.Stride, Bitmap.ScanLine(Y), std::size_t(L.Width), T);
+        DecodeRows(Data + FileRowsOf(L, Size, First, End).Begin, L, T, Kernel, Bitmap, First, End);
+    });
+}
+
+// A piece of a chunk's rows read at a time: one buffer of about this size a
+// chunk stays in the core's own caches between the read and the decode, and
+// is never smaller than one row.
+constexpr std::uint64_t PieceBytes = std::uint64_t(256) << 10;
+
+void DecodeUncompressedFromFile(std::uint64_t FileSize, const TBmpFileRead& Read, const TBmpLayout& L,
+                                const TDecodeTables& T, TRowKernel Kernel, TBitmap32& Bitmap)
+{
+    const int PieceRows = int(std::max<std::uint64_t>(1, std::min<std::uint64_t>(PieceBytes / L.Stride, INT_MAX)));
+    // A row costs its pixels and the read of its file row.
+    const std::size_t BytesPerRow = std::size_t(L.Width) * sizeof(TColor32) + std::size_t(L.Stride);
+    ForEachRowChunk(L.Rows, BytesPerRow, [&](int First, int End) {
+        const int Rows = std::min(PieceRows, End - First);
+        const std::unique_ptr<std::uint8_t[]> Piece(new std::uint8_t[std::size_t(Rows) * L.Stride]);
+        for (int Y = First; Y < End; Y += Rows) {
+            const int PieceEnd = std::min(Y + Rows, End);
+            const TFileRows R = FileRowsOf(L, FileSize, Y, PieceEnd);
+            Read(R.Begin, std::size_t(R.End - R.Begin), Piece.get());
+            DecodeRows(Piece.get(), L, T, Kernel, Bitmap, Y, PieceEnd);
         }
     });
 }
@@ -572,7 +629,7 @@ std::unique_ptr<TBitmap32> ReadBmp(const std::uint8_t* Data, std::size_t Size, s
     const TBmpLayout L = ParseHeaders(Data, Size, MaxPixels);
 
     auto Tables = std::make_unique<TDecodeTables>();
-    ReadPalette(Data, L, *Tables);
+    ReadPalette(Data + L.PaletteStart, L, *Tables);
     const bool RunLength = IsRunLength(L);
     const TRowKernel Kernel = RunLength ? nullptr : ChooseKernel(L, *Tables);
 
@@ -583,7 +640,31 @@ std::unique_ptr<TBitmap32> ReadBmp(const std::uint8_t* Data, std::size_t Size, s
     if (RunLength)
         DecodeRunLength(Data, Size, L, *Tables, *Bitmap);
     else
-        DecodeUncompressed(Data, L, *Tables, Kernel, *Bitmap);
+        DecodeUncompressed(Data, Size, L, *Tables, Kernel, *Bitmap);
+    return Bitmap;
+}
+
+std::unique_ptr<TBitmap32> ReadBmpFile(std::uint64_t FileSize, const TBmpFileRead& Read, std::uint64_t MaxPixels)
+{
+    std::uint8_t Headers[BmpHeadersBytes];
+    Read(0, std::size_t(std::min<std::uint64_t>(FileSize, BmpHeadersBytes)), Headers);
+    const TBmpLayout L = ParseHeaders(Headers, std::size_t(FileSize), MaxPixels);
+    if (IsRunLength(L)) {
+        const std::unique_ptr<std::uint8_t[]> Whole(new std::uint8_t[std::size_t(FileSize)]);
+        Read(0, std::size_t(FileSize), Whole.get());
+        return ReadBmp(Whole.get(), std::size_t(FileSize), MaxPixels);
+    }
+
+    auto Tables = std::make_unique<TDecodeTables>();
+    std::uint8_t Palette[256 * 4];
+    if (PaletteBytes(L) > 0)
+        Read(L.PaletteStart, PaletteBytes(L), Palette);
+    ReadPalette(Palette, L, *Tables);
+    const TRowKernel Kernel = ChooseKernel(L, *Tables);
+
+    auto Bitmap = std::make_unique<TBitmap32>();
+    Bitmap->SetSizeForOverwrite(L.Width, L.Rows);
+    DecodeUncompressedFromFile(FileSize, Read, L, *Tables, Kernel, *Bitmap);
     return Bitmap;
 }
 

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -48,6 +49,22 @@ constexpr std::uint64_t BmpMaxPixels = std::uint64_t(1) << 31;
 // a file it does not accept, std::bad_alloc when memory runs out.
 std::unique_ptr<TBitmap32> ReadBmp(const std::uint8_t* Data, std::size_t Size,
                                    std::uint64_t MaxPixels = BmpMaxPixels);
+
+// Copies the Bytes bytes at Offset of a file into Into, all of them, or
+// throws. Called from several threads at once.
+using TBmpFileRead = std::function<void(std::uint64_t Offset, std::size_t Bytes, std::uint8_t* Into)>;
+
+// Decodes a .bmp file of FileSize bytes that is not in memory, reading it
+// through Read as it decodes: the headers and the palette first; then the
+// rows of an uncompressed picture straight into the decoder on the pool, a
+// piece of a chunk's rows at a time through one small buffer of the chunk,
+// so that the file's bytes take no memory of their own and are copied from
+// the system's cache on every thread. A run-length file, whose rows cannot
+// be found without the data before them, is read whole first. The same
+// checks, errors and pixels as ReadBmp of the file's bytes; an exception
+// of Read reaches the caller as it is (of the lowest-numbered chunk).
+std::unique_ptr<TBitmap32> ReadBmpFile(std::uint64_t FileSize, const TBmpFileRead& Read,
+                                       std::uint64_t MaxPixels = BmpMaxPixels);
 
 // The headers' bytes that ReadBmpSize needs at most: the file header and
 // the largest info header.

@@ -41,6 +41,17 @@ const char* KindOf(mode_t Mode)
 
 std::uint64_t MappedBytes(std::uint64_t Size) { return (Size + Page - 1) & ~(Page - 1); }
 
+// read() and pread() move at most about 2 GiB at a time on Linux.
+constexpr std::uint64_t MostAtOnce = std::uint64_t(1) << 30;
+
+[[noreturn]] void FailCut(std::uint64_t Ended, std::uint64_t Size)
+{
+    char Text[128];
+    std::snprintf(Text, sizeof Text, "the file was cut while it was read: %llu of %llu bytes",
+                  (unsigned long long)Ended, (unsigned long long)Size);
+    throw TFileReadError(Text);
+}
+
 } // namespace
 
 TRegularFile::TRegularFile(const char* Path)
@@ -90,23 +101,44 @@ const std::uint8_t* TRegularFile::ReadFirst(std::uint64_t Bytes)
         Allocate();
     const std::uint64_t Wanted = Bytes < FSize ? Bytes : FSize;
     while (FRead < Wanted) {
-        // read() moves at most about 2 GiB at a time on Linux.
-        const std::uint64_t Chunk = std::min<std::uint64_t>(Wanted - FRead, std::uint64_t(1) << 30);
+        const std::uint64_t Chunk = std::min<std::uint64_t>(Wanted - FRead, MostAtOnce);
         const ssize_t Got = read(Fd, FData + FRead, std::size_t(Chunk));
         if (Got < 0) {
             if (errno == EINTR)
                 continue;
             FailWithErrno();
         }
-        if (Got == 0) {
-            char Text[128];
-            std::snprintf(Text, sizeof Text, "the file was cut while it was read: %llu of %llu bytes",
-                          (unsigned long long)FRead, (unsigned long long)FSize);
-            throw TFileReadError(Text);
-        }
+        if (Got == 0)
+            FailCut(FRead, FSize);
         FRead += std::uint64_t(Got);
     }
     return FData;
+}
+
+void TRegularFile::ReadAt(std::uint64_t Offset, std::size_t Bytes, std::uint8_t* Into) const
+{
+    if (Offset > FSize || Bytes > FSize - Offset)
+        throw TFileReadError("a read beyond the size the file had");
+    std::uint64_t Done = 0;
+    while (Done < Bytes) {
+        const std::uint64_t Chunk = std::min<std::uint64_t>(Bytes - Done, MostAtOnce);
+        const ssize_t Got = pread(Fd, Into + Done, std::size_t(Chunk), off_t(Offset + Done));
+        if (Got < 0) {
+            if (errno == EINTR)
+                continue;
+            FailWithErrno();
+        }
+        if (Got == 0) {
+            // Reads elsewhere in the file may have met its end sooner: the
+            // size it has now is what a reader from the start would meet.
+            std::uint64_t Ended = Offset + Done;
+            struct stat Info {};
+            if (fstat(Fd, &Info) == 0 && std::uint64_t(Info.st_size) < Ended)
+                Ended = std::uint64_t(Info.st_size);
+            FailCut(Ended, FSize);
+        }
+        Done += std::uint64_t(Got);
+    }
 }
 
 } // namespace velk

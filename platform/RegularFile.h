@@ -12,6 +12,9 @@
 //   and advised for transparent huge pages, so that the one copy of the
 //   bytes (from the page cache) faults in few pages; smaller ones into
 //   malloc'ed memory. The bytes are never copied again.
+// - ReadAt copies bytes at any place of the file into the caller's memory
+//   instead (pread: several threads may read at once, and the file's own
+//   memory is neither allocated nor used), within the same size.
 // - Failures throw TFileReadError with the cause alone (the caller names
 //   the file): the system's reason, as strerror words it, where it has one.
 //   Running out of memory throws std::bad_alloc.
@@ -44,6 +47,11 @@ public:
     // header before it reads the rest.
     const std::uint8_t* ReadFirst(std::uint64_t Bytes);
     const std::uint8_t* ReadAll() { return ReadFirst(FSize); }
+
+    // Copies the Bytes bytes at Offset into Into; they must lie within
+    // Size(). Safe on several threads at once. A file found shorter was cut
+    // and is refused, naming the size it has now.
+    void ReadAt(std::uint64_t Offset, std::size_t Bytes, std::uint8_t* Into) const;
 
 private:
     void Allocate();

@@ -76,6 +76,9 @@ void CheckBudget(const QString& FileName, std::uint64_t Width, std::uint64_t Hei
         Fail(FileName, QString::fromStdString(Over));
 }
 
+// The file is read as it is decoded (ReadBmpFile): its rows go from the
+// system's cache straight into the decoder on every thread, without memory
+// of their own for the file's bytes.
 std::unique_ptr<TBitmap32> LoadBmp(const QString& FileName, TRegularFile& File)
 {
     try {
@@ -83,12 +86,17 @@ std::unique_ptr<TBitmap32> LoadBmp(const QString& FileName, TRegularFile& File)
         // a picture larger than the machine. Its need counts the file's
         // bytes too, so they are read only when they fit.
         const std::size_t HeaderBytes = std::size_t(std::min<std::uint64_t>(File.Size(), BmpHeadersBytes));
-        const TBmpPictureSize Size = ReadBmpSize(ReadFirst(FileName, File, HeaderBytes), HeaderBytes);
+        std::uint8_t Headers[BmpHeadersBytes];
+        File.ReadAt(0, HeaderBytes, Headers);
+        const TBmpPictureSize Size = ReadBmpSize(Headers, HeaderBytes);
         CheckBudget(FileName, std::uint64_t(Size.Width), std::uint64_t(Size.Height), File.Size());
-        const std::uint8_t* Bytes = ReadFirst(FileName, File, File.Size());
-        return ReadBmp(Bytes, std::size_t(File.Size()));
+        return ReadBmpFile(File.Size(), [&File](std::uint64_t Offset, std::size_t Bytes, std::uint8_t* Into) {
+            File.ReadAt(Offset, Bytes, Into);
+        });
     } catch (const TBmpReadError& E) {
         Fail(FileName, QString::fromUtf8(E.what()));
+    } catch (const TFileReadError& E) {
+        Fail(FileName, QString::fromLocal8Bit(E.what()));
     }
 }
 

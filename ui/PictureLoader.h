@@ -14,7 +14,9 @@
 // - Every picture must fit the memory budget (platform/PictureBudget.h):
 //   its size is read from its headers, and one over the budget is refused
 //   before its pixels are allocated, with the size, the need and what is
-//   available. A BMP file's rest is read only after that check.
+//   available. A BMP file's rest is read only after that check, and then
+//   as it is decoded: its rows go from the system's cache into the decoder
+//   on every thread, with no memory of their own (ReadBmpFile).
 // - Qt's image readers refuse pictures over a global allocation limit; the
 //   loader sets it to one copy's share of the budget, unless the environment
 //   variable QT_IMAGEIO_MAXALLOC overrides it, and refuses a larger picture

@@ -1,9 +1,11 @@
 #include "platform/BmpReader.h"
+#include "platform/RegularFile.h"
 #include "tests/support/BitmapAssertions.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -14,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -1047,6 +1050,129 @@ TEST(BmpRoundTrip, WrittenPicturesComeBackEqual)
         EXPECT_TRUE(SameBitmap(*Translucent, *Decode(Encode(Bmp32Alpha(*Translucent)))))
             << Size.Name << ", 32-bit with alpha";
     }
+}
+
+// ---------------------------------------------------------------- read as it is decoded
+
+// The outcome of one decoding: the picture, or the message it failed with.
+struct TOutcome {
+    std::unique_ptr<TBitmap32> Bitmap;
+    std::string Error;
+};
+
+template <typename TDecodeCall>
+TOutcome OutcomeOf(TDecodeCall&& Call)
+{
+    TOutcome O;
+    try {
+        O.Bitmap = Call();
+    } catch (const TBmpReadError& E) {
+        O.Error = E.what();
+    }
+    return O;
+}
+
+// Reads from Bytes as a file does, failing the test for any read outside
+// them; safe on the pool's threads.
+TBmpFileRead ReaderOf(const TBytes& Bytes)
+{
+    return [&Bytes](std::uint64_t Offset, std::size_t Count, std::uint8_t* Into) {
+        if (Offset > Bytes.size() || Count > Bytes.size() - Offset)
+            throw std::logic_error("read of " + std::to_string(Count) + " bytes at " + std::to_string(Offset) +
+                                   " outside a file of " + std::to_string(Bytes.size()));
+        if (Count > 0) // an empty file's data() may be null
+            std::memcpy(Into, Bytes.data() + Offset, Count);
+    };
+}
+
+::testing::AssertionResult SameOutcome(const TBytes& Bytes)
+{
+    const TOutcome InMemory = OutcomeOf([&] { return ReadBmp(Bytes.data(), Bytes.size()); });
+    const TOutcome FromFile = OutcomeOf([&] { return ReadBmpFile(Bytes.size(), ReaderOf(Bytes)); });
+    if (InMemory.Error != FromFile.Error)
+        return ::testing::AssertionFailure() << "in memory \"" << InMemory.Error << "\", from the file \""
+                                             << FromFile.Error << "\"";
+    if (InMemory.Bitmap && !SameBitmap(*InMemory.Bitmap, *FromFile.Bitmap))
+        return ::testing::AssertionFailure() << "other pixels from the file";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(BmpFromFile, EverySuiteFileAndEveryCutOfSmallOnesAsInMemory)
+{
+    for (const auto& Case : GoodFiles)
+        EXPECT_TRUE(SameOutcome(FileBytes(SuiteFile("good", Case.Name)))) << Case.Name;
+    for (const auto& Case : BadFiles)
+        EXPECT_TRUE(SameOutcome(FileBytes(SuiteFile("bad", Case.Name)))) << Case.Name;
+    for (const char* Name : {"pal1.bmp", "pal8os2.bmp", "rgb24.bmp"}) {
+        const TBytes Whole = FileBytes(SuiteFile("good", Name));
+        for (std::size_t Length = 0; Length < Whole.size(); Length += Length < 200 ? 1 : 97) {
+            const TBytes Prefix(Whole.begin(), Whole.begin() + std::ptrdiff_t(Length));
+            ASSERT_TRUE(SameOutcome(Prefix)) << Name << " cut at " << Length;
+        }
+    }
+}
+
+// Pictures whose chunks of rows take several pieces of the read buffer,
+// the last one short, bottom-up and top-down, with row padding, and with
+// the last row's padding missing from the file.
+TEST(BmpFromFilePieces, RowsAcrossPiecesAndChunksAsInMemory)
+{
+    const struct {
+        const char* Name;
+        int Width, Height;
+    } Sizes[] = {{"pieces of 8 rows, chunks of about 16", 10001, 1000},
+                 {"a piece of one row", 90001, 40},
+                 {"rows wider than a piece", 100003, 9}};
+    for (const auto& Size : Sizes)
+        for (const bool TopDown : {false, true}) {
+            const auto Picture = RandomBitmap(Size.Width, Size.Height, true, unsigned(Size.Width + TopDown));
+            TBytes Bytes = Encode(Bmp24(*Picture, TopDown));
+            const auto Decoded = ReadBmpFile(Bytes.size(), ReaderOf(Bytes));
+            EXPECT_TRUE(SameBitmap(*Picture, *Decoded)) << Size.Name << (TopDown ? ", top-down" : "");
+            Bytes.resize(Bytes.size() - 1); // the last row's padding byte
+            EXPECT_TRUE(SameOutcome(Bytes)) << Size.Name << (TopDown ? ", top-down" : "") << ", cut padding";
+        }
+}
+
+// A failed read inside a chunk reaches the caller as it is, whichever
+// chunk meets it.
+TEST(BmpFromFilePieces, AFailedReadReachesTheCaller)
+{
+    const auto Picture = RandomBitmap(10001, 1000, true, 5);
+    const TBytes Bytes = Encode(Bmp24(*Picture));
+    for (const std::uint64_t Failing : {std::uint64_t(60), Bytes.size() / 2 + 1234, Bytes.size() - 10}) {
+        const TBmpFileRead Whole = ReaderOf(Bytes);
+        const TBmpFileRead Cut = [&](std::uint64_t Offset, std::size_t Count, std::uint8_t* Into) {
+            if (Offset + Count > Failing)
+                throw std::runtime_error("cut");
+            Whole(Offset, Count, Into);
+        };
+        EXPECT_THROW(ReadBmpFile(Bytes.size(), Cut), std::runtime_error) << Failing;
+    }
+}
+
+// A file cut after it was opened, in the middle of a piece of a chunk, as
+// the loader reads it: refused naming the size it has now.
+TEST(BmpFromFilePieces, AFileCutMidPieceIsRefused)
+{
+    const auto Picture = RandomBitmap(10001, 1000, true, 6);
+    const TBytes Bytes = Encode(Bmp24(*Picture));
+    const std::string Path = "/tmp/velk-bmp-cut-" + std::to_string(getpid()) + ".bmp";
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
+                                                std::streamsize(Bytes.size()));
+    const std::uint64_t Cut = Bytes.size() / 2 + 1234;
+    try {
+        const TRegularFile File(Path.c_str());
+        ASSERT_EQ(truncate(Path.c_str(), off_t(Cut)), 0);
+        ReadBmpFile(File.Size(), [&File](std::uint64_t Offset, std::size_t Count, std::uint8_t* Into) {
+            File.ReadAt(Offset, Count, Into);
+        });
+        ADD_FAILURE() << "decoded a file that was cut";
+    } catch (const TFileReadError& E) {
+        EXPECT_EQ(std::string(E.what()), "the file was cut while it was read: " + std::to_string(Cut) + " of " +
+                                             std::to_string(Bytes.size()) + " bytes");
+    }
+    std::remove(Path.c_str());
 }
 
 } // namespace

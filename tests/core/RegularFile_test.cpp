@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace velk;
@@ -108,6 +110,44 @@ TEST_F(RegularFile, AFileCutWhileItIsReadIsRefused)
         ADD_FAILURE() << "read a file that was cut";
     } catch (const TFileReadError& E) {
         EXPECT_STREQ(E.what(), "the file was cut while it was read: 600 of 1000 bytes");
+    }
+}
+
+TEST_F(RegularFile, ReadsAtAnyPlaceFromSeveralThreads)
+{
+    const auto Bytes = Pattern((std::size_t(5) << 20) + 7);
+    const std::string Path = Write("file", Bytes);
+    const TRegularFile File(Path.c_str());
+    const std::size_t Piece = 300007;
+    std::vector<std::uint8_t> Read(Bytes.size());
+    std::vector<std::thread> Threads;
+    for (std::size_t Start = 0; Start < Bytes.size(); Start += Piece)
+        Threads.emplace_back([&, Start] {
+            File.ReadAt(Start, std::min(Piece, Bytes.size() - Start), Read.data() + Start);
+        });
+    for (auto& T : Threads)
+        T.join();
+    EXPECT_EQ(Read, Bytes);
+    EXPECT_THROW(File.ReadAt(Bytes.size() - 3, 4, Read.data()), TFileReadError) << "beyond the size";
+    EXPECT_NO_THROW(File.ReadAt(Bytes.size(), 0, Read.data()));
+}
+
+// Whichever read meets the end first, the message names the size the file
+// has now, as a read from the start would.
+TEST_F(RegularFile, AFileCutBeforeAReadAtIsRefusedWithItsSizeNow)
+{
+    const std::string Path = Write("shrinking", Pattern(1000));
+    const TRegularFile File(Path.c_str());
+    ASSERT_EQ(truncate(Path.c_str(), 600), 0);
+    std::uint8_t Into[1000];
+    EXPECT_NO_THROW(File.ReadAt(100, 500, Into));
+    for (const std::uint64_t Offset : {std::uint64_t(500), std::uint64_t(800)}) {
+        try {
+            File.ReadAt(Offset, 150, Into);
+            ADD_FAILURE() << "read a file that was cut, at " << Offset;
+        } catch (const TFileReadError& E) {
+            EXPECT_STREQ(E.what(), "the file was cut while it was read: 600 of 1000 bytes") << Offset;
+        }
     }
 }
 
