@@ -1,8 +1,9 @@
 // Mapping a 6000 x 4000 picture through a three-table lookup against a memcpy
 // of the same buffer, on one thread. The figure that matters is the ratio of
 // the two times (target: the mapping no slower than three memcpys).
-#include "imaging/GR32_VelkLutLib.h"
+#include "bench/bench_curves.h"
 #include "bench/bench_pictures.h"
+#include "imaging/GR32_VelkLutLib.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,26 +12,11 @@
 
 namespace {
 
+using velk::bench::EditedLut;
+
 constexpr int PictureWidth = 6000;
 constexpr int PictureHeight = 4000;
 
-
-// A Value curve and three colour curves that are all different, as after an
-// edit of every channel.
-velk::TVelkLut EditedLut()
-{
-    velk::TCurveSet Curves;
-    velk::InitCurveSet(Curves);
-    for (int X = 0; X < 256; ++X) {
-        Curves.Curve[velk::ccValue][X] = std::uint8_t(255 - X);
-        Curves.Curve[velk::ccRed][X] = std::uint8_t(X / 2 + 64);
-        Curves.Curve[velk::ccGreen][X] = std::uint8_t(X * X / 255);
-        Curves.Curve[velk::ccBlue][X] = std::uint8_t(X ^ 0x55);
-    }
-    velk::TVelkLut Lut;
-    velk::BuildLut(Lut, Curves, 3);
-    return Lut;
-}
 
 std::int64_t PictureBytes()
 {

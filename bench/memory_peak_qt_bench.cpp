@@ -9,6 +9,8 @@
 // marked as an error when the peak exceeds it.
 #include "bench/bmp_size_files.h"
 #include "bench/idle_timing.h"
+#include "bench/peak_memory.h"
+#include "bench/qt_bench_application.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
 #include "ui/VelkCurvesDlg.h"
@@ -19,32 +21,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
 
-void EnsureApplication()
-{
-    static int Argc = 1;
-    static char Name[] = "memory_peak_qt_bench";
-    static char* Argv[] = {Name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* App = new QApplication(Argc, Argv);
-    (void)App;
-}
-
-// The process's peak resident memory since the last reset, in MiB.
-double PeakResidentMiB()
-{
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    while (std::getline(Status, Line))
-        if (Line.rfind("VmHWM:", 0) == 0)
-            return std::stod(Line.substr(6)) / 1024.0; // the figure is in kB
-    return 0.0;
-}
+using velk::bench::PeakResidentMiB;
 
 double ResidentMiB()
 {
@@ -67,7 +48,7 @@ bool ResetPeak()
 
 void BM_PeakMemoryWithPhotoInDialog(benchmark::State& State)
 {
-    EnsureApplication();
+    velk::bench::Application("memory_peak_qt_bench");
     const int Width = int(State.range(0)), Height = int(State.range(1));
     const std::string& File = velk::bench::SizedBmpFile(Width, Height);
     double Peak = 0.0, AtStart = 0.0, AfterOK = 0.0;

@@ -6,6 +6,7 @@
 // peak of at most 4.5 times that plus 80 MiB. The run is marked as an error
 // when the peak exceeds it.
 #include "bench/bmp_bench_file.h"
+#include "bench/peak_memory.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
 #include "ui/VelkCurvesDlg.h"
@@ -16,21 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
 
-// The process's peak resident memory so far, in MiB.
-double PeakResidentMiB()
-{
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    while (std::getline(Status, Line))
-        if (Line.rfind("VmHWM:", 0) == 0)
-            return std::stod(Line.substr(6)) / 1024.0; // the figure is in kB
-    return 0.0;
-}
+using velk::bench::PeakResidentMiB;
 
 void BM_PeakMemoryWithPhotoInDialog(benchmark::State& State)
 {

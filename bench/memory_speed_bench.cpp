@@ -10,6 +10,7 @@
 // - The histogram count against an all-threads read pass (target: 2.5 x),
 //   both reading the same picture from memory.
 // The baselines split the rows with the same row runner as the passes.
+#include "bench/bench_curves.h"
 #include "bench/bench_pictures.h"
 #include "bench/idle_timing.h"
 #include "bench/memory_baselines.h"
@@ -28,25 +29,11 @@ namespace {
 using velk::TBitmap32;
 using velk::TColor32;
 
+using velk::bench::EditedLut;
 using velk::bench::PictureOf;
 
 using velk::bench::CountBytes;
 using velk::bench::PrepareTarget;
-
-velk::TVelkLut EditedLut()
-{
-    velk::TCurveSet Curves;
-    velk::InitCurveSet(Curves);
-    for (int X = 0; X < 256; ++X) {
-        Curves.Curve[velk::ccValue][X] = std::uint8_t(255 - X);
-        Curves.Curve[velk::ccRed][X] = std::uint8_t(X / 2 + 64);
-        Curves.Curve[velk::ccGreen][X] = std::uint8_t(X * X / 255);
-        Curves.Curve[velk::ccBlue][X] = std::uint8_t(X ^ 0x55);
-    }
-    velk::TVelkLut Lut;
-    velk::BuildLut(Lut, Curves, 3);
-    return Lut;
-}
 
 void BM_ApplyLut(benchmark::State& State)
 {

@@ -10,6 +10,7 @@
 // The picture is the document, shown in the view, as after a load.
 #include "bench/idle_timing.h"
 #include "bench/memory_baselines.h"
+#include "bench/qt_bench_application.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
 #include "ui/VelkCurvesDlg.h"
@@ -26,24 +27,12 @@
 
 namespace {
 
-void EnsureApplication()
-{
-    static int Argc = 1;
-    static char Name[] = "release_qt_bench";
-    static char* Argv[] = {Name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: at exit Qt's own globals may already be gone.
-    static QApplication* App = new QApplication(Argc, Argv);
-    (void)App;
-}
-
 // The two forms with the benchmark's picture as the document and in the view.
 class TForms {
 public:
     explicit TForms(const velk::TBitmap32& Picture)
     {
-        EnsureApplication();
+        velk::bench::Application("release_qt_bench");
         velk::frmMain = new velk::TfrmMain;
         velk::frmVelkCurves = new velk::TfrmVelkCurves(velk::frmMain);
         velk::frmMain->DocumentBitmap->Assign(Picture);
