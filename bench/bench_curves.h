@@ -1,4 +1,4 @@
-// The tables the benchmarks map pictures through.
+// The curves and tables the benchmarks map pictures through.
 #pragma once
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
@@ -10,7 +10,7 @@ namespace velk::bench {
 
 // A Value curve and three colour curves that are all different, as after an
 // edit of every channel.
-inline TVelkLut EditedLut()
+inline TCurveSet EditedCurves()
 {
     TCurveSet Curves;
     InitCurveSet(Curves);
@@ -20,8 +20,14 @@ inline TVelkLut EditedLut()
         Curves.Curve[ccGreen][X] = std::uint8_t(X * X / 255);
         Curves.Curve[ccBlue][X] = std::uint8_t(X ^ 0x55);
     }
+    return Curves;
+}
+
+// The three tables of EditedCurves, as the preview step builds them.
+inline TVelkLut EditedLut()
+{
     TVelkLut Lut;
-    BuildLut(Lut, Curves, 3);
+    BuildLut(Lut, EditedCurves(), 3);
     return Lut;
 }
 

@@ -4,12 +4,13 @@
 // the same row runner the passes use), and a plain three-table pass.
 // Benchmarks named BM_Baseline_* are the baselines; scripts/bench.sh prints
 // every other benchmark's median as a ratio to each baseline of its size.
+#include "bench/bench_curves.h"
+#include "bench/bench_pictures.h"
 #include "imaging/GR32_VelkHistogramLib.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "platform/BmpReader.h"
 #include "platform/ParallelRows.h"
 #include "tool/GR32_VelkCurvesToolLib.h"
-#include "bench/bench_pictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,8 @@ using namespace velk;
 
 namespace {
 
+using velk::bench::EditedCurves;
+
 std::size_t RowBytes(const TBitmap32& B) { return std::size_t(B.Width()) * sizeof(TColor32); }
 
 
@@ -43,19 +46,6 @@ const TBitmap32& PictureOf(const benchmark::State& State)
 void CountBytes(benchmark::State& State, const TBitmap32& B)
 {
     State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(B.PixelCount() * 4));
-}
-
-TCurveSet EditedCurves()
-{
-    TCurveSet Curves;
-    InitCurveSet(Curves);
-    for (int X = 0; X < 256; ++X) {
-        Curves.Curve[ccValue][X] = std::uint8_t(255 - X);
-        Curves.Curve[ccRed][X] = std::uint8_t(X / 2 + 64);
-        Curves.Curve[ccGreen][X] = std::uint8_t(X * X / 255);
-        Curves.Curve[ccBlue][X] = std::uint8_t(X ^ 0x55);
-    }
-    return Curves;
 }
 
 // ---------------------------------------------------------------- baselines
