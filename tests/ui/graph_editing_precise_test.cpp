@@ -32,23 +32,8 @@ using velk_testing::SameCurveSet;
 using velk_testing::TSlot;
 using velk_testing::TSlots;
 
-class PreciseEditingTest : public TFormsFixture {
+class PreciseEditingTest : public TGraphFixture {
 protected:
-    void SetUp() override
-    {
-        TFormsFixture::SetUp();
-        Picture = SamplePicture();
-        SetDocument(*Picture);
-        ShowDialog();
-        Pointer = std::make_unique<TPointer>(Dialog->img32Graph);
-    }
-    void TearDown() override
-    {
-        if (Pointer->Buttons() & Qt::LeftButton)
-            Pointer->Release(0, 0);
-        TFormsFixture::TearDown();
-    }
-
     // A click at (x, output) in curve units.
     void ClickPoint(int X, int Output)
     {
@@ -86,8 +71,6 @@ protected:
         return BitmapDifference(Main->img32Viewer->Bitmap(), *CorrectedPicture(*Picture, Curves()));
     }
 
-    std::unique_ptr<TBitmap32> Picture;
-    std::unique_ptr<TPointer> Pointer;
 };
 
 // ------------------------------------------------------------ the selection

@@ -41,25 +41,8 @@ int PixelFor(int U)
 using velk_testing::OccupiedSlots;
 using velk_testing::TSlot;
 
-class GraphEditingTest : public TFormsFixture {
+class GraphEditingTest : public TGraphFixture {
 protected:
-    void SetUp() override
-    {
-        TFormsFixture::SetUp();
-        Picture = SamplePicture();
-        SetDocument(*Picture);
-        ShowDialog();
-        Pointer = std::make_unique<TPointer>(Dialog->img32Graph);
-    }
-    void TearDown() override
-    {
-        // Let go of any button a failed test left down.
-        for (Qt::MouseButton B : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
-            if (Pointer->Buttons() & B)
-                Pointer->Release(0, 0, B);
-        TFormsFixture::TearDown();
-    }
-
     // Pointer actions in curve units: (x, y) with y counted from the top.
     void Press(int X, int Y) { Pointer->Press(PixelFor(X), PixelFor(Y)); }
     void Move(int X, int Y) { Pointer->Move(PixelFor(X), PixelFor(Y)); }
@@ -73,8 +56,6 @@ protected:
     std::vector<TSlot> Occupied() { return OccupiedSlots(Curves(), Channel()); }
     const std::uint8_t* Curve() { return Curves().Curve[Channel()]; }
 
-    std::unique_ptr<TBitmap32> Picture;
-    std::unique_ptr<TPointer> Pointer;
 };
 
 // ------------------------------------------------------------ mapping

@@ -150,4 +150,28 @@ protected:
     TFailureSink PreviousSink;
 };
 
+// The forms with the sample picture as the document, the dialog shown, and a
+// pointer on its graph. A button a failed test left down is let go of first.
+class TGraphFixture : public TFormsFixture {
+protected:
+    void SetUp() override
+    {
+        TFormsFixture::SetUp();
+        Picture = SamplePicture();
+        SetDocument(*Picture);
+        ShowDialog();
+        Pointer = std::make_unique<TPointer>(Dialog->img32Graph);
+    }
+    void TearDown() override
+    {
+        for (Qt::MouseButton B : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            if (Pointer->Buttons() & B)
+                Pointer->Release(0, 0, B);
+        TFormsFixture::TearDown();
+    }
+
+    std::unique_ptr<TBitmap32> Picture;
+    std::unique_ptr<TPointer> Pointer;
+};
+
 } // namespace velk::test
