@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace velk {
 
@@ -148,24 +149,24 @@ void TVelkHistogram32::AccumulatePixels(const TBitmap32& Source)
 {
     if (ChannelCount < HistogramChannels || Source.Empty())
         return;
-    // Every chunk counts into its own tallies; their sums do not depend on how
-    // the rows were split. The tallies are the only allocation, made before
-    // the pass.
-    const TRowPlan Plan = PlanRows(Source.Height(), std::size_t(Source.Width()) * sizeof(TColor32));
-    std::vector<TLevelTallies> Partial(std::size_t(Plan.Chunks));
-    for (auto& Tally : Partial)
-        for (auto& Channel : Tally)
-            Channel.fill(0);
-    RunRows(Plan, [&](int Chunk, int FirstRow, int EndRow) {
-        CountRows(Source, FirstRow, EndRow, Partial[std::size_t(Chunk)]);
+    // Every chunk counts into tallies of its own and adds them to the total
+    // once it is done; integer sums do not depend on the split or the order.
+    // Nothing is allocated for the pass.
+    const TRowPlan Plan = PlanRows(Source.Height(), std::size_t(Source.Width()) * sizeof(TColor32),
+                                   TPassWeight::ComputeBound);
+    TLevelTallies Total = {};
+    std::mutex TotalMutex;
+    RunRows(Plan, [&](int, int FirstRow, int EndRow) {
+        TLevelTallies Tally = {};
+        CountRows(Source, FirstRow, EndRow, Tally);
+        const std::lock_guard<std::mutex> Lock(TotalMutex);
+        for (int Channel = 0; Channel < HistogramChannels; ++Channel)
+            for (int Level = 0; Level < Levels; ++Level)
+                Total[Channel][Level] += Tally[Channel][Level];
     });
     for (int Channel = 0; Channel < HistogramChannels; ++Channel)
-        for (int Level = 0; Level < Levels; ++Level) {
-            std::uint64_t Sum = 0;
-            for (const auto& Tally : Partial)
-                Sum += Tally[Channel][Level];
-            Counts[Channel][Level] += double(Sum);
-        }
+        for (int Level = 0; Level < Levels; ++Level)
+            Counts[Channel][Level] += double(Total[Channel][Level]);
 }
 
 double TVelkHistogram32::GetMaximum(int Channel) const

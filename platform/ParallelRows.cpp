@@ -35,6 +35,10 @@ constexpr std::size_t SerialBelowBytes = std::size_t(512) << 10;
 // histogram's tallies) than it saves.
 constexpr std::size_t MinChunkBytes = std::size_t(256) << 10;
 constexpr int MaxChunks = 64;
+// The same for a compute-bound pass: a chunk of 32 KiB of pixels is about
+// 8 microseconds of histogram work, several times its hand-over.
+constexpr std::size_t MinComputeChunkBytes = std::size_t(32) << 10;
+constexpr int MaxComputeChunks = 512;
 
 // How long WakeWorkers keeps the workers awake when no pass comes: about a
 // click, from the press to the release.
@@ -245,14 +249,17 @@ void RunOnPool(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failur
 
 } // namespace
 
-TRowPlan PlanRows(int Rows, std::size_t BytesPerRow)
+TRowPlan PlanRows(int Rows, std::size_t BytesPerRow, TPassWeight Weight)
 {
     if (Rows <= 0)
         return {0, 0};
     const std::size_t Total = std::size_t(Rows) * BytesPerRow;
     if (Total < SerialBelowBytes || InsideChunk)
         return {Rows, 1};
-    const std::size_t Chunks = std::min({Total / MinChunkBytes, std::size_t(MaxChunks), std::size_t(Rows)});
+    const bool Compute = Weight == TPassWeight::ComputeBound;
+    const std::size_t MinBytes = Compute ? MinComputeChunkBytes : MinChunkBytes;
+    const std::size_t Most = std::size_t(Compute ? MaxComputeChunks : MaxChunks);
+    const std::size_t Chunks = std::min({Total / MinBytes, Most, std::size_t(Rows)});
     return {Rows, int(std::max<std::size_t>(Chunks, 1))};
 }
 

@@ -7,7 +7,7 @@
 //
 // Rules every pass can rely on:
 // - The chunks cover rows 0 .. Rows-1 exactly once, in order of their index,
-//   and the cut depends only on the pass's rows and bytes, never on the
+//   and the cut depends only on the pass's rows, bytes and weight, never on the
 //   number of threads, the machine or the run. A chunk writes only its own
 //   rows, or its own partial result indexed by chunk, which the caller
 //   combines afterwards; so a pass gives the same result however many threads
@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -36,8 +37,16 @@ struct TRowPlan {
     int Chunks = 0; // 0 when Rows is 0, else 1 .. Rows
 };
 
+// What limits a pass: the speed at which memory moves (copies, ApplyLut), or
+// the work done on every pixel (the histogram's four counter updates, about
+// twenty times slower a byte). A compute-bound pass is cut finer: its chunks
+// take long enough for the hand-over to pay at a fraction of the size, and
+// the threads that start late or run slowly then hold up the end of the pass
+// by a smaller piece.
+enum class TPassWeight : std::uint8_t { MemoryBound, ComputeBound };
+
 // How a pass over Rows rows that touches BytesPerRow bytes a row is split.
-TRowPlan PlanRows(int Rows, std::size_t BytesPerRow);
+TRowPlan PlanRows(int Rows, std::size_t BytesPerRow, TPassWeight Weight = TPassWeight::MemoryBound);
 
 // Runs Body(Chunk, FirstRow, EndRow) for every chunk of Plan, EndRow
 // exclusive. An exception thrown by a chunk reaches the caller once all

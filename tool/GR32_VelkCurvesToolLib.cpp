@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace velk {
 
@@ -27,7 +28,9 @@ int PlotOffset(int Extent, int Level)
     return int(std::nearbyint(double(std::int64_t(Extent) * Level) / 256.0));
 }
 
-TVelkCurvesTool32::TVelkCurvesTool32(const TBitmap32& Source)
+TVelkCurvesTool32::TVelkCurvesTool32(const TBitmap32& Source) : TVelkCurvesTool32(Source, nullptr) {}
+
+TVelkCurvesTool32::TVelkCurvesTool32(const TBitmap32& Source, std::unique_ptr<TVelkHistogram32> Counted)
 {
     SourceBitmap = std::make_unique<TBitmap32>();
     SourceBitmap->Assign(Source);
@@ -37,10 +40,10 @@ TVelkCurvesTool32::TVelkCurvesTool32(const TBitmap32& Source)
     YBarBitmap = std::make_unique<TBitmap32>();
     YBarBitmap->SetWidth(12);
     YBarBitmap->SetHeight(256);
-    Init();
+    Init(std::move(Counted));
 }
 
-void TVelkCurvesTool32::Init()
+void TVelkCurvesTool32::Init(std::unique_ptr<TVelkHistogram32> Counted)
 {
     IsColor = true;
     TVelkLut Empty;
@@ -51,8 +54,13 @@ void TVelkCurvesTool32::Init()
     CurveKind = ckSmooth;
     DragIndex = -1;
     InitCurveSet(Curves);
-    Histogram = std::make_unique<TVelkHistogram32>();
-    Histogram->Calculate(*SourceBitmap);
+    if (Counted) {
+        Histogram = std::move(Counted);
+        Histogram->Scale = hsLinear;
+    } else {
+        Histogram = std::make_unique<TVelkHistogram32>();
+        Histogram->Calculate(*SourceBitmap);
+    }
     Histogram->Render(Channel);
     ColorBar = std::make_unique<TVelkColorBar32>();
 }

@@ -44,6 +44,9 @@ public:
     // Copies Source, makes the bar bitmaps, resets every channel, counts the
     // histogram and draws it for the Value channel.
     explicit TVelkCurvesTool32(const TBitmap32& Source);
+    // The same with Source's histogram counted ahead (TCountedPicture): the
+    // tool takes those counts instead of counting. Null counts as above.
+    TVelkCurvesTool32(const TBitmap32& Source, std::unique_ptr<TVelkHistogram32> Counted);
     ~TVelkCurvesTool32();
     TVelkCurvesTool32(const TVelkCurvesTool32&) = delete;
     TVelkCurvesTool32& operator=(const TVelkCurvesTool32&) = delete;
@@ -87,7 +90,7 @@ public:
     int RightBound = 0; // smooth drag: X of the nearest used slot above, 256 if none
 
 private:
-    void Init();
+    void Init(std::unique_ptr<TVelkHistogram32> Counted);
     void DrawGraph(TBitmap32& Graph);
 };
 

@@ -146,6 +146,8 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
 
     connect(btnOpenBitmap, &QPushButton::clicked, this, [this] { OpenBitmap(); });
     connect(btnVelkCurves, &QPushButton::clicked, this, [this] { OpenVelkCurvesDialog(); });
+    connect(btnVelkCurves, &QPushButton::pressed, this, [this] { CountDocumentAhead(); });
+    btnVelkCurves->installEventFilter(this);
     connect(btnSaveBitmap, &QPushButton::clicked, this, [this] { SaveBitmapAs(); });
     // The keys press the buttons, so a disabled button ignores its key too.
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, btnOpenBitmap,
@@ -531,6 +533,24 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
     }
     if (Watched == ScrollBox1 && Event->type() == QEvent::Resize && FitMode)
         Refit();
+    if (Watched == btnVelkCurves) {
+        // The end of a press on "Curves...", wherever the pointer is (a
+        // release off the button clicks nothing and says nothing), or the
+        // button losing the focus or its use. The counts made at the press
+        // go once the event has been handled: a click's showing has taken
+        // them by then, and the document is not kept shared for nothing.
+        switch (Event->type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+        case QEvent::FocusOut:
+        case QEvent::EnabledChange:
+        case QEvent::Hide:
+            QTimer::singleShot(0, this, [this] { DocumentCounts.Clear(); });
+            break;
+        default:
+            break;
+        }
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }
 
@@ -623,6 +643,24 @@ void TfrmMain::ShowLivePreview(const TCurveSet& Curves)
         return;
     BuildLut(LiveTables, Curves, 3);
     img32Viewer->ShowInstead(DocumentBitmap.get(), &LiveTables);
+}
+
+void TfrmMain::CountDocumentAhead()
+{
+    if (Busy())
+        return;
+    try {
+        DocumentCounts.Count(*DocumentBitmap);
+    } catch (const std::exception&) {
+        // Only a head start: the showing counts the document itself, and
+        // reports there what keeps it from doing so.
+        DocumentCounts.Clear();
+    }
+}
+
+std::unique_ptr<TVelkHistogram32> TfrmMain::TakeDocumentCounts()
+{
+    return DocumentCounts.TakeCountsOf(*DocumentBitmap);
 }
 
 void TfrmMain::OpenVelkCurvesDialog()

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
+#include "imaging/CountedPicture.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
@@ -84,6 +85,13 @@ public:
     bool SaveDocument(const QString& FileName, const QByteArray& Format = QByteArray());
     // "Curves...": the modal Curves dialog; OK keeps its result, Cancel restores the view.
     void OpenVelkCurvesDialog();
+    // The document's histogram, counted when "Curves..." went down (by the
+    // pointer or the space key), for the dialog to take at the click that
+    // follows: the click then opens it without a pass over the picture. Null
+    // when nothing was counted or the document has changed since; the counts
+    // go either way. A press that ends without a click drops them too.
+    std::unique_ptr<TVelkHistogram32> TakeDocumentCounts();
+    const TCountedPicture& DocumentCountsAhead() const { return DocumentCounts; }
 
     // Zoom of the viewer. "1:1" (Ctrl+1) is down at start and shows the
     // picture exactly as the form places it; "Fit" (Ctrl+0) shows the whole
@@ -159,6 +167,10 @@ private:
     // The pointer's place in the viewport, or its centre when the pointer is elsewhere.
     QPoint ZoomAnchor() const;
     void ShowZoomButtons();
+
+    // At the press on "Curves...": counts the document unless a load or save runs.
+    void CountDocumentAhead();
+    TCountedPicture DocumentCounts;
 
     QButtonGroup* ZoomButtons = nullptr;
     bool FitMode = false;

@@ -89,6 +89,9 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
+    MakeTool = [](const TBitmap32& Document) {
+        return std::make_unique<TVelkCurvesTool32>(Document, frmMain ? frmMain->TakeDocumentCounts() : nullptr);
+    };
     setWindowTitle(QStringLiteral("Curves"));
     setFixedSize(FormWidth, FormHeight);
     QFont Font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

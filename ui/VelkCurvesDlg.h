@@ -117,8 +117,9 @@ public:
     std::unique_ptr<TVelkCurvesTool32> CurvesTool; // only while shown
     // Makes each showing's tool from the document; tests stand in a failing
     // one, since a copy of the document costs no memory until it is written.
-    std::function<std::unique_ptr<TVelkCurvesTool32>(const TBitmap32& Document)> MakeTool =
-        [](const TBitmap32& Document) { return std::make_unique<TVelkCurvesTool32>(Document); };
+    // The default takes the counts the main window made at the press on
+    // "Curves...", if they still describe the document.
+    std::function<std::unique_ptr<TVelkCurvesTool32>(const TBitmap32& Document)> MakeTool;
     bool ButtonHeld = false; // a button went down on the graph and is not released yet
     int SelectedPoint = -1; // smooth channel: the selected used slot, -1 none
     int FreeEntry = 0;      // free channel: the entry the numbers show and set

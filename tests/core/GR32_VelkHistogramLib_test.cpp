@@ -2,6 +2,7 @@
 
 #include "platform/ParallelRows.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/NoisePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 namespace velk {
 namespace {
 
+using velk_testing::FillNoise;
 using velk_testing::SameBitmap;
 
 constexpr TColor32 White = 0xFFFFFFFF;
@@ -57,16 +59,6 @@ TReference CountPlainly(const TBitmap32& Source)
                                                      << Expected[C][V];
     }
     return ::testing::AssertionSuccess();
-}
-
-void FillNoise(TBitmap32& B, std::uint64_t Seed)
-{
-    for (std::size_t I = 0; I < B.PixelCount(); ++I) {
-        Seed ^= Seed << 13;
-        Seed ^= Seed >> 7;
-        Seed ^= Seed << 17;
-        B.Bits()[I] = TColor32(Seed >> 20);
-    }
 }
 
 // ---------------------------------------------------------------- counting

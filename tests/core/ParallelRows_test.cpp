@@ -255,15 +255,16 @@ TEST(ParallelRows, TheCutDependsOnTheSizeOfThePassOnly)
         std::size_t BytesPerRow;
     };
     const TSize Sizes[] = {{1000, 4000}, {4000, 24000}, {3, 1 << 20}, {100000, 40}, {700, 800}};
-    for (const TSize& S : Sizes) {
-        const TRowPlan Free = PlanRows(S.Rows, S.BytesPerRow);
-        for (int Threads : {1, 2, 5}) {
-            TWorkerLimit Limit(Threads);
-            const TRowPlan Capped = PlanRows(S.Rows, S.BytesPerRow);
-            EXPECT_EQ(Capped.Rows, Free.Rows);
-            EXPECT_EQ(Capped.Chunks, Free.Chunks) << S.Rows << " rows, " << Threads << " threads";
+    for (const TSize& S : Sizes)
+        for (TPassWeight Weight : {TPassWeight::MemoryBound, TPassWeight::ComputeBound}) {
+            const TRowPlan Free = PlanRows(S.Rows, S.BytesPerRow, Weight);
+            for (int Threads : {1, 2, 5}) {
+                TWorkerLimit Limit(Threads);
+                const TRowPlan Capped = PlanRows(S.Rows, S.BytesPerRow, Weight);
+                EXPECT_EQ(Capped.Rows, Free.Rows);
+                EXPECT_EQ(Capped.Chunks, Free.Chunks) << S.Rows << " rows, " << Threads << " threads";
+            }
         }
-    }
 }
 
 TEST(ParallelRows, ALargePassIsCutIntoSeveralChunksPerThread)
@@ -271,6 +272,19 @@ TEST(ParallelRows, ALargePassIsCutIntoSeveralChunksPerThread)
     // 6000 x 4000 pixels of 4 bytes, and 1000 x 1000.
     EXPECT_GE(PlanRows(4000, 24000).Chunks, 60);
     EXPECT_GE(PlanRows(1000, 4000).Chunks, 8);
+}
+
+TEST(ParallelRows, AComputeBoundPassIsCutFinerButStaysWholeWhenSmall)
+{
+    for (int Rows : {1000, 4000}) {
+        const std::size_t Row = std::size_t(Rows) * 6;
+        EXPECT_GE(PlanRows(Rows, Row, TPassWeight::ComputeBound).Chunks, 4 * PlanRows(Rows, Row).Chunks);
+    }
+    EXPECT_GE(PlanRows(1000, 4000, TPassWeight::ComputeBound).Chunks, 100);
+    // A pass too small for the pool stays on the calling thread either way,
+    // and no chunk is ever less than a row.
+    EXPECT_EQ(PlanRows(100, 16, TPassWeight::ComputeBound).Chunks, 1);
+    EXPECT_EQ(PlanRows(3, LargeRow, TPassWeight::ComputeBound).Chunks, 3);
 }
 
 TEST(ParallelRows, PerChunkTalliesAreExactWhateverTheSplitAndTheThreads)
