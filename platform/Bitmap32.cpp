@@ -5,6 +5,7 @@
 #include "platform/ParallelRows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -183,6 +184,40 @@ detail::TPixelStore* NewStore(std::size_t Bytes, bool Zeroed)
     }
 }
 
+// Makes a spare of Mapped bytes with its pages in place, unless one is kept.
+void PrepareSpare(std::size_t Mapped)
+{
+    TMappings& M = Mappings();
+    {
+        const std::lock_guard<std::mutex> Guard(M.Lock);
+        if (M.Spare && M.SpareSize == Mapped)
+            return;
+    }
+    auto* Fresh = static_cast<std::uint8_t*>(MapHugePageAligned(Mapped));
+    // One write a small page faults in the page around it (a whole huge page
+    // where the kernel backs the range with one). The threads fault in their
+    // own parts of the range at once.
+    constexpr std::size_t Page = 4096;
+    ForEachRowChunk(int(Mapped / HugePageSize), HugePageSize, [Fresh](int First, int End) {
+        for (std::size_t At = std::size_t(First) * HugePageSize; At < std::size_t(End) * HugePageSize; At += Page)
+            Fresh[At] = 0;
+    });
+    void* Unmapped = Fresh;
+    std::size_t UnmappedSize = Mapped;
+    {
+        const std::lock_guard<std::mutex> Guard(M.Lock);
+        // The spare is kept only while a picture of its size is in use, and
+        // another thread may have made one meanwhile.
+        const bool Wanted = M.Live.count(Mapped) > 0 && !(M.Spare && M.SpareSize == Mapped);
+        if (Wanted) {
+            std::swap(Unmapped, M.Spare);
+            std::swap(UnmappedSize, M.SpareSize);
+        }
+    }
+    if (Unmapped)
+        munmap(Unmapped, UnmappedSize);
+}
+
 } // namespace
 
 void ReleaseSparePixelMemory()
@@ -217,6 +252,18 @@ void TBitmap32::ReleaseStore()
     if (Store && Store->Sharers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         FreePixels(Store->Bits, Store->Bytes);
         delete Store;
+    }
+}
+
+void TBitmap32::PrepareOverwrite() const noexcept
+{
+    const std::size_t Bytes = PixelCount() * sizeof(TColor32);
+    if (!Shared() || Bytes < LargeAllocation)
+        return;
+    try {
+        PrepareSpare(MappedBytes(Bytes));
+    } catch (...) {
+        // The overwrite maps its memory itself, as without this call.
     }
 }
 

@@ -126,6 +126,17 @@ public:
     // call stay readable until the caller's pass ends (the sharers keep them).
     TColor32* BitsForOverwrite();
 
+    // Readies memory for the next overwrite of this bitmap (BitsForOverwrite,
+    // ApplyLut into it) ahead of time: when the bitmap shares its pixels, so
+    // that the overwrite will need memory of its own, and no spare of its size
+    // is kept, fresh memory is mapped and its pages faulted in on the pool's
+    // threads, and kept as that spare. The press that comes before a release
+    // calls it, so that the release's pass finds its memory in place instead
+    // of waiting for the kernel to zero every page. The bitmap itself does not
+    // change, and small bitmaps (from malloc) need nothing. Only advice: a
+    // mapping that cannot be made leaves things as they were.
+    void PrepareOverwrite() const noexcept;
+
     // Whether this bitmap and Other hold the same pixel memory (copies not
     // yet written). An empty bitmap shares with none.
     bool SharesPixelsWith(const TBitmap32& Other) const;

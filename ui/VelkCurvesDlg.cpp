@@ -751,6 +751,10 @@ void TfrmVelkCurves::img32GraphMouseDown(int X, int Y)
     velk::WakeWorkers(); // the release maps the picture: have the workers running by then
     if (!CurvesTool)
         return;
+    // The release writes the preview, which shares its pixels with the
+    // document or the view: have that memory in place by then.
+    if (frmMain)
+        frmMain->PreviewBitmap->PrepareOverwrite();
     Guarded(this, [&] {
         const TBitmap32& Graph = img32Graph->Bitmap();
         const TPointerStep Step = GraphPointerDown(*CurvesTool, X, Y, Graph.Width(), Graph.Height());

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -305,6 +308,51 @@ TEST(SparePixelMemory, NeverHoldsPixelsThatACopyStillShares)
     Other.SetSizeForOverwrite(W, H);
     std::fill_n(Other.Bits(), Other.PixelCount(), 0u);
     EXPECT_TRUE(SameBitmap(Expected, Copy));
+    ReleaseSparePixelMemory();
+}
+
+// The share of the pages of [Bits, Bits + Bytes) that are in memory, 0..1.
+double ResidentShare(const TColor32* Bits, std::size_t Bytes)
+{
+    const std::size_t Page = std::size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> InMemory((Bytes + Page - 1) / Page);
+    if (::mincore(const_cast<TColor32*>(Bits), Bytes, InMemory.data()) != 0)
+        return -1.0;
+    std::size_t Resident = 0;
+    for (unsigned char Flags : InMemory)
+        Resident += Flags & 1;
+    return double(Resident) / double(InMemory.size());
+}
+
+// The press before a release readies the memory the release's pass writes:
+// its pages are in place before the pass touches them.
+TEST(SparePixelMemory, PreparedForAnOverwriteTheMemoryIsInPlaceBeforeTheWrite)
+{
+    constexpr int W = 1200, H = 900;
+    constexpr std::size_t Bytes = std::size_t(W) * H * sizeof(TColor32);
+    TBitmap32 Document(W, H);
+    FillPattern(Document);
+    TBitmap32 Expected(W, H);
+    Expected.Draw(0, 0, Document);
+    ReleaseSparePixelMemory();
+
+    TBitmap32 Unprepared;
+    Unprepared.Assign(Document);
+    EXPECT_EQ(ResidentShare(Unprepared.BitsForOverwrite(), Bytes), 0.0) << "fresh memory is faulted in by the write";
+
+    TBitmap32 Preview;
+    Preview.Assign(Document);
+    Preview.PrepareOverwrite();
+    EXPECT_TRUE(Preview.SharesPixelsWith(Document));
+    EXPECT_TRUE(SameBitmap(Expected, Preview));
+    EXPECT_EQ(ResidentShare(Preview.BitsForOverwrite(), Bytes), 1.0);
+    EXPECT_TRUE(SameBitmap(Expected, Document));
+
+    // A bitmap of its own writes in place: there is nothing to ready.
+    Document.PrepareOverwrite();
+    TBitmap32 Other;
+    Other.Assign(Preview);
+    EXPECT_EQ(ResidentShare(Other.BitsForOverwrite(), Bytes), 0.0);
     ReleaseSparePixelMemory();
 }
 
