@@ -1,22 +1,21 @@
 #include "platform/ParallelRows.h"
 
+#include "platform/PictureBudget.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -109,22 +108,6 @@ void ReplaceCap(tbb::global_control*& Cap, std::size_t Threads)
     Cap = Fresh;
 }
 
-// The bytes of address space the process uses now (the first field of
-// /proc/self/statm, in pages), or 0 if it cannot be told. No allocation.
-std::size_t AddressSpaceInUse()
-{
-    const int File = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (File < 0)
-        return 0;
-    char Text[64] = {};
-    const ssize_t Read = ::read(File, Text, sizeof(Text) - 1);
-    ::close(File);
-    if (Read <= 0)
-        return 0;
-    const unsigned long long Pages = std::strtoull(Text, nullptr, 10);
-    return std::size_t(Pages) * std::size_t(::sysconf(_SC_PAGESIZE));
-}
-
 // A worker that cannot be started ends the program inside oneTBB (its
 // threads start one another, and a failure there cannot be caught). So under
 // an address-space limit the pool may use only as many workers as half the
@@ -136,16 +119,12 @@ std::size_t AddressSpaceInUse()
 // workers; one system call when there is no limit.
 void CapForAddressSpace()
 {
-    rlimit Limit{};
-    const bool Limited = ::getrlimit(RLIMIT_AS, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY;
     std::size_t Threads = 0; // no cap
-    if (Limited) {
-        const std::size_t InUse = AddressSpaceInUse();
-        const std::size_t Room = Limit.rlim_cur > InUse ? std::size_t(Limit.rlim_cur) - InUse : 0;
+    if (const std::optional<std::uint64_t> Room = AddressSpaceRoom()) {
         const std::size_t Stack =
             tbb::global_control::active_value(tbb::global_control::thread_stack_size);
         const std::size_t PerWorker = Stack + (std::size_t(65) << 20);
-        Threads = 1 + Room / 2 / PerWorker;
+        Threads = std::size_t(1 + *Room / 2 / PerWorker);
     }
     std::lock_guard<std::mutex> Lock(CapsMutex);
     if (Threads != AddressSpaceCapThreads) {

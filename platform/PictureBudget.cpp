@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -30,17 +31,19 @@ std::uint64_t Add(std::uint64_t A, std::uint64_t B)
 }
 
 // The process's address space in use now (the first field of statm, in
-// pages); 0 when it cannot be read.
+// pages); 0 when it cannot be read. No allocation: plain reads into a buffer.
 std::uint64_t AddressSpaceInUse()
 {
-    std::FILE* Statm = std::fopen("/proc/self/statm", "r");
-    if (!Statm)
+    const int File = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (File < 0)
         return 0;
-    unsigned long long Pages = 0;
-    const bool Read = std::fscanf(Statm, "%llu", &Pages) == 1;
-    std::fclose(Statm);
+    char Text[64] = {};
+    const ssize_t Read = ::read(File, Text, sizeof(Text) - 1);
+    ::close(File);
     const long PageSize = sysconf(_SC_PAGESIZE);
-    return Read && PageSize > 0 ? Multiply(Pages, std::uint64_t(PageSize)) : 0;
+    if (Read <= 0 || PageSize <= 0)
+        return 0;
+    return Multiply(std::strtoull(Text, nullptr, 10), std::uint64_t(PageSize));
 }
 
 } // namespace
@@ -54,16 +57,20 @@ TPictureBudget MachinePictureBudget()
                                                       : Saturated;
     Budget.Source = "physical memory";
 
-    rlimit Limit{};
-    if (getrlimit(RLIMIT_AS, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY) {
-        const std::uint64_t InUse = AddressSpaceInUse();
-        const std::uint64_t Room = Limit.rlim_cur > InUse ? std::uint64_t(Limit.rlim_cur) - InUse : 0;
-        if (Room < Budget.AvailableBytes) {
-            Budget.AvailableBytes = Room;
-            Budget.Source = "the address-space limit";
-        }
+    if (const std::optional<std::uint64_t> Room = AddressSpaceRoom(); Room && *Room < Budget.AvailableBytes) {
+        Budget.AvailableBytes = *Room;
+        Budget.Source = "the address-space limit";
     }
     return Budget;
+}
+
+std::optional<std::uint64_t> AddressSpaceRoom()
+{
+    rlimit Limit{};
+    if (getrlimit(RLIMIT_AS, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    const std::uint64_t InUse = AddressSpaceInUse();
+    return Limit.rlim_cur > InUse ? std::uint64_t(Limit.rlim_cur) - InUse : 0;
 }
 
 TPictureBudget CurrentPictureBudget()

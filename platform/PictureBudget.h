@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velk {
@@ -33,6 +34,12 @@ TPictureBudget CurrentPictureBudget();
 
 // The machine's budget alone, from sysconf and getrlimit.
 TPictureBudget MachinePictureBudget();
+
+// The bytes of address space left now under the process's address-space
+// limit (RLIMIT_AS: the limit less the address space in use, 0 when none is
+// left), or nothing without a limit. Allocates nothing, so the thread pool
+// may ask it before it starts threads.
+std::optional<std::uint64_t> AddressSpaceRoom();
 
 // Bytes a Width x Height picture needs while loaded from a file of
 // FileBytes bytes and then kept (PictureCopies copies), saturating.
