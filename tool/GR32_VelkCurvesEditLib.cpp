@@ -79,20 +79,39 @@ int TargetSlot(const TCurvePoint* Points, int X)
 
 bool PressWouldAdd(const TCurvePoint* Points, int X) { return Points[TargetSlot(Points, X)].X == EmptySlot; }
 
-TDragBounds DragBounds(const TCurvePoint* Points, int Slot)
+namespace {
+
+// The used slots nearest Slot below and above it: -1 and CurvePointSlots
+// when there are none.
+struct TNeighbourSlots {
+    int Left = -1, Right = CurvePointSlots;
+};
+TNeighbourSlots NeighbourSlots(const TCurvePoint* Points, int Slot)
 {
-    TDragBounds Bounds{-1, 256};
+    TNeighbourSlots Found;
     for (int I = Slot - 1; I >= 0; --I)
         if (Points[I].X != EmptySlot) {
-            Bounds.Left = Points[I].X;
+            Found.Left = I;
             break;
         }
     for (int I = Slot + 1; I < CurvePointSlots; ++I)
         if (Points[I].X != EmptySlot) {
-            Bounds.Right = Points[I].X;
+            Found.Right = I;
             break;
         }
-    return Bounds;
+    return Found;
+}
+
+TDragBounds BoundsBetween(const TCurvePoint* Points, TNeighbourSlots Slots)
+{
+    return {Slots.Left >= 0 ? Points[Slots.Left].X : -1, Slots.Right < CurvePointSlots ? Points[Slots.Right].X : 256};
+}
+
+} // namespace
+
+TDragBounds DragBounds(const TCurvePoint* Points, int Slot)
+{
+    return BoundsBetween(Points, NeighbourSlots(Points, Slot));
 }
 
 // ------------------------------------------------------------ pointer
@@ -167,12 +186,21 @@ TPointerStep GraphPointerUp(TVelkCurvesTool32& Tool)
     return Step;
 }
 
+namespace {
+
+bool ValidUsedSlot(const TCurvePoint* Points, int Slot)
+{
+    return Slot >= 0 && Slot < CurvePointSlots && Points[Slot].X != EmptySlot;
+}
+
+} // namespace
+
 int DraggedPoint(const TVelkCurvesTool32& Tool)
 {
     const int Slot = Tool.DragIndex;
-    if (Tool.Curves.Kind[Tool.Channel] != ckSmooth || Slot < 0 || Slot >= CurvePointSlots)
+    if (Tool.Curves.Kind[Tool.Channel] != ckSmooth)
         return -1;
-    return Tool.Curves.Points[Tool.Channel][Slot].X == EmptySlot ? -1 : Slot;
+    return ValidUsedSlot(Tool.Curves.Points[Tool.Channel], Slot) ? Slot : -1;
 }
 
 // ------------------------------------------------------------ precise editing
@@ -185,32 +213,16 @@ bool Before(const TCurvePoint* Points, int A, int B)
     return Points[A].X < Points[B].X || (Points[A].X == Points[B].X && A < B);
 }
 
-bool ValidUsedSlot(const TCurvePoint* Points, int Slot)
-{
-    return Slot >= 0 && Slot < CurvePointSlots && Points[Slot].X != EmptySlot;
-}
-
 // The neighbours by slot, as a drag finds them: their slots (-1 /
 // CurvePointSlots when none) and the drag bounds.
 struct TNeighbours {
-    int LeftSlot = -1, RightSlot = CurvePointSlots;
-    TDragBounds Bounds{-1, 256};
+    int LeftSlot, RightSlot;
+    TDragBounds Bounds;
 };
 TNeighbours NeighboursOf(const TCurvePoint* Points, int Slot)
 {
-    TNeighbours Result;
-    for (int I = Slot - 1; I >= 0; --I)
-        if (Points[I].X != EmptySlot) {
-            Result.LeftSlot = I;
-            break;
-        }
-    for (int I = Slot + 1; I < CurvePointSlots; ++I)
-        if (Points[I].X != EmptySlot) {
-            Result.RightSlot = I;
-            break;
-        }
-    Result.Bounds = DragBounds(Points, Slot);
-    return Result;
+    const TNeighbourSlots Slots = NeighbourSlots(Points, Slot);
+    return {Slots.Left, Slots.Right, BoundsBetween(Points, Slots)};
 }
 
 // Moves the point of Slot to (X, Y), both already allowed; the point takes
