@@ -195,13 +195,12 @@ bool ValidUsedSlot(const TCurvePoint* Points, int Slot)
 
 } // namespace
 
-int DraggedPoint(const TVelkCurvesTool32& Tool)
+bool IsCurvePoint(const TVelkCurvesTool32& Tool, int Slot)
 {
-    const int Slot = Tool.DragIndex;
-    if (Tool.Curves.Kind[Tool.Channel] != ckSmooth)
-        return -1;
-    return ValidUsedSlot(Tool.Curves.Points[Tool.Channel], Slot) ? Slot : -1;
+    return Tool.Curves.Kind[Tool.Channel] == ckSmooth && ValidUsedSlot(Tool.Curves.Points[Tool.Channel], Slot);
 }
+
+int DraggedPoint(const TVelkCurvesTool32& Tool) { return IsCurvePoint(Tool, Tool.DragIndex) ? Tool.DragIndex : -1; }
 
 // ------------------------------------------------------------ precise editing
 

@@ -96,6 +96,9 @@ TPointerStep GraphPointerMove(TVelkCurvesTool32& Tool, bool ButtonHeld, int X, i
 // default; the caller runs the preview step.
 TPointerStep GraphPointerUp(TVelkCurvesTool32& Tool);
 
+// Whether Slot (any int) holds a point of the edited channel, on a smooth channel.
+bool IsCurvePoint(const TVelkCurvesTool32& Tool, int Slot);
+
 // The point a drag holds, for the selection: the dragged slot while it is on
 // the curve, else -1.
 int DraggedPoint(const TVelkCurvesTool32& Tool);

@@ -490,13 +490,7 @@ void TfrmVelkCurves::RenderTool(int Flags)
     Graph.EndUpdate();
 }
 
-bool TfrmVelkCurves::HasSelectedPoint() const
-{
-    if (!CurvesTool || SelectedPoint < 0 || SelectedPoint >= CurvePointSlots)
-        return false;
-    const TVelkCurvesTool32& Tool = *CurvesTool;
-    return Tool.Curves.Kind[Tool.Channel] == ckSmooth && Tool.Curves.Points[Tool.Channel][SelectedPoint].X != EmptySlot;
-}
+bool TfrmVelkCurves::HasSelectedPoint() const { return CurvesTool && IsCurvePoint(*CurvesTool, SelectedPoint); }
 
 bool TfrmVelkCurves::GraphShowsSelection() const { return HasSelectedPoint() && img32Graph->hasFocus(); }
 
