@@ -582,19 +582,13 @@ void TfrmVelkCurves::RestoreCurveSet(const TCurveSet& Curves)
 {
     if (!CurvesTool)
         return;
-    Guarded(this, [&] {
-        TVelkCurvesTool32& Tool = *CurvesTool;
-        Tool.DragIndex = -1;
-        Tool.Curves = Curves;
-        CommittedCurves = Curves;
-        SyncKindControls();
-        PreviewTimer->stop();
-        RenderTool(rfXBar + rfGraph);
-        ApplyPreview();
-        RefreshNumbers();
-        NotifyGraphChanged();
-        emit CurvesChanged();
-    });
+    TVelkCurvesTool32& Tool = *CurvesTool;
+    Tool.DragIndex = -1;
+    Tool.Curves = Curves;
+    // Committed already: the step restored is the history's own, and
+    // CompletedEdit records nothing for it.
+    CommittedCurves = Curves;
+    CompletedEdit(QString(), rfXBar + rfGraph, true);
 }
 
 void TfrmVelkCurves::Undo()
