@@ -736,9 +736,9 @@ void TfrmVelkCurves::ShowCoordinates(int X, int YFromTop)
 
 void TfrmVelkCurves::img32GraphMouseDown(int X, int Y)
 {
-    velk::WakeWorkers(); // the release maps the picture: have the workers running by then
     if (!CurvesTool)
         return;
+    velk::WakeWorkers(); // the release maps the picture: have the workers running by then
     // The release writes the preview, which shares its pixels with the
     // document or the view: have that memory in place by then.
     if (frmMain)
@@ -869,11 +869,11 @@ void TfrmVelkCurves::NumberEntered(QSpinBox* Box)
 
 bool TfrmVelkCurves::GraphKeyPress(int Key, Qt::KeyboardModifiers Modifiers, bool AutoRepeat)
 {
-    velk::WakeWorkers(); // a key step may end in the preview step: have the workers running by then
     if (!CurvesTool || ButtonHeld)
         return false;
     if (Modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
+    velk::WakeWorkers(); // a key step may end in the preview step: have the workers running by then
     const bool Shift = Modifiers & Qt::ShiftModifier;
     // A held key steps at the keyboard's rate; the picture follows its last step.
     CoalescePreview = AutoRepeat;
