@@ -129,14 +129,19 @@ bool TPicturePreviewPane::HasThumbnail() const { return !lblThumbnail->pixmap().
 
 void TPicturePreviewPane::ShowFile(const QString& FileName)
 {
+    const QFileInfo Info(FileName);
+    const bool IsFile = !FileName.isEmpty() && Info.isFile();
+    if (IsFile && Pending && FileName == FileShown)
+        return;
     ++Generation;
     lblThumbnail->clear();
     lblCaption->clear();
     Pending = false;
-    const QFileInfo Info(FileName);
-    if (FileName.isEmpty() || !Info.isFile())
+    FileShown.clear();
+    if (!IsFile)
         return;
     Pending = true;
+    FileShown = FileName;
     const unsigned Mine = Generation;
     const std::shared_ptr<TShared> State = Shared;
     StartOnPool([State, Mine, FileName] {

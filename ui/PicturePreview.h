@@ -44,6 +44,8 @@ public:
     ~TPicturePreviewPane() override;
 
     // Starts decoding FileName; an empty name or a folder clears the pane.
+    // The file being decoded is not started again: a click on a file reaches
+    // the pane twice, as the dialog's current file and through its name box.
     void ShowFile(const QString& FileName);
     // "W × H pixels", the failure, or empty while nothing is shown or decoding.
     QString Caption() const;
@@ -62,6 +64,7 @@ private:
     std::shared_ptr<TShared> Shared;
     unsigned Generation = 0;
     bool Pending = false;
+    QString FileShown; // the file of the latest decode; empty once cleared
 };
 
 std::unique_ptr<QFileDialog> CreatePictureOpenDialog(QWidget* Parent, const QString& Filter, const QString& Folder);
