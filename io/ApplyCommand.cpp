@@ -304,8 +304,7 @@ std::mutex ProgramReaderMutex;
 std::unique_ptr<TBitmap32> LoadInput(const QString& FileName, int Jobs)
 {
     const QString Suffix = QFileInfo(FileName).suffix().toLower();
-    const bool Jpeg = Suffix == QLatin1String("jpg") || Suffix == QLatin1String("jpeg") ||
-                      Suffix == QLatin1String("jpe") || Suffix == QLatin1String("jfif");
+    const bool Jpeg = IsJpegSuffix(Suffix);
     if (Jpeg || Suffix == QLatin1String("png")) {
         try {
             TRegularFile File(NativeFileName(FileName).constData());

@@ -192,13 +192,13 @@ std::unique_ptr<TBitmap32> LoadWithQt(const QString& FileName, const QString& Su
     return Bitmap;
 }
 
+} // namespace
+
 bool IsJpegSuffix(const QString& Suffix)
 {
     return Suffix == QLatin1String("jpg") || Suffix == QLatin1String("jpeg") || Suffix == QLatin1String("jpe") ||
            Suffix == QLatin1String("jfif");
 }
-
-} // namespace
 
 std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName)
 {

@@ -49,4 +49,8 @@ public:
 
 std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName);
 
+// Whether a lower-case file suffix names a JPEG file (jpg, jpeg, jpe, jfif),
+// which the program's own JPEG reader decodes.
+bool IsJpegSuffix(const QString& Suffix);
+
 } // namespace velk
