@@ -158,11 +158,18 @@ struct TJob {
 
 QString Native(const QString& Path) { return QDir::toNativeSeparators(Path); }
 
+// Whether the pictures go into the folder Output names (made if need be)
+// rather than to Output as a file.
+bool OutputIsFolder(const TApplyOptions& O)
+{
+    return O.Pictures.size() > 1 || QFileInfo(O.Output).isDir() || O.Output.endsWith(QLatin1Char('/'));
+}
+
 // Where each picture goes, and which cannot be written at all.
 std::vector<TJob> PlanJobs(const TApplyOptions& O)
 {
     const QFileInfo OutInfo(O.Output);
-    const bool IntoFolder = O.Pictures.size() > 1 || OutInfo.isDir() || O.Output.endsWith(QLatin1Char('/'));
+    const bool IntoFolder = OutputIsFolder(O);
     if (!IntoFolder && O.Format.isEmpty() && WritableFormatOfFileName(O.Output).isEmpty())
         throw TUsageError{QStringLiteral("the output \"%1\" has no extension of a picture format that can be "
                                          "written; add one or give --format")
@@ -366,35 +373,33 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
     TApplySummary Summary;
     Summary.Total = int(Jobs.size());
     TReporter Reporter(Streams, Summary.Total);
+    const auto Finish = [&] {
+        Reporter.End(Summary);
+        if (SummaryOut)
+            *SummaryOut = Summary;
+    };
+    // A failure before any picture: every one of them fails.
+    const auto FailAll = [&](const QString& Cause) {
+        Reporter.Failure(Cause);
+        Summary.Failed = Summary.Total;
+        Finish();
+        return 1;
+    };
 
     TVelkLut Lut;
     try {
         const TCurveSet Curves = ReadCurveFile(O.CurveFile);
         BuildLut(Lut, Curves, 3); // as the dialog's preview step
     } catch (const std::exception& E) {
-        Reporter.Failure(CauseOf(E));
-        Summary.Failed = Summary.Total;
-        Reporter.End(Summary);
-        if (SummaryOut)
-            *SummaryOut = Summary;
-        return 1;
+        return FailAll(CauseOf(E));
     }
 
-    if (QFileInfo(O.Output).isDir() || O.Pictures.size() > 1 || O.Output.endsWith(QLatin1Char('/')))
-        if (!QDir().mkpath(O.Output)) {
-            Reporter.Failure(QStringLiteral("Cannot create the folder \"%1\"").arg(Native(O.Output)));
-            Summary.Failed = Summary.Total;
-            Reporter.End(Summary);
-            if (SummaryOut)
-                *SummaryOut = Summary;
-            return 1;
-        }
+    if (OutputIsFolder(O) && !QDir().mkpath(O.Output))
+        return FailAll(QStringLiteral("Cannot create the folder \"%1\"").arg(Native(O.Output)));
 
     const int Workers = std::max(1, std::min(O.Jobs > 0 ? O.Jobs : int(std::max(1u, std::thread::hardware_concurrency())),
                                              Summary.Total));
     std::atomic<int> Next{0}, Written{0}, Skipped{0}, Failed{0}, InMemory{0}, Peak{0};
-    const TSavePictureOptions SaveOptions{QByteArray(), O.Quality};
-
     const auto Work = [&] {
         for (int I; (I = Next.fetch_add(1)) < int(Jobs.size());) {
             const TJob& J = Jobs[std::size_t(I)];
@@ -419,9 +424,7 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                     ApplyLut(Lut, *Picture, *Picture);
                 else
                     ApplyLutRows(Lut, *Picture, *Picture, 0, Picture->Height());
-                TSavePictureOptions Save = SaveOptions;
-                Save.Format = J.Format;
-                SavePicture(*Picture, J.Output, Save);
+                SavePicture(*Picture, J.Output, TSavePictureOptions{J.Format, O.Quality});
                 Written.fetch_add(1);
             } catch (const std::exception& E) {
                 Reporter.Failure(CauseOf(E));
@@ -441,9 +444,7 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
     Summary.Skipped = Skipped;
     Summary.Failed = Failed;
     Summary.PeakInMemory = Peak;
-    Reporter.End(Summary);
-    if (SummaryOut)
-        *SummaryOut = Summary;
+    Finish();
     return Summary.Written == Summary.Total ? 0 : 1;
 }
 
