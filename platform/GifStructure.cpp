@@ -47,19 +47,9 @@ public:
             Take(std::size_t(3) << ((Packed & 7) + 1), What);
     }
 
-    // Data sub-blocks: a length byte and that many bytes, until length 0.
-    void SkipSubBlocks(const char* What)
-    {
-        for (;;) {
-            const std::size_t Length = *Take(1, What);
-            if (Length == 0)
-                return;
-            Take(Length, What);
-        }
-    }
-
-    // Calls Byte(b) for every byte of the sub-block chain that starts here,
-    // which it skips.
+    // Calls Byte(b) for every byte of the chain of data sub-blocks that
+    // starts here (a length byte and that many bytes, until length 0), which
+    // it skips.
     template <typename TByteHandler>
     void ReadSubBlocks(const char* What, TByteHandler&& Byte)
     {
@@ -71,6 +61,11 @@ public:
             for (std::size_t I = 0; I < Length; ++I)
                 Byte(P[I]);
         }
+    }
+
+    void SkipSubBlocks(const char* What)
+    {
+        ReadSubBlocks(What, [](std::uint8_t) {});
     }
 
     std::size_t Position() const { return At; }
