@@ -80,14 +80,17 @@ inline void MeanOfFourTimesFour(const TColor32* Upper, const TColor32* Lower, TC
 }
 #endif
 
-void HalveRows(const TBitmap32& Source, TBitmap32& Target, int FirstRow, int EndRow)
+// Rows FirstRow .. EndRow - 1 of the halved Source into Target, the pixels
+// of a picture (Source.Width() + 1) / 2 wide, fetched before the pass.
+void HalveRows(const TBitmap32& Source, TColor32* Target, int FirstRow, int EndRow)
 {
     const int SourceWidth = Source.Width();
     const int PairedColumns = SourceWidth / 2;
     const bool OddColumn = SourceWidth % 2 != 0;
+    const std::size_t TargetWidth = std::size_t(SourceWidth + 1) / 2;
     for (int Y = FirstRow; Y < EndRow; ++Y) {
         const TColor32* Upper = Source.ScanLine(2 * Y);
-        TColor32* Out = Target.ScanLine(Y);
+        TColor32* Out = Target + std::size_t(Y) * TargetWidth;
         if (2 * Y + 1 < Source.Height()) {
             const TColor32* Lower = Source.ScanLine(2 * Y + 1);
             int X = 0;
@@ -120,9 +123,10 @@ void HalvePicture(const TBitmap32& Source, TBitmap32& Target)
     const int Height = (Source.Height() + 1) / 2;
     if (Target.Width() != Width || Target.Height() != Height)
         Target.SetSizeForOverwrite(Width, Height);
+    TColor32* To = Target.BitsForOverwrite();
     // Each target row reads two source rows: the pass is planned on what it reads.
     ForEachRowChunk(Height, std::size_t(Source.Width()) * 2 * sizeof(TColor32),
-                    [&](int FirstRow, int EndRow) { HalveRows(Source, Target, FirstRow, EndRow); });
+                    [&](int FirstRow, int EndRow) { HalveRows(Source, To, FirstRow, EndRow); });
 }
 
 namespace {
@@ -180,6 +184,7 @@ void ShrinkPicture(const TBitmap32& Source, TBitmap32& Target, int Width, int He
     const TAxisWeights Across = AxisWeights(Source.Width(), Width);
     const TAxisWeights Down = AxisWeights(Source.Height(), Height);
     const std::uint64_t Denominator = std::uint64_t(Source.Width()) * std::uint64_t(Source.Height());
+    TColor32* To = Target.BitsForOverwrite();
     const std::size_t RowsPerTarget = std::size_t(Source.Height() / Height + 2);
     ForEachRowChunk(Height, RowsPerTarget * std::size_t(Source.Width()) * sizeof(TColor32),
                     [&](int FirstRow, int EndRow) {
@@ -207,7 +212,7 @@ void ShrinkPicture(const TBitmap32& Source, TBitmap32& Target, int Width, int He
                                     Sum[3] += RowWeight * A;
                                 }
                             }
-                            TColor32* Out = Target.ScanLine(Y);
+                            TColor32* Out = To + std::size_t(Y) * std::size_t(Width);
                             for (int X = 0; X < Width; ++X) {
                                 const std::uint64_t* Sum = &Sums[std::size_t(X) * 4];
                                 Out[X] = TColor32(RoundedQuotient(Sum[0], Denominator)) |
@@ -245,6 +250,9 @@ void TViewPyramid::Build(const TBitmap32& Picture, int Depth)
     // One pass over bands of 2^Depth picture rows: a band gives whole rows
     // of every level, each level's rows made from those of the level above
     // that the same band has just made, while they are still in the cache.
+    std::vector<TColor32*> LevelBits;
+    for (const std::unique_ptr<TBitmap32>& Level : Levels)
+        LevelBits.push_back(Level->BitsForOverwrite());
     const int BandRows = 1 << Depth;
     const int Bands = int((Picture.Height() + (long long)BandRows - 1) / BandRows);
     ForEachRowChunk(Bands, std::size_t(BandRows) * std::size_t(Picture.Width()) * sizeof(TColor32),
@@ -257,7 +265,7 @@ void TViewPyramid::Build(const TBitmap32& Picture, int Depth)
                                 const long long First = (long long)Band << Shift;
                                 const long long End = std::min<long long>((long long)(Band + 1) << Shift, Level.Height());
                                 if (First < End)
-                                    HalveRows(*Above, *Levels[std::size_t(K - 1)], int(First), int(End));
+                                    HalveRows(*Above, LevelBits[std::size_t(K - 1)], int(First), int(End));
                                 Above = &Level;
                             }
                         }

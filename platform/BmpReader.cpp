@@ -503,21 +503,23 @@ TFileRows FileRowsOf(const TBmpLayout& L, std::uint64_t FileSize, int First, int
 }
 
 // Decodes the picture's rows First .. End-1 from Bytes, the bytes of the
-// file's rows that hold them (FileRowsOf).
+// file's rows that hold them (FileRowsOf), into Pixels, the picture's pixels
+// fetched before the pass.
 void DecodeRows(const std::uint8_t* Bytes, const TBmpLayout& L, const TDecodeTables& T, TRowKernel Kernel,
-                TBitmap32& Bitmap, int First, int End)
+                TColor32* Pixels, int First, int End)
 {
     for (int Y = First; Y < End; ++Y) {
         const std::uint64_t Row = L.TopDown ? std::uint64_t(Y - First) : std::uint64_t(End - 1 - Y);
-        Kernel(Bytes + Row * L.Stride, Bitmap.ScanLine(Y), std::size_t(L.Width), T);
+        Kernel(Bytes + Row * L.Stride, Pixels + std::size_t(Y) * std::size_t(L.Width), std::size_t(L.Width), T);
     }
 }
 
 void DecodeUncompressed(const std::uint8_t* Data, std::uint64_t Size, const TBmpLayout& L,
                         const TDecodeTables& T, TRowKernel Kernel, TBitmap32& Bitmap)
 {
+    TColor32* Pixels = Bitmap.Bits();
     ForEachRowChunk(L.Rows, std::size_t(L.Width) * sizeof(TColor32), [&](int First, int End) {
-        DecodeRows(Data + FileRowsOf(L, Size, First, End).Begin, L, T, Kernel, Bitmap, First, End);
+        DecodeRows(Data + FileRowsOf(L, Size, First, End).Begin, L, T, Kernel, Pixels, First, End);
     });
 }
 
@@ -532,6 +534,7 @@ void DecodeUncompressedFromFile(std::uint64_t FileSize, const TBmpFileRead& Read
     const int PieceRows = int(std::max<std::uint64_t>(1, std::min<std::uint64_t>(PieceBytes / L.Stride, INT_MAX)));
     // A row costs its pixels and the read of its file row.
     const std::size_t BytesPerRow = std::size_t(L.Width) * sizeof(TColor32) + std::size_t(L.Stride);
+    TColor32* Pixels = Bitmap.Bits();
     ForEachRowChunk(L.Rows, BytesPerRow, [&](int First, int End) {
         const int Rows = std::min(PieceRows, End - First);
         const std::unique_ptr<std::uint8_t[]> Piece(new std::uint8_t[std::size_t(Rows) * L.Stride]);
@@ -539,7 +542,7 @@ void DecodeUncompressedFromFile(std::uint64_t FileSize, const TBmpFileRead& Read
             const int PieceEnd = std::min(Y + Rows, End);
             const TFileRows R = FileRowsOf(L, FileSize, Y, PieceEnd);
             Read(R.Begin, std::size_t(R.End - R.Begin), Piece.get());
-            DecodeRows(Piece.get(), L, T, Kernel, Bitmap, Y, PieceEnd);
+            DecodeRows(Piece.get(), L, T, Kernel, Pixels, Y, PieceEnd);
         }
     });
 }
