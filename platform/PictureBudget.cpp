@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -81,10 +82,26 @@ TPictureBudget CurrentPictureBudget()
     return MachinePictureBudget();
 }
 
-std::uint64_t PictureBytesNeeded(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes)
+namespace {
+
+// What a picture needs kept (its copies) and while it loads (one copy and
+// the file's bytes).
+struct TPictureNeeds {
+    std::uint64_t OneCopy, Kept, Loading;
+};
+
+TPictureNeeds NeedsOf(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes)
 {
     const std::uint64_t OneCopy = Multiply(Multiply(Width, Height), 4);
-    return std::max(Multiply(OneCopy, PictureCopies), Add(OneCopy, FileBytes));
+    return {OneCopy, Multiply(OneCopy, PictureCopies), Add(OneCopy, FileBytes)};
+}
+
+} // namespace
+
+std::uint64_t PictureBytesNeeded(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes)
+{
+    const TPictureNeeds Needs = NeedsOf(Width, Height, FileBytes);
+    return std::max(Needs.Kept, Needs.Loading);
 }
 
 std::string MemoryText(std::uint64_t Bytes)
@@ -101,16 +118,16 @@ std::string MemoryText(std::uint64_t Bytes)
 std::string PictureOverBudget(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes,
                               const TPictureBudget& Budget)
 {
-    const std::uint64_t Needed = PictureBytesNeeded(Width, Height, FileBytes);
+    const TPictureNeeds Needs = NeedsOf(Width, Height, FileBytes);
+    const std::uint64_t Needed = std::max(Needs.Kept, Needs.Loading);
     if (Needed <= Budget.AvailableBytes)
         return std::string();
-    const std::uint64_t OneCopy = Multiply(Multiply(Width, Height), 4);
     char Why[96];
-    if (Multiply(OneCopy, PictureCopies) >= Add(OneCopy, FileBytes))
+    if (Needs.Kept >= Needs.Loading)
         std::snprintf(Why, sizeof Why, "%llu copies of %s", (unsigned long long)PictureCopies,
-                      MemoryText(OneCopy).c_str());
+                      MemoryText(Needs.OneCopy).c_str());
     else
-        std::snprintf(Why, sizeof Why, "%s and the file's %s", MemoryText(OneCopy).c_str(),
+        std::snprintf(Why, sizeof Why, "%s and the file's %s", MemoryText(Needs.OneCopy).c_str(),
                       MemoryText(FileBytes).c_str());
     char Text[320];
     std::snprintf(Text, sizeof Text,
