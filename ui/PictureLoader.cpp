@@ -47,15 +47,6 @@ std::unique_ptr<TRegularFile> OpenForReading(const QString& FileName)
     return File;
 }
 
-const std::uint8_t* ReadFirst(const QString& FileName, TRegularFile& File, std::uint64_t Bytes)
-{
-    try {
-        return File.ReadFirst(Bytes);
-    } catch (const TFileReadError& E) {
-        Fail(FileName, QString::fromLocal8Bit(E.what()));
-    }
-}
-
 // The whole file, if its bytes fit the memory budget.
 const std::uint8_t* ReadWhole(const QString& FileName, TRegularFile& File)
 {
@@ -65,7 +56,11 @@ const std::uint8_t* ReadWhole(const QString& FileName, TRegularFile& File)
                            .arg(QString::fromStdString(MemoryText(File.Size())),
                                 QString::fromStdString(MemoryText(Budget.AvailableBytes)),
                                 QString::fromLatin1(Budget.Source)));
-    return ReadFirst(FileName, File, File.Size());
+    try {
+        return File.ReadAll();
+    } catch (const TFileReadError& E) {
+        Fail(FileName, QString::fromLocal8Bit(E.what()));
+    }
 }
 
 // The picture, or the file's bytes with it, must fit the memory budget.
