@@ -801,6 +801,13 @@ void TfrmVelkCurves::ShowSelection(bool Redraw)
 {
     if (Redraw && img32Graph->hasFocus() && CurvesTool->Curves.Kind[CurvesTool->Channel] == ckSmooth)
         RenderTool(rfGraph);
+    ShowSelectedCoordinates();
+    RefreshNumbers();
+    NotifyGraphChanged();
+}
+
+void TfrmVelkCurves::ShowSelectedCoordinates()
+{
     const TVelkCurvesTool32& Tool = *CurvesTool;
     if (HasSelectedPoint()) {
         const TCurvePoint& P = Tool.Curves.Points[Tool.Channel][SelectedPoint];
@@ -808,8 +815,12 @@ void TfrmVelkCurves::ShowSelection(bool Redraw)
     } else if (Tool.Curves.Kind[Tool.Channel] == ckFree) {
         ShowCoordinates(FreeEntry, 255 - Tool.Curves.Curve[Tool.Channel][FreeEntry]);
     }
-    RefreshNumbers();
-    NotifyGraphChanged();
+}
+
+void TfrmVelkCurves::CompletedSelectionEdit(const QString& What)
+{
+    CompletedEdit(What);
+    ShowSelectedCoordinates();
 }
 
 void TfrmVelkCurves::RefreshNumbers()
@@ -850,8 +861,7 @@ void TfrmVelkCurves::NumberEntered(QSpinBox* Box)
                 return;
             }
             SetFreeEntry(Tool.Curves, C, FreeEntry, spnbxOutput->value());
-            CompletedEdit(QStringLiteral("Set Entry"));
-            ShowSelection(false);
+            CompletedSelectionEdit(QStringLiteral("Set Entry"));
             return;
         }
         const int Slot = PlacePoint(Tool.Curves, C, SelectedPoint, spnbxInput->value(), spnbxOutput->value());
@@ -862,8 +872,7 @@ void TfrmVelkCurves::NumberEntered(QSpinBox* Box)
             return;
         }
         SelectedPoint = Slot;
-        CompletedEdit(QStringLiteral("Set Point"));
-        ShowSelection(false);
+        CompletedSelectionEdit(QStringLiteral("Set Point"));
     });
 }
 
@@ -900,8 +909,7 @@ bool TfrmVelkCurves::FreeChannelKey(int Key, bool Shift)
     case Qt::Key_Up:
     case Qt::Key_Down:
         NudgeFreeEntry(Tool.Curves, Tool.Channel, FreeEntry, Key == Qt::Key_Up ? Stride : -Stride);
-        CompletedEdit(QStringLiteral("Set Entry"));
-        ShowSelection(false);
+        CompletedSelectionEdit(QStringLiteral("Set Entry"));
         return true;
     default: return false;
     }
@@ -940,8 +948,7 @@ bool TfrmVelkCurves::SmoothChannelKey(int Key, bool Shift)
         const int DX = Key == Qt::Key_Left ? -Stride : Key == Qt::Key_Right ? Stride : 0;
         const int DY = Key == Qt::Key_Down ? -Stride : Key == Qt::Key_Up ? Stride : 0;
         SelectedPoint = NudgePoint(Tool.Curves, C, SelectedPoint, DX, DY);
-        CompletedEdit(QStringLiteral("Move Point"));
-        ShowSelection(false);
+        CompletedSelectionEdit(QStringLiteral("Move Point"));
         return true;
     }
     case Qt::Key_Delete:
@@ -952,8 +959,7 @@ bool TfrmVelkCurves::SmoothChannelKey(int Key, bool Shift)
         if (!RemovePoint(Tool.Curves, C, SelectedPoint))
             return true;
         SelectedPoint = After;
-        CompletedEdit(QStringLiteral("Delete Point"));
-        ShowSelection(false);
+        CompletedSelectionEdit(QStringLiteral("Delete Point"));
         return true;
     }
     case Qt::Key_Insert: {
@@ -961,8 +967,7 @@ bool TfrmVelkCurves::SmoothChannelKey(int Key, bool Shift)
         if (Added < 0)
             return true;
         SelectedPoint = Added;
-        CompletedEdit(QStringLiteral("Add Point"));
-        ShowSelection(false);
+        CompletedSelectionEdit(QStringLiteral("Add Point"));
         return true;
     }
     default: return false;

@@ -205,7 +205,13 @@ private:
     bool GraphShowsSelection() const;
     void DrawSelectionRing();
     void SelectPoint(int Slot);
+    // The labels, the numbers and assistive technology follow the selection.
     void ShowSelection(bool Redraw);
+    // The labels show the selected point, or the free channel's entry.
+    void ShowSelectedCoordinates();
+    // A key step or a number: the completed edit, then the labels (the
+    // numbers and assistive technology have followed in CompletedEdit).
+    void CompletedSelectionEdit(const QString& What);
     void RefreshNumbers();
     void NumberEntered(QSpinBox* Box);
     // GraphKeyPress by the edited channel's kind: whether the key is the graph's.
