@@ -9,6 +9,7 @@
 #include "imaging/GR32_VelkHistogramLib.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "platform/BmpReader.h"
+#include "platform/BmpWriter.h"
 #include "platform/ParallelRows.h"
 #include "tool/GR32_VelkCurvesToolLib.h"
 
@@ -172,33 +173,7 @@ std::string BmpFileOf(const TBitmap32& Source)
         throw std::runtime_error("cannot create a temporary file like " + Name);
     close(Descriptor);
     Files.Names[Size] = Name; // removed at the end even if the writing below fails
-    const int W = Source.Width(), H = Source.Height();
-    const std::uint32_t Stride = std::uint32_t((W * 3 + 3) & ~3);
-    const std::uint32_t DataSize = Stride * std::uint32_t(H);
-    std::vector<std::uint8_t> File(54 + std::size_t(DataSize), 0);
-    auto Put32 = [&](std::size_t At, std::uint32_t V) {
-        for (int I = 0; I < 4; ++I)
-            File[At + I] = std::uint8_t(V >> (8 * I));
-    };
-    File[0] = 'B';
-    File[1] = 'M';
-    Put32(2, std::uint32_t(File.size()));
-    Put32(10, 54);
-    Put32(14, 40);
-    Put32(18, std::uint32_t(W));
-    Put32(22, std::uint32_t(H));
-    File[26] = 1;  // planes
-    File[28] = 24; // bits
-    Put32(34, DataSize);
-    for (int Y = 0; Y < H; ++Y) {
-        const TColor32* Row = Source.ScanLine(H - 1 - Y);
-        std::uint8_t* To = &File[54 + std::size_t(Y) * Stride];
-        for (int X = 0; X < W; ++X) {
-            To[3 * X] = BlueComponent(Row[X]);
-            To[3 * X + 1] = GreenComponent(Row[X]);
-            To[3 * X + 2] = RedComponent(Row[X]);
-        }
-    }
+    const std::vector<std::uint8_t> File = EncodeBmp(Source);
     std::ofstream Out(Name, std::ios::binary);
     Out.write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
     if (!Out.flush())
