@@ -26,16 +26,7 @@
 namespace {
 
 using velk::bench::PeakResidentMiB;
-
-double ResidentMiB()
-{
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    while (std::getline(Status, Line))
-        if (Line.rfind("VmRSS:", 0) == 0)
-            return std::stod(Line.substr(6)) / 1024.0;
-    return 0.0;
-}
+using velk::bench::ResidentMiB;
 
 // Writing 5 to clear_refs sets the peak back to the memory in use now.
 bool ResetPeak()
