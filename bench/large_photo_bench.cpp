@@ -6,6 +6,7 @@
 // every other benchmark's median as a ratio to each baseline of its size.
 #include "bench/bench_curves.h"
 #include "bench/bench_pictures.h"
+#include "bench/memory_baselines.h"
 #include "imaging/GR32_VelkHistogramLib.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "platform/BmpReader.h"
@@ -34,20 +35,11 @@ using namespace velk;
 
 namespace {
 
+using velk::bench::CountBytes;
 using velk::bench::EditedCurves;
-
-std::size_t RowBytes(const TBitmap32& B) { return std::size_t(B.Width()) * sizeof(TColor32); }
-
-
-const TBitmap32& PictureOf(const benchmark::State& State)
-{
-    return velk::bench::NoisePicture(int(State.range(0)), int(State.range(1)));
-}
-
-void CountBytes(benchmark::State& State, const TBitmap32& B)
-{
-    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(B.PixelCount() * 4));
-}
+using velk::bench::PictureOf;
+using velk::bench::PrepareTarget;
+using velk::bench::RowBytes;
 
 // ---------------------------------------------------------------- baselines
 
@@ -58,14 +50,7 @@ void CopyRows(const TBitmap32& Source, TBitmap32& Target, int First, int End)
 
 std::uint64_t SumRows(const TBitmap32& Source, int First, int End)
 {
-    // Sums 64-bit words: the compiler vectorises this into a pass at
-    // memory speed.
-    const auto* Words = reinterpret_cast<const std::uint64_t*>(Source.ScanLine(First));
-    const std::size_t Count = std::size_t(End - First) * RowBytes(Source) / 8;
-    std::uint64_t Sum = 0;
-    for (std::size_t I = 0; I < Count; ++I)
-        Sum += Words[I];
-    return Sum;
+    return velk::bench::SumWords(Source.ScanLine(First), std::size_t(End - First) * RowBytes(Source));
 }
 
 // The straightforward three-table pass a first implementation would write.
@@ -87,7 +72,7 @@ void BM_Baseline_Memcpy1T(benchmark::State& State)
 {
     const TBitmap32& Source = PictureOf(State);
     TBitmap32 Target;
-    Target.Assign(Source);
+    PrepareTarget(Source, Target);
     for (auto _ : State) {
         CopyRows(Source, Target, 0, Source.Height());
         benchmark::ClobberMemory();
@@ -99,7 +84,7 @@ void BM_Baseline_MemcpyAllT(benchmark::State& State)
 {
     const TBitmap32& Source = PictureOf(State);
     TBitmap32 Target;
-    Target.Assign(Source);
+    PrepareTarget(Source, Target);
     for (auto _ : State) {
         ForEachRowChunk(Source.Height(), RowBytes(Source),
                         [&](int First, int End) { CopyRows(Source, Target, First, End); });
@@ -134,7 +119,7 @@ void BM_Baseline_PlainLutAllT(benchmark::State& State)
     TVelkLut Lut;
     BuildLut(Lut, EditedCurves(), 3);
     TBitmap32 Target;
-    Target.Assign(Source);
+    PrepareTarget(Source, Target);
     for (auto _ : State) {
         ForEachRowChunk(Source.Height(), RowBytes(Source), [&](int First, int End) {
             PlainLutRows(Lut.Tables[0].data(), Lut.Tables[1].data(), Lut.Tables[2].data(), Source, Target,
