@@ -2,6 +2,7 @@
 // 4000 photo, built on every thread, against a copy of the picture on every
 // thread in the same run (target: at most 1.5 x that copy).
 #include "bench/bench_pictures.h"
+#include "bench/memory_baselines.h"
 #include "imaging/ViewPyramid.h"
 #include "platform/ParallelRows.h"
 
@@ -13,14 +14,12 @@ namespace {
 
 using namespace velk;
 
-void CountBytes(benchmark::State& State, const TBitmap32& Picture)
-{
-    State.SetBytesProcessed(State.iterations() * std::int64_t(Picture.PixelCount() * sizeof(TColor32)));
-}
+using bench::CountBytes;
+using bench::PictureOf;
 
 void BM_ViewPyramidBuild(benchmark::State& State)
 {
-    const TBitmap32& Picture = bench::NoisePicture(int(State.range(0)), int(State.range(1)));
+    const TBitmap32& Picture = PictureOf(State);
     TViewPyramid Pyramid;
     // The levels' memory is kept between builds, as the viewer keeps it.
     Pyramid.Build(Picture, 4);
@@ -34,13 +33,17 @@ void BM_ViewPyramidBuild(benchmark::State& State)
 
 void BM_Baseline_MemcpyAllT(benchmark::State& State)
 {
-    const TBitmap32& Picture = bench::NoisePicture(int(State.range(0)), int(State.range(1)));
+    const TBitmap32& Picture = PictureOf(State);
     TBitmap32 Target;
-    Target.Assign(Picture);
-    const std::size_t RowBytes = std::size_t(Picture.Width()) * sizeof(TColor32);
+    bench::PrepareTarget(Picture, Target);
+    const std::size_t RowBytes = bench::RowBytes(Picture);
+    TColor32* To = Target.Bits();
+    const TColor32* From = Picture.Bits();
+    const std::size_t Width = std::size_t(Picture.Width());
     for (auto _ : State) {
         ForEachRowChunk(Picture.Height(), RowBytes, [&](int First, int End) {
-            std::memcpy(Target.ScanLine(First), Picture.ScanLine(First), RowBytes * std::size_t(End - First));
+            std::memcpy(To + std::size_t(First) * Width, From + std::size_t(First) * Width,
+                        RowBytes * std::size_t(End - First));
         });
         benchmark::ClobberMemory();
     }
