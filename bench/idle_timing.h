@@ -36,12 +36,19 @@ inline void EvictCaches()
     benchmark::ClobberMemory();
 }
 
-// Evicts, sleeps, then times Call; the time is the iteration's.
-template <typename TCall>
-void TimeIdle(benchmark::State& State, TCall&& Call)
+// The state every timed call starts from: the caches evicted and the
+// workers asleep.
+inline void GoIdle()
 {
     EvictCaches();
     std::this_thread::sleep_for(IdlePause);
+}
+
+// Goes idle, then times Call; the time is the iteration's.
+template <typename TCall>
+void TimeIdle(benchmark::State& State, TCall&& Call)
+{
+    GoIdle();
     const auto Start = std::chrono::steady_clock::now();
     Call();
     benchmark::ClobberMemory();

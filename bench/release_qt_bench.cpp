@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -83,8 +82,7 @@ void BM_ReleaseUntilTheViewHoldsTheResult(benchmark::State& State)
             ++Step;
             Pointer.Press(128, 128);
             Pointer.Move(X, Y);
-            velk::bench::EvictCaches();
-            std::this_thread::sleep_for(velk::bench::IdlePause);
+            velk::bench::GoIdle();
             const Clock::time_point Start = Clock::now();
             Held = Start;
             Pointer.Release(X, Y);
@@ -106,8 +104,7 @@ void BM_ShowingUntilPainted(benchmark::State& State)
     const velk::TBitmap32& Picture = velk::bench::PictureOf(State);
     TForms Forms(Picture);
     for (auto _ : State) {
-        velk::bench::EvictCaches();
-        std::this_thread::sleep_for(velk::bench::IdlePause);
+        velk::bench::GoIdle();
         std::chrono::steady_clock::time_point Painted;
         const auto Start = std::chrono::steady_clock::now();
         InCurvesDialog([&] {
@@ -129,8 +126,7 @@ void BM_ClickOnCurvesUntilPainted(benchmark::State& State)
     velk::TWindowPointer Pointer(velk::frmMain->btnVelkCurves);
     for (auto _ : State) {
         Pointer.Press(50, 12);
-        velk::bench::EvictCaches();
-        std::this_thread::sleep_for(velk::bench::IdlePause);
+        velk::bench::GoIdle();
         std::chrono::steady_clock::time_point Painted;
         bool Shown = false;
         QTimer::singleShot(0, velk::frmVelkCurves, [&] {

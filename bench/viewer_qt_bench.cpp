@@ -14,6 +14,7 @@
 //   the same move always runs on 6000 x 4000.
 #include "bench/bench_pictures.h"
 #include "bench/copy_baseline.h"
+#include "bench/idle_timing.h"
 #include "bench/qt_bench_application.h"
 #include "platform/Bitmap32.h"
 #include "ui/Image32.h"
@@ -115,7 +116,7 @@ void BM_LivePreviewMove(benchmark::State& State)
 void LivePreviewSizes(benchmark::internal::Benchmark* Bench)
 {
     Bench->Args({6000, 4000});
-    if (qEnvironmentVariableIntValue("VELK_BENCH_HUGE") == 1)
+    if (velk::bench::HugeSizesWanted())
         Bench->Args({20000, 10000});
 }
 BENCHMARK(BM_LivePreviewMove)
