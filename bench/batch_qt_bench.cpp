@@ -61,6 +61,9 @@ std::unique_ptr<velk::TBitmap32> PhotoLike()
     return P;
 }
 
+// The two formats of the runs, by index: 0 JPEG, 1 PNG.
+const char* const Extension[2] = {"jpg", "png"};
+
 // The set-up shared by every benchmark: pictures, curves, the vips table.
 struct TBatchFolder {
     QTemporaryDir Root;
@@ -91,23 +94,22 @@ struct TBatchFolder {
         Lut8.save(Lut, "PNG");
 
         const auto Photo = PhotoLike();
-        const char* Extensions[2] = {"jpg", "png"};
         for (int F = 0; F < 2; ++F) {
-            const QString Folder = Root.filePath(QString::fromLatin1(Extensions[F]));
+            const QString Folder = this->Folder(F);
             QDir().mkpath(Folder + QStringLiteral("/in"));
-            const QString First = Folder + QStringLiteral("/in/p000.") + QLatin1String(Extensions[F]);
+            const QString First = Folder + QStringLiteral("/in/p000.") + QLatin1String(Extension[F]);
             velk::SavePicture(*Photo, First);
             Inputs[F] << First;
             for (int I = 1; I < PictureCount(); ++I) {
                 const QString Copy = Folder + QStringLiteral("/in/p%1.").arg(I, 3, 10, QLatin1Char('0')) +
-                                     QLatin1String(Extensions[F]);
+                                     QLatin1String(Extension[F]);
                 QFile::copy(First, Copy);
                 Inputs[F] << Copy;
             }
         }
     }
 
-    QString Folder(int Format) const { return Root.filePath(QLatin1String(Format == 0 ? "jpg" : "png")); }
+    QString Folder(int Format) const { return Root.filePath(QLatin1String(Extension[Format])); }
 };
 
 TBatchFolder& Batch()
@@ -134,14 +136,15 @@ double FolderMiB(const QString& Folder)
     return Bytes / (1 << 20);
 }
 
-QString Fresh(const QString& Folder)
+// Folder emptied (made if need be) outside the timed part of the iteration.
+QString FreshUntimed(benchmark::State& State, const QString& Folder)
 {
+    State.PauseTiming();
     QDir(Folder).removeRecursively();
     QDir().mkpath(Folder);
+    State.ResumeTiming();
     return Folder;
 }
-
-const char* const Extension[2] = {"jpg", "png"};
 
 QString VipsSuffix(int Format)
 {
@@ -178,9 +181,7 @@ void BM_VelkCurvesApply(benchmark::State& State, int Format)
     for (const QString& In : B.Inputs[Format])
         Arguments << Quoted(In);
     for (auto _ : State) {
-        State.PauseTiming();
-        const QString Out = Fresh(B.Folder(Format) + QStringLiteral("/ours"));
-        State.ResumeTiming();
+        const QString Out = FreshUntimed(State, B.Folder(Format) + QStringLiteral("/ours"));
         Run(State, QStringLiteral("%1 apply %2 %3 -o %4 2>/dev/null")
                        .arg(QStringLiteral(VELK_CURVES_PROGRAM), Quoted(B.Curves), Arguments.join(QLatin1Char(' ')),
                             Quoted(Out)));
@@ -195,9 +196,7 @@ void BM_Baseline_VipsMaplutParallel(benchmark::State& State, int Format)
     TBatchFolder& B = Batch();
     const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
     for (auto _ : State) {
-        State.PauseTiming();
-        const QString Out = Fresh(B.Folder(Format) + QStringLiteral("/vips"));
-        State.ResumeTiming();
+        const QString Out = FreshUntimed(State, B.Folder(Format) + QStringLiteral("/vips"));
         Run(State, QStringLiteral("cd %1/in && ls | xargs -P %2 -I{} vips maplut {} %3/{}%4 %5")
                        .arg(Quoted(B.Folder(Format))).arg(Cores).arg(Quoted(Out), VipsSuffix(Format), Quoted(B.Lut)));
     }
@@ -208,9 +207,7 @@ void BM_Baseline_VipsMaplutSerial(benchmark::State& State, int Format)
 {
     TBatchFolder& B = Batch();
     for (auto _ : State) {
-        State.PauseTiming();
-        const QString Out = Fresh(B.Folder(Format) + QStringLiteral("/vips"));
-        State.ResumeTiming();
+        const QString Out = FreshUntimed(State, B.Folder(Format) + QStringLiteral("/vips"));
         Run(State, QStringLiteral("cd %1/in && for f in *; do vips maplut \"$f\" %2/\"$f\"%3 %4 || exit 1; done")
                        .arg(Quoted(B.Folder(Format)), Quoted(Out), VipsSuffix(Format), Quoted(B.Lut)));
     }
@@ -220,9 +217,7 @@ void BM_Baseline_CopyFiles(benchmark::State& State, int Format)
 {
     TBatchFolder& B = Batch();
     for (auto _ : State) {
-        State.PauseTiming();
-        const QString Out = Fresh(B.Folder(Format) + QStringLiteral("/copy"));
-        State.ResumeTiming();
+        const QString Out = FreshUntimed(State, B.Folder(Format) + QStringLiteral("/copy"));
         Run(State, QStringLiteral("cp %1/in/* %2/").arg(Quoted(B.Folder(Format)), Quoted(Out)));
     }
 }
