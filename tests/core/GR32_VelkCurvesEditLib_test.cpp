@@ -4,6 +4,7 @@
 #include "tool/GR32_VelkCurvesEditLib.h"
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
+#include "tests/support/CurveSetInvariants.h"
 #include "tests/support/CurveSlots.h"
 #include "tests/support/GraphPixels.h"
 
@@ -24,6 +25,7 @@ constexpr int IntMin = std::numeric_limits<int>::min();
 constexpr int IntMax = std::numeric_limits<int>::max();
 
 using velk_testing::GraphPixelFor;
+using velk_testing::SameCurveSet;
 using velk_testing::OccupiedSlots;
 using velk_testing::TSlot;
 using velk_testing::TSlots;
@@ -288,7 +290,7 @@ TEST_F(PointerStepsTest, FreeHandWritesAtThePressAndDrawsSegmentsWhileHeld)
     const TCurveSet Before = Tool.Curves;
     Held = false;
     Move(200, 0);
-    EXPECT_EQ(std::memcmp(&Before, &Tool.Curves, sizeof(TCurveSet)), 0) << "a hover draws nothing";
+    EXPECT_TRUE(SameCurveSet(Before, Tool.Curves)) << "a hover draws nothing";
 }
 
 // ------------------------------------------------------------ precise editing
@@ -366,7 +368,7 @@ TEST_F(PreciseEditingTest, PlacingRefusesAnInputOnOrPastANeighbour)
         const TCurveSet Before = Curves;
         EXPECT_EQ(PlacePoint(Curves, 0, 4, Row.X, Row.Y), Row.Slot) << Row.Name;
         if (Row.Slot < 0) {
-            EXPECT_EQ(std::memcmp(&Before, &Curves, sizeof(TCurveSet)), 0) << Row.Name << ": refused, untouched";
+            EXPECT_TRUE(SameCurveSet(Before, Curves)) << Row.Name << ": refused, untouched";
         } else {
             EXPECT_EQ(Curves.Points[0][Row.Slot].X, Row.X) << Row.Name;
             EXPECT_EQ(Curves.Curve[0][Row.X], Row.Y) << Row.Name;
@@ -420,7 +422,7 @@ TEST_F(PreciseEditingTest, InsertingAddsAPointHalfwayToTheNextOnTheCurveInAFreeS
         const int Slot = InsertPointAfter(Curves, 0, Row.From);
         EXPECT_EQ(Slot, Row.NewSlot) << Row.Name;
         if (Row.NewSlot < 0) {
-            EXPECT_EQ(std::memcmp(&Before, &Curves, sizeof(TCurveSet)), 0) << Row.Name << ": refused, untouched";
+            EXPECT_TRUE(SameCurveSet(Before, Curves)) << Row.Name << ": refused, untouched";
             continue;
         }
         TSlots Expected(Row.Before);
@@ -455,7 +457,7 @@ TEST_F(PreciseEditingTest, FreeEntriesStepByLevelsAndStopAtTheEnds)
         NudgeFreeEntry(Curves, 2, 57, Row.DY);
         EXPECT_EQ(Curves.Curve[2][57], Row.After) << Row.Name;
         Curves.Curve[2][57] = Before.Curve[2][57];
-        EXPECT_EQ(std::memcmp(&Before, &Curves, sizeof(TCurveSet)), 0) << Row.Name << ": no other entry changes";
+        EXPECT_TRUE(SameCurveSet(Before, Curves)) << Row.Name << ": no other entry changes";
     }
 }
 

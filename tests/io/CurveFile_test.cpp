@@ -3,6 +3,7 @@
 // defines, and every bad file is refused with a message naming the fault
 // (and, from the file routines, the file).
 #include "io/CurveFile.h"
+#include "tests/support/CurveSets.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,12 +22,7 @@ using namespace velk;
 
 namespace {
 
-TCurveSet IdentitySet()
-{
-    TCurveSet S;
-    InitCurveSet(S);
-    return S;
-}
+using velk_testing::IdentitySet;
 
 // A set in every state the dialog can leave: points moved and added, a
 // free-hand channel, a channel that turned smooth over a free-hand curve

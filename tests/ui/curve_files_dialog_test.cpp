@@ -5,15 +5,17 @@
 #include "ui_fixture.h"
 
 #include "io/CurveFile.h"
+#include "tests/support/CurveSetInvariants.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include <cstring>
 
 namespace velk::test {
 namespace {
+
+using velk_testing::SameCurveSet;
 
 class CurveFilesDialogTest : public TFormsFixture {
 protected:
@@ -116,7 +118,7 @@ TEST_P(LoadedCurveFile, ReplacesTheCurvesAndTheGraphBarsAndPreviewFollowAtOnce)
     RunCurvesDialog([&] {
         Load(QString::fromLatin1(GetParam().File));
         EXPECT_TRUE(Failures.isEmpty()) << Failures.join('\n').toStdString();
-        EXPECT_EQ(std::memcmp(&Curves(), &Expected, sizeof(TCurveSet)), 0);
+        EXPECT_TRUE(SameCurveSet(Curves(), Expected));
         ExpectShown(Expected);
         Dialog->btbtnOK->click();
     });
@@ -175,7 +177,7 @@ TEST_P(BadCurveFile, SaysWhichFileAndWhyAndChangesNothing)
     ASSERT_EQ(Failures.size(), 1);
     EXPECT_TRUE(Failures[0].contains(Path(QString::fromLatin1(C.File)))) << Failures[0].toStdString();
     EXPECT_TRUE(Failures[0].contains(QString::fromUtf8(C.Fault))) << Failures[0].toStdString();
-    EXPECT_EQ(std::memcmp(&Curves(), &Before, sizeof(TCurveSet)), 0);
+    EXPECT_TRUE(SameCurveSet(Curves(), Before));
     EXPECT_EQ(BitmapDifference(*Main->PreviewBitmap, Preview), std::string());
 }
 
@@ -196,9 +198,9 @@ TEST_F(CurveFilesDialogTest, SavedCurvesLoadIntoTheNextShowing)
     });
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("mine.json"))));
     RunCurvesDialog([&] {
-        EXPECT_NE(std::memcmp(&Curves(), &Edited, sizeof(TCurveSet)), 0) << "a showing starts reset";
+        EXPECT_FALSE(SameCurveSet(Curves(), Edited)) << "a showing starts reset";
         Load(QStringLiteral("mine.json"));
-        EXPECT_EQ(std::memcmp(&Curves(), &Edited, sizeof(TCurveSet)), 0);
+        EXPECT_TRUE(SameCurveSet(Curves(), Edited));
         Dialog->btbtnOK->click();
     });
     EXPECT_TRUE(Failures.isEmpty()) << Failures.join('\n').toStdString();

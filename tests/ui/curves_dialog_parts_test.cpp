@@ -5,6 +5,7 @@
 #include "ui/FocusFrame.h"
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
+#include "tests/support/CurveSetInvariants.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -14,14 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace velk::test {
 namespace {
 
-bool SameSet(const TCurveSet& A, const TCurveSet& B) { return std::memcmp(&A, &B, sizeof(TCurveSet)) == 0; }
+using velk_testing::SameCurveSet;
 
 TEST(CurveSetHistoryTest, OnlyAChangeIsAStepAndUndoAndRedoHandBackWholeCurveSets)
 {
@@ -41,15 +41,15 @@ TEST(CurveSetHistoryTest, OnlyAChangeIsAStepAndUndoAndRedoHandBackWholeCurveSets
     RecordCurveSetStep(History, Committed, Edited, QStringLiteral("Edit"), Restore);
     EXPECT_EQ(History.count(), 1);
     EXPECT_EQ(History.undoText().toStdString(), "Edit");
-    EXPECT_TRUE(SameSet(Committed, Edited)) << "the recorded set is the committed one now";
+    EXPECT_TRUE(SameCurveSet(Committed, Edited)) << "the recorded set is the committed one now";
     EXPECT_TRUE(Restored.empty()) << "recording puts nothing back";
 
     History.undo();
     ASSERT_EQ(Restored.size(), 1u);
-    EXPECT_TRUE(SameSet(Restored[0], Start));
+    EXPECT_TRUE(SameCurveSet(Restored[0], Start));
     History.redo();
     ASSERT_EQ(Restored.size(), 2u);
-    EXPECT_TRUE(SameSet(Restored[1], Edited));
+    EXPECT_TRUE(SameCurveSet(Restored[1], Edited));
 }
 
 TEST(FocusFrameTest, FramesTheTargetTwoPixelsOutsideUnderItOnlyWhileItHasTheFocus)
