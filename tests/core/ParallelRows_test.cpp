@@ -1,5 +1,6 @@
 #include "platform/ParallelRows.h"
 
+#include "tests/support/NoisePicture.h"
 #include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
@@ -124,20 +125,7 @@ constexpr bool UnderSanitizer = true;
 constexpr bool UnderSanitizer = false;
 #endif
 
-std::uint32_t NoiseAt(std::uint32_t Seed, std::size_t I)
-{
-    std::uint64_t X = (std::uint64_t(Seed) << 32) ^ (I * 0x9E3779B97F4A7C15ull);
-    X ^= X >> 29;
-    X *= 0xBF58476D1CE4E5B9ull;
-    X ^= X >> 32;
-    return std::uint32_t(X);
-}
-
-void FillNoise(TBitmap32& B, std::uint32_t Seed)
-{
-    for (std::size_t I = 0; I < B.PixelCount(); ++I)
-        B.Bits()[I] = NoiseAt(Seed, I);
-}
+using velk_testing::FillNoise;
 
 using TByteTallies = std::array<std::array<std::uint64_t, 256>, 4>;
 
