@@ -82,10 +82,7 @@ protected:
     {
         TCurveSet Used{};
         RunCurvesDialog([&] {
-            TPointer Value(Dialog->img32Graph);
-            Value.Press(101, 101);
-            Value.Move(150, 60);
-            Value.Release(150, 60);
+            EditCurves();
             Dialog->cmbbxCurvesChannel->setCurrentIndex(ccRed);
             TPointer Red(Dialog->img32Graph);
             Red.Press(200, 200);

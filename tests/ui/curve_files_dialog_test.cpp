@@ -166,10 +166,7 @@ TEST_P(BadCurveFile, SaysWhichFileAndWhyAndChangesNothing)
     if (std::strcmp(C.Name, "MissingFile") != 0)
         WriteFile(QString::fromLatin1(C.File), C.Bytes);
     ShowDialog();
-    TPointer Pointer(Dialog->img32Graph);
-    Pointer.Press(101, 101);
-    Pointer.Move(150, 60);
-    Pointer.Release(150, 60);
+    EditCurves();
     const TCurveSet Before = Curves();
     TBitmap32 Preview;
     Preview.Assign(*Main->PreviewBitmap);
@@ -188,10 +185,7 @@ TEST_F(CurveFilesDialogTest, SavedCurvesLoadIntoTheNextShowing)
 {
     TCurveSet Edited{};
     RunCurvesDialog([&] {
-        TPointer Pointer(Dialog->img32Graph);
-        Pointer.Press(101, 101);
-        Pointer.Move(150, 60);
-        Pointer.Release(150, 60);
+        EditCurves();
         Edited = Curves();
         Save(QStringLiteral("mine"));
         Dialog->btbtnCancel->click();

@@ -56,16 +56,6 @@ protected:
         Main->btnOpenBitmap->click();
     }
 
-    // A drag on the Value curve inside the dialog, so that the result differs
-    // from the document.
-    void EditCurves()
-    {
-        TPointer Pointer(Dialog->img32Graph);
-        Pointer.Press(101, 101);
-        Pointer.Move(150, 60);
-        Pointer.Release(150, 60);
-    }
-
     QTemporaryDir Folder;
     QString NextChoice;
     QWidget* DialogParent = nullptr;

@@ -117,10 +117,7 @@ TEST_P(SavedAfterOk, OpensAgainWithTheSamePixels)
 {
     OpenSample(*SamplePicture(61, 33));
     RunCurvesDialog([&] {
-        TPointer Pointer(Dialog->img32Graph);
-        Pointer.Press(101, 101);
-        Pointer.Move(150, 60);
-        Pointer.Release(150, 60);
+        EditCurves();
         Dialog->btbtnOK->click();
     });
     TBitmap32 Accepted;

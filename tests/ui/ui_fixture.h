@@ -141,6 +141,16 @@ protected:
         ASSERT_FALSE(Dialog->isVisible());
     }
 
+    // A drag on the Value curve of the shown dialog, so that the result
+    // differs from the document.
+    void EditCurves()
+    {
+        TPointer Pointer(Dialog->img32Graph);
+        Pointer.Press(101, 101);
+        Pointer.Move(150, 60);
+        Pointer.Release(150, 60);
+    }
+
     TCurveSet& Curves() { return Dialog->CurvesTool->Curves; }
     int Channel() { return Dialog->CurvesTool->Channel; }
 
