@@ -7,6 +7,7 @@
 #include "platform/BmpReader.h"
 #include "platform/Canvas.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/BitmapWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -35,78 +36,9 @@ void FillPattern(TBitmap32& B)
     }
 }
 
-// A table that inverts red and blue and keeps green.
-TVelkLut InvertingLut()
-{
-    TVelkLut Lut;
-    Lut.Tables.assign(3, std::vector<std::uint8_t>(256));
-    for (int J = 0; J < 256; ++J) {
-        Lut.Tables[0][std::size_t(J)] = std::uint8_t(255 - J);
-        Lut.Tables[1][std::size_t(J)] = std::uint8_t(J);
-        Lut.Tables[2][std::size_t(J)] = std::uint8_t(255 - J);
-    }
-    Lut.ChannelCount = 3;
-    return Lut;
-}
-
-struct TWriter {
-    std::string Name;
-    std::function<void(TBitmap32&)> Write;
-};
-
-const TBitmap32& Other()
-{
-    static const std::unique_ptr<TBitmap32> Picture = [] {
-        auto B = std::make_unique<TBitmap32>(9, 5);
-        B->Clear(0xFF123456);
-        return B;
-    }();
-    return *Picture;
-}
-
-std::vector<TWriter> Writers()
-{
-    return {
-        {"ScanLineRow", [](TBitmap32& B) { B.ScanLine(B.Height() / 2)[1] = 0xFF00FF00; }},
-        {"Bits", [](TBitmap32& B) { B.Bits()[0] = 0xFFABCDEF; }},
-        {"SetPixel", [](TBitmap32& B) { B.SetPixel(B.Width() - 1, B.Height() - 1, 0x80FFFFFF); }},
-        {"BitsForOverwrite",
-         [](TBitmap32& B) { std::fill_n(B.BitsForOverwrite(), B.PixelCount(), 0xFF0000FF); }},
-        {"Line", [](TBitmap32& B) { B.Line(0, 0, B.Width(), B.Height(), 0xFFFF0000); }},
-        {"FillRect", [](TBitmap32& B) { B.FillRect(1, 1, 4, 3, 0xFF00FFFF); }},
-        {"FrameRect", [](TBitmap32& B) { B.FrameRect(0, 0, B.Width(), B.Height(), 0xFF0F0F0F); }},
-        {"Clear", [](TBitmap32& B) { B.Clear(0xFF777777); }},
-        {"DrawPart", [](TBitmap32& B) { B.Draw(2, 1, Other()); }},
-        {"DrawOverTheWhole", [](TBitmap32& B) { B.Draw(-1, -1, Other()); }},
-        {"SetSize", [](TBitmap32& B) { B.SetSize(B.Width() + 1, B.Height()); }},
-        {"SetSizeForOverwrite",
-         [](TBitmap32& B) {
-             B.SetSizeForOverwrite(3, 2);
-             std::fill_n(B.Bits(), B.PixelCount(), 0xFF010203);
-         }},
-        {"CanvasFillRect",
-         [](TBitmap32& B) {
-             B.Canvas().Brush.Color = 0xFF445566;
-             B.Canvas().FillRect({1, 0, 3, 4});
-         }},
-        {"CanvasPie",
-         [](TBitmap32& B) {
-             B.Canvas().Brush.Color = 0xFF993311;
-             B.Canvas().Pie(0, 0, B.Width(), B.Height(), 0, 0, B.Width(), 0);
-         }},
-        {"CanvasArc", [](TBitmap32& B) { B.Canvas().Arc(0, 0, B.Width(), B.Height(), 0, 0, 0, 0); }},
-        {"ApplyLutInPlace", [](TBitmap32& B) { ApplyLut(InvertingLut(), B, B); }},
-        {"ApplyLutFromOther", [](TBitmap32& B) { ApplyLut(InvertingLut(), Other(), B); }},
-        {"ApplyLutRows", [](TBitmap32& B) { ApplyLutRows(InvertingLut(), B, B, 1, 2); }},
-        {"AssignOther", [](TBitmap32& B) { B.Assign(Other()); }},
-        {"TakePixels",
-         [](TBitmap32& B) {
-             TBitmap32 Fresh(4, 4);
-             Fresh.Clear(0xFF202020);
-             B.TakePixels(Fresh);
-         }},
-    };
-}
+using velk_testing::InvertingLut;
+using velk_testing::TWriter;
+using velk_testing::Writers;
 
 // Which of the two sharers is written: the bitmap copied from, or the copy.
 enum class TWritten { Original, Copy };

@@ -1,10 +1,10 @@
 #include "imaging/CountedPicture.h"
 
+#include "tests/support/BitmapWriters.h"
 #include "tests/support/NoisePicture.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <utility>
 
 namespace velk {
@@ -32,28 +32,14 @@ TEST(CountedPicture, TheCountsAreThoseOfACountAndAreHandedOutOnce)
 
 TEST(CountedPicture, AnyWriteSinceTheCountLeavesNoCountsToTake)
 {
-    TBitmap32 Other(300, 200);
-    FillNoise(Other, 11);
-    const std::pair<const char*, std::function<void(TBitmap32&)>> Writes[] = {
-        {"SetPixel", [](TBitmap32& P) { P.SetPixel(5, 5, 0xFF123456); }},
-        {"ScanLine", [](TBitmap32& P) { P.ScanLine(199)[299] ^= 1; }},
-        {"Bits", [](TBitmap32& P) { P.Bits()[0] ^= 1; }},
-        {"Clear", [](TBitmap32& P) { P.Clear(0xFF000000); }},
-        {"FillRect", [](TBitmap32& P) { P.FillRect(0, 0, 2, 2, 0xFF000000); }},
-        {"Line", [](TBitmap32& P) { P.Line(0, 0, 9, 9, 0xFF000000); }},
-        {"Draw", [&](TBitmap32& P) { P.Draw(0, 0, Other); }},
-        {"SetSize", [](TBitmap32& P) { P.SetSize(301, 200); }},
-        {"Assign", [&](TBitmap32& P) { P.Assign(Other); }},
-        {"BitsForOverwrite", [](TBitmap32& P) { P.BitsForOverwrite()[0] = 0; }},
-    };
-    for (const auto& [Name, Write] : Writes) {
+    for (const velk_testing::TWriter& Writer : velk_testing::Writers()) {
         TBitmap32 Picture(300, 200);
         FillNoise(Picture, 7);
         TCountedPicture Counted;
         Counted.Count(Picture);
-        Write(Picture);
-        EXPECT_FALSE(Counted.Describes(Picture)) << Name;
-        EXPECT_EQ(Counted.TakeCountsOf(Picture), nullptr) << Name;
+        Writer.Write(Picture);
+        EXPECT_FALSE(Counted.Describes(Picture)) << Writer.Name;
+        EXPECT_EQ(Counted.TakeCountsOf(Picture), nullptr) << Writer.Name;
     }
 }
 
