@@ -1,6 +1,7 @@
 #include "platform/BmpReader.h"
 #include "platform/RegularFile.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -1157,9 +1158,8 @@ TEST(BmpFromFilePieces, AFileCutMidPieceIsRefused)
 {
     const auto Picture = RandomBitmap(10001, 1000, true, 6);
     const TBytes Bytes = Encode(Bmp24(*Picture));
-    const std::string Path = "/tmp/velk-bmp-cut-" + std::to_string(getpid()) + ".bmp";
-    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
-                                                std::streamsize(Bytes.size()));
+    const velk_testing::TTemporaryFolder Folder;
+    const std::string Path = Folder.Write("cut.bmp", Bytes);
     const std::uint64_t Cut = Bytes.size() / 2 + 1234;
     try {
         const TRegularFile File(Path.c_str());
@@ -1172,7 +1172,6 @@ TEST(BmpFromFilePieces, AFileCutMidPieceIsRefused)
         EXPECT_EQ(std::string(E.what()), "the file was cut while it was read: " + std::to_string(Cut) + " of " +
                                              std::to_string(Bytes.size()) + " bytes");
     }
-    std::remove(Path.c_str());
 }
 
 } // namespace

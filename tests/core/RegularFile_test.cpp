@@ -2,6 +2,8 @@
 // FIFO, no more than the size the opened file had.
 #include "platform/RegularFile.h"
 
+#include "tests/support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,23 +24,13 @@ namespace {
 
 class RegularFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char Template[] = "/tmp/velk-regular-file-XXXXXX";
-        ASSERT_NE(mkdtemp(Template), nullptr);
-        Dir = Template;
-    }
-    void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
-
     std::string Write(const std::string& Name, const std::vector<std::uint8_t>& Bytes)
     {
-        const std::string Path = Dir + "/" + Name;
-        std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
-                                                    std::streamsize(Bytes.size()));
-        return Path;
+        return Folder.Write(Name, Bytes);
     }
 
-    std::string Dir;
+    const velk_testing::TTemporaryFolder Folder;
+    const std::string& Dir = Folder.Path;
 };
 
 std::vector<std::uint8_t> Pattern(std::size_t Size)
