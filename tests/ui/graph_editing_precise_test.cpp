@@ -49,14 +49,6 @@ protected:
         Dialog->img32Graph->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(Dialog->img32Graph->hasFocus());
     }
-    // Types Value into Box and presses Enter.
-    void Enter(QSpinBox* Box, int Value)
-    {
-        Box->setFocus();
-        Box->findChild<QLineEdit*>()->selectAll();
-        QTest::keyClicks(Box, QString::number(Value));
-        QTest::keyClick(Box, Qt::Key_Return);
-    }
     TSlots Points() { return OccupiedSlots(Curves(), Channel()); }
     // The graph as the tool draws it for the present state, without any ring.
     std::unique_ptr<TBitmap32> ToolGraph()

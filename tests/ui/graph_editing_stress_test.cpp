@@ -326,10 +326,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
             QSpinBox* Box = Random.Chance(50) ? Dialog->spnbxInput : Dialog->spnbxOutput;
             if (Box->isEnabled()) {
                 const int Value = Random.Inside();
-                Box->setFocus();
-                Box->findChild<QLineEdit*>()->selectAll();
-                QTest::keyClicks(Box, QString::number(Value));
-                QTest::keyClick(Box, Qt::Key_Return);
+                Enter(Box, Value);
                 ++Numbers;
                 ASSERT_TRUE(Dialog->isVisible());
                 if (Before.Kind[C] == ckSmooth) {

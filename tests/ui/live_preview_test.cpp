@@ -22,20 +22,6 @@ protected:
         Main->PreviewBitmap->Assign(*Picture);
     }
 
-    QImage Shown() { return Main->img32Viewer->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
-
-    // Empty when the viewer shows Expected, each pixel opaque.
-    static std::string ShownDifference(const QImage& Image, const TBitmap32& Expected)
-    {
-        if (Image.width() != Expected.Width() || Image.height() != Expected.Height())
-            return "size differs";
-        for (int Y = 0; Y < Expected.Height(); ++Y)
-            for (int X = 0; X < Expected.Width(); ++X)
-                if (Image.pixel(X, Y) != (Expected.Pixel(X, Y) | 0xFF000000u))
-                    return "first difference at (" + std::to_string(X) + ", " + std::to_string(Y) + ")";
-        return std::string();
-    }
-
     static std::unique_ptr<TBitmap32> Level(const TBitmap32& Source, int K)
     {
         TViewPyramid Pyramid;

@@ -14,7 +14,10 @@
 #include "ui/tools/WindowPointer.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -149,6 +152,31 @@ protected:
         Pointer.Press(101, 101);
         Pointer.Move(150, 60);
         Pointer.Release(150, 60);
+    }
+
+    // Types Value into Box and presses Enter.
+    static void Enter(QSpinBox* Box, int Value)
+    {
+        Box->setFocus();
+        Box->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(Box, QString::number(Value));
+        QTest::keyClick(Box, Qt::Key_Return);
+    }
+
+    // What the main window's viewer shows on the screen.
+    QImage Shown() { return Main->img32Viewer->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+    // Empty when Image (Shown) is Expected, each pixel opaque; otherwise the
+    // size or the first pixel that differs.
+    static std::string ShownDifference(const QImage& Image, const TBitmap32& Expected)
+    {
+        if (Image.width() != Expected.Width() || Image.height() != Expected.Height())
+            return "size differs";
+        for (int Y = 0; Y < Expected.Height(); ++Y)
+            for (int X = 0; X < Expected.Width(); ++X)
+                if (Image.pixel(X, Y) != (Expected.Pixel(X, Y) | 0xFF000000u))
+                    return "first difference at (" + std::to_string(X) + ", " + std::to_string(Y) + ")";
+        return std::string();
     }
 
     TCurveSet& Curves() { return Dialog->CurvesTool->Curves; }

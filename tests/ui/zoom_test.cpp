@@ -53,8 +53,6 @@ protected:
         return QPointF((OnViewer.x() + 0.5) / Scale, (OnViewer.y() + 0.5) / Scale);
     }
 
-    QImage Shown() { return Main->img32Viewer->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
-
     std::unique_ptr<TBitmap32> Picture;
 };
 
@@ -94,9 +92,7 @@ TEST_F(ZoomTest, FitFillsTheBoxWithTheAreaAverageOfALevelAndOneToOneShowsEveryPi
     ShrinkPicture(*Level, Expected, Fitted.width(), Fitted.height());
     const QImage Image = Shown();
     ASSERT_EQ(Image.size(), Fitted);
-    for (int Y = 0; Y < Expected.Height(); ++Y)
-        for (int X = 0; X < Expected.Width(); ++X)
-            ASSERT_EQ(Image.pixel(X, Y), Expected.Pixel(X, Y) | 0xFF000000u) << "at (" << X << ", " << Y << ")";
+    ASSERT_EQ(ShownDifference(Image, Expected), "");
 
     QTest::keyClick(Main, Qt::Key_1, Qt::ControlModifier);
     QCoreApplication::processEvents();
