@@ -4,6 +4,7 @@
 // (and, from the file routines, the file).
 #include "io/CurveFile.h"
 #include "tests/support/CurveSets.h"
+#include "tests/support/QtFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 using namespace velk;
 
 namespace {
+
+using velk_testing::WriteWholeFile;
 
 using velk_testing::IdentitySet;
 
@@ -418,10 +421,7 @@ TEST_F(CurveFiles, FormatFollowsTheExtensionInAnyCase)
 
 TEST_F(CurveFiles, MessagesNameTheFileAndTheFault)
 {
-    QFile Bad(Path("bad.acv"));
-    ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
-    Bad.write(Words({1, 1, 18}));
-    Bad.close();
+    ASSERT_TRUE(WriteWholeFile(Path("bad.acv"), Words({1, 1, 18})));
     const auto MessageOf = [](auto Call) -> std::string {
         try {
             Call();

@@ -6,6 +6,7 @@
 #include "platform/BmpReader.h"
 #include "tests/support/BitmapAssertions.h"
 #include "tests/support/QImagePixels.h"
+#include "tests/support/QtFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -29,6 +30,8 @@ using namespace velk;
 using velk_testing::SameBitmap;
 
 namespace {
+
+using velk_testing::WriteWholeFile;
 
 std::unique_ptr<TBitmap32> Picture(int Width, int Height, bool Alpha)
 {
@@ -253,15 +256,13 @@ TEST_F(PictureSaverTest, PathUnderAMissingFolderFailsAndCreatesNothing)
 
 TEST_F(PictureSaverTest, PathWhoseParentIsARegularFileFails)
 {
-    QFile Plain(Folder.filePath(QStringLiteral("plain")));
-    ASSERT_TRUE(Plain.open(QIODevice::WriteOnly));
-    Plain.write("x");
-    Plain.close();
+    const QString Plain = Folder.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(WriteWholeFile(Plain, "x"));
     const QString Path = Folder.filePath(QStringLiteral("plain/p.bmp"));
     const std::string Message = SaveFailure(*Picture(2, 2, false), Path);
     EXPECT_NE(Message.find("plain/p.bmp"), std::string::npos) << Message;
     EXPECT_EQ(Entries(Folder.path()), QStringList{QStringLiteral("plain")});
-    EXPECT_EQ(Contents(Plain.fileName()), "x");
+    EXPECT_EQ(Contents(Plain), "x");
 }
 
 // A folder nobody may create files in, root included: /proc.
@@ -276,10 +277,7 @@ TEST_F(PictureSaverTest, ReadOnlyFolderFails)
 TEST_F(PictureSaverTest, WriterErrorLeavesTheExistingFileUntouched)
 {
     const QString Path = Folder.filePath(QStringLiteral("wide.jpg"));
-    QFile Existing(Path);
-    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
-    Existing.write("the old picture");
-    Existing.close();
+    ASSERT_TRUE(WriteWholeFile(Path, "the old picture"));
     // JPEG holds at most 65500 pixels a side: the writer refuses.
     const std::string Message = SaveFailure(*Picture(70000, 1, false), Path);
     EXPECT_NE(Message.find("wide.jpg"), std::string::npos) << Message;
@@ -295,10 +293,7 @@ TEST_P(FullDiskSave, LeavesTheExistingFileAndNoPartialFile)
 {
     const QString Name = QString::fromLatin1(GetParam());
     const QString Path = Folder.filePath(Name);
-    QFile Existing(Path);
-    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
-    Existing.write("the old picture");
-    Existing.close();
+    ASSERT_TRUE(WriteWholeFile(Path, "the old picture"));
     // Noise, so that no format squeezes it under the limit.
     auto P = std::make_unique<TBitmap32>(640, 480);
     std::uint32_t Seed = 12345;
@@ -361,10 +356,7 @@ class KeepResultSave : public PictureSaverTest, public ::testing::WithParamInter
 TEST_P(KeepResultSave, IsAskedOnceBeforeTheFileChangesAndDecidesWhetherItDoes)
 {
     const QString Path = Folder.filePath(QString::fromLatin1(GetParam().FileName));
-    QFile Existing(Path);
-    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
-    Existing.write("the old picture");
-    Existing.close();
+    ASSERT_TRUE(WriteWholeFile(Path, "the old picture"));
     const auto P = Picture(24, 16, false);
 
     int Asked = 0;
@@ -413,10 +405,7 @@ TEST_F(PictureSaverTest, FailedEncodingIsNotAskedWhetherToKeep)
 TEST_F(PictureSaverTest, ReplacedFileKeepsItsPermissions)
 {
     const QString Path = Folder.filePath(QStringLiteral("shared.png"));
-    QFile Existing(Path);
-    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
-    Existing.write("the old picture");
-    Existing.close();
+    ASSERT_TRUE(WriteWholeFile(Path, "the old picture"));
     // Not what a new file gets: owner read and write, group read, others nothing.
     const QFile::Permissions Chosen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(Path, Chosen));

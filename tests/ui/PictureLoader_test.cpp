@@ -9,6 +9,7 @@
 #include "tests/support/QImagePixels.h"
 #include "tests/support/Sanitizers.h"
 #include "ui/FileName.h"
+#include "tests/support/QtFiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -108,9 +109,7 @@ protected:
     QString Write(const QString& Name, const QByteArray& Bytes)
     {
         const QString Path = Dir.filePath(Name);
-        QFile File(Path);
-        EXPECT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(Bytes);
+        EXPECT_TRUE(velk_testing::WriteWholeFile(Path, Bytes)) << Path.toStdString();
         return Path;
     }
 

@@ -9,6 +9,7 @@
 #include "platform/PictureBudget.h"
 #include "io/PictureSaver.h"
 #include "ui/PictureLoader.h"
+#include "tests/support/QtFiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,8 @@
 
 namespace velk::test {
 namespace {
+
+using velk_testing::WriteWholeFile;
 
 // Runs the command with stdout and stderr captured.
 struct TRun {
@@ -246,11 +249,9 @@ TEST_F(ApplyOutputs, NeverWritesOverAnInputNorTwiceToOneOutput)
 TEST_F(ApplyOutputs, FailuresAreOneLineEachAndTheOthersAreStillWritten)
 {
     const QString Good = WritePicture(QStringLiteral("good.bmp"), *Picture);
-    QFile Bad(Path(QStringLiteral("bad.bmp")));
-    ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
-    Bad.write("BM not really");
-    Bad.close();
-    const TRun R = Apply({CurvePath, Path(QStringLiteral("missing.png")), Bad.fileName(), Good, QStringLiteral("-o"),
+    const QString Bad = Path(QStringLiteral("bad.bmp"));
+    ASSERT_TRUE(WriteWholeFile(Bad, "BM not really"));
+    const TRun R = Apply({CurvePath, Path(QStringLiteral("missing.png")), Bad, Good, QStringLiteral("-o"),
                           Path(QStringLiteral("out"))});
     EXPECT_EQ(R.Status, 1);
     EXPECT_EQ(R.Summary.Written, 1);
@@ -258,7 +259,7 @@ TEST_F(ApplyOutputs, FailuresAreOneLineEachAndTheOthersAreStillWritten)
     EXPECT_EQ(Lines(R.Err), 3) << R.Err;
     EXPECT_NE(R.Err.find("velk-curves: Cannot open \"" + Path(QStringLiteral("missing.png")).toStdString() + "\": "),
               std::string::npos) << R.Err;
-    EXPECT_NE(R.Err.find("velk-curves: Cannot open \"" + Bad.fileName().toStdString() + "\": "), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("velk-curves: Cannot open \"" + Bad.toStdString() + "\": "), std::string::npos) << R.Err;
     EXPECT_NE(R.Err.find("velk-curves: 1 of 3 pictures written (0 skipped, 2 failed)"), std::string::npos) << R.Err;
     EXPECT_EQ(BitmapDifference(*LoadPicture(Path(QStringLiteral("out/good.bmp"))), *Expected), std::string());
 }
@@ -266,13 +267,11 @@ TEST_F(ApplyOutputs, FailuresAreOneLineEachAndTheOthersAreStillWritten)
 TEST_F(ApplyOutputs, BadCurveFileWritesNothing)
 {
     const QString In = WritePicture(QStringLiteral("in.bmp"), *Picture);
-    QFile Bad(Path(QStringLiteral("bad.acv")));
-    ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
-    Bad.write(QByteArray("\0\7\0\1", 4));
-    Bad.close();
-    const TRun R = Apply({Bad.fileName(), In, QStringLiteral("-o"), Path(QStringLiteral("out.png"))});
+    const QString Bad = Path(QStringLiteral("bad.acv"));
+    ASSERT_TRUE(WriteWholeFile(Bad, QByteArray("\0\7\0\1", 4)));
+    const TRun R = Apply({Bad, In, QStringLiteral("-o"), Path(QStringLiteral("out.png"))});
     EXPECT_EQ(R.Status, 1);
-    EXPECT_NE(R.Err.find("Cannot load curves from \"" + Bad.fileName().toStdString() + "\": not a .acv curves file"),
+    EXPECT_NE(R.Err.find("Cannot load curves from \"" + Bad.toStdString() + "\": not a .acv curves file"),
               std::string::npos) << R.Err;
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.png"))));
 }

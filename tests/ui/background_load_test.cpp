@@ -5,6 +5,7 @@
 
 #include "io/PictureSaver.h"
 #include "ui/PictureLoader.h"
+#include "tests/support/QtFiles.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -28,6 +29,8 @@
 
 namespace velk::test {
 namespace {
+
+using velk_testing::WriteWholeFile;
 
 // A reader that waits for the test to let it finish, so that a load is
 // still running for as long as the test needs it to.
@@ -171,11 +174,9 @@ TEST_F(BackgroundLoadTest, CancelLeavesDocumentViewAndButtonsAsTheyWere)
 
 TEST_F(BackgroundLoadTest, AFailedLoadOffTheThreadReportsTheFileAndChangesNothing)
 {
-    QFile Broken(Folder.filePath("broken.bmp"));
-    ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
-    Broken.write("BM broken");
-    Broken.close();
-    EXPECT_FALSE(Main->OpenPicture(Broken.fileName()));
+    const QString Broken = Folder.filePath("broken.bmp");
+    ASSERT_TRUE(WriteWholeFile(Broken, "BM broken"));
+    EXPECT_FALSE(Main->OpenPicture(Broken));
     ASSERT_EQ(Failures.size(), 1);
     EXPECT_TRUE(Failures.front().contains("broken.bmp"));
     EXPECT_TRUE(Main->DocumentBitmap->Empty());

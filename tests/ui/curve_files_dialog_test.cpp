@@ -6,6 +6,7 @@
 
 #include "io/CurveFile.h"
 #include "tests/support/CurveSetInvariants.h"
+#include "tests/support/QtFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,9 +42,7 @@ protected:
 
     void WriteFile(const QString& Name, const QByteArray& Bytes)
     {
-        QFile F(Path(Name));
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-        F.write(Bytes);
+        ASSERT_TRUE(velk_testing::WriteWholeFile(Path(Name), Bytes));
     }
 
     void Load(const QString& Name)

@@ -3,6 +3,7 @@
 #include "ui_fixture.h"
 
 #include "ui/PicturePreview.h"
+#include "tests/support/QtFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 
 namespace velk::test {
 namespace {
+
+using velk_testing::WriteWholeFile;
 
 class PicturePreviewTest : public ::testing::Test {
 protected:
@@ -60,11 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, ThumbnailTest,
 TEST_F(PicturePreviewTest, ASmallPictureKeepsItsSizeAndABrokenOneSaysWhy)
 {
     EXPECT_EQ(ReadThumbnail(Write("small.bmp", 30, 20, "BMP"), 100).Image.size(), QSize(30, 20));
-    QFile Broken(Folder.filePath("broken.bmp"));
-    ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
-    Broken.write("BM not really");
-    Broken.close();
-    const TThumbnail Thumbnail = ReadThumbnail(Broken.fileName(), 100);
+    const QString Broken = Folder.filePath("broken.bmp");
+    ASSERT_TRUE(WriteWholeFile(Broken, "BM not really"));
+    const TThumbnail Thumbnail = ReadThumbnail(Broken, 100);
     EXPECT_TRUE(Thumbnail.Image.isNull());
     EXPECT_TRUE(Thumbnail.Failure.contains("broken.bmp")) << Thumbnail.Failure.toStdString();
 }
