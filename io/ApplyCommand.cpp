@@ -7,9 +7,9 @@
 #include "io/PictureSaver.h"
 #include "platform/PictureBudget.h"
 #include "platform/RegularFile.h"
-#include "ui/FileName.h"
-#include "ui/JpegReader.h"
-#include "ui/PictureLoader.h"
+#include "io/FileName.h"
+#include "io/JpegReader.h"
+#include "io/PictureLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -20,7 +20,7 @@
 //   time), except JPEG and PNG files, which are read on every job's thread
 //   at once by the program's own JPEG reader and by libpng (the same
 //   pixels); a file those refuse still goes to LoadPicture for its verdict.
-//   File names are taken from argv byte for byte (ui/FileName.h).
+//   File names are taken from argv byte for byte (io/FileName.h).
 // - Saving is atomic (SavePicture). Progress (done / total, pictures per
 //   second) goes to stderr only when stderr is a terminal; each failure is
 //   one line naming the file and the cause; a summary line ends the run.

@@ -1,7 +1,7 @@
 #include "ui/PicturePreview.h"
 
 #include "imaging/ViewPyramid.h"
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 #include "ui/PoolWork.h"
 
 #include <QDir>

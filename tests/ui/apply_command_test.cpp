@@ -8,7 +8,7 @@
 #include "io/CurveFile.h"
 #include "platform/PictureBudget.h"
 #include "io/PictureSaver.h"
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 #include "tests/support/QtFiles.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ui/JpegReader.h"
+#include "io/JpegReader.h"
 
 #include <turbojpeg.h>
 

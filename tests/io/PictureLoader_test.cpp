@@ -1,6 +1,6 @@
 // The picture loader: the reader chosen by the extension, Qt's decoding of
 // the same files, failures that name the file, and Qt's allocation limit.
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 
 #include "platform/BmpReader.h"
 #include "platform/PictureBudget.h"
@@ -8,7 +8,7 @@
 #include "tests/support/GifFile.h"
 #include "tests/support/QImagePixels.h"
 #include "tests/support/Sanitizers.h"
-#include "ui/FileName.h"
+#include "io/FileName.h"
 #include "tests/support/QtFiles.h"
 
 #include <QBuffer>

@@ -1,11 +1,11 @@
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 
 #include "platform/BmpReader.h"
 #include "platform/GifStructure.h"
 #include "platform/PictureBudget.h"
 #include "platform/RegularFile.h"
-#include "ui/FileName.h"
-#include "ui/JpegReader.h"
+#include "io/FileName.h"
+#include "io/JpegReader.h"
 
 #include <QBuffer>
 #include <QDir>

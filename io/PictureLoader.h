@@ -3,7 +3,7 @@
 // Rules:
 // - The reader is chosen by the file name's extension alone, in any case:
 //   ".bmp" goes to our own strict BMP reader; ".jpg", ".jpeg", ".jpe" and
-//   ".jfif" to libjpeg-turbo (ui/JpegReader.h); ".gif" to Qt's GIF plugin
+//   ".jfif" to libjpeg-turbo (io/JpegReader.h); ".gif" to Qt's GIF plugin
 //   once the file's block structure has been checked whole
 //   (platform/GifStructure.h); every other extension to the Qt image plugin
 //   registered for it. Never to a guess from the content.
@@ -27,7 +27,7 @@
 //   TPictureLoadError, whose message (local 8-bit text) names the file and
 //   the cause.
 // - Pixels come out as $AARRGGBB; pictures without alpha get alpha 255.
-// - File names are QStrings made by FileNameFromNative (ui/FileName.h),
+// - File names are QStrings made by FileNameFromNative (io/FileName.h),
 //   which keeps names that are not valid UTF-8 openable.
 // - No widget is touched: LoadPicture may run on any thread, one load at a
 //   time (Qt's allocation limit is global).
