@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -94,6 +95,15 @@ QByteArray SmallGif()
             return ::testing::AssertionFailure() << "message \"" << Message << "\" lacks \"" << Cause << "\"";
         return ::testing::AssertionSuccess();
     }
+}
+
+// A TIFF file, LZW-compressed (quick to write, small): a format that only
+// Qt's plugins read.
+bool SaveLzwTiff(const QImage& Image, const QString& Path)
+{
+    QImageWriter Writer(Path, "tiff");
+    Writer.setCompression(1);
+    return Writer.write(Image);
 }
 
 class PictureLoader : public ::testing::Test {
@@ -208,11 +218,13 @@ TEST_F(PictureLoader, OtherExtensionsGoToTheirQtPluginWithoutGuessing)
     EXPECT_TRUE(SameBitmap(Expected, *LoadPicture(Opaque))) << "a picture without alpha is opaque";
 
     // The content does not choose the reader: a PNG named .jpg goes to the
-    // JPEG reader, a BMP or a GIF named .png to the PNG plugin, and all
-    // fail. Qt would read the GIF if it were let guess from the content.
+    // JPEG reader, a BMP or a GIF named .png to the PNG reader, a PNG named
+    // .tga to Qt's TGA plugin, and all fail. Qt would read the GIF if it
+    // were let guess from the content.
     EXPECT_TRUE(LoadFails(Copy(Png, "png.jpg"), "not a JPEG file"));
-    EXPECT_TRUE(LoadFails(Copy(SuiteFile("good", "rgb24.bmp"), "bmp.png"), "Unable to read image data"));
-    EXPECT_TRUE(LoadFails(Write("gif.png", SmallGif()), "Unable to read image data"));
+    EXPECT_TRUE(LoadFails(Copy(SuiteFile("good", "rgb24.bmp"), "bmp.png"), "not a PNG picture"));
+    EXPECT_TRUE(LoadFails(Write("gif.png", SmallGif()), "not a PNG picture"));
+    EXPECT_TRUE(LoadFails(Copy(Png, "png.tga"), "Unable to read image data"));
     EXPECT_TRUE(LoadFails(Copy(Png, "picture.xyz"), "pictures with the extension \".xyz\" are not supported"));
     EXPECT_TRUE(LoadFails(Copy(Png, "no extension"), "no extension"));
 }
@@ -239,8 +251,8 @@ TEST_F(PictureLoader, PicturesOverQtsDefaultLimitLoad)
     QImage Large(6000, 6000, QImage::Format_RGB32);
     Large.fill(qRgb(10, 200, 30));
     Large.setPixel(5999, 5999, qRgb(1, 2, 3));
-    const QString Path = Dir.filePath("large.png");
-    ASSERT_TRUE(Large.save(Path, "PNG", 90)); // light compression: quick to write
+    const QString Path = Dir.filePath("large.tif");
+    ASSERT_TRUE(SaveLzwTiff(Large, Path));
     Large = QImage();
     const auto Loaded = LoadPicture(Path);
     EXPECT_GE(QImageReader::allocationLimit(), 4096) << "room for a gigapixel";
@@ -282,8 +294,8 @@ TEST_F(PictureLoader, ALowerLimitFromTheEnvironmentIsReported)
     }
     QImage Image(1024, 1024, QImage::Format_RGB32); // 4 MiB as 32-bit pixels
     Image.fill(Qt::white);
-    const QString Path = Dir.filePath("four mebibytes.png");
-    ASSERT_TRUE(Image.save(Path, "PNG"));
+    const QString Path = Dir.filePath("four mebibytes.tif");
+    ASSERT_TRUE(SaveLzwTiff(Image, Path));
     EXPECT_TRUE(LoadFails(Path, "the picture is too large: 1024 x 1024 pixels need 4 MiB, more than the image "
                                 "reader's limit of 2 MiB (set by QT_IMAGEIO_MAXALLOC)"));
 }
@@ -415,16 +427,18 @@ TEST_F(PictureLoader, QtReadPicturesHaveTheSameBudget)
     ASSERT_TRUE(Image.save(Png, "PNG"));
     const QString Jpeg = Dir.filePath("white.jpg");
     ASSERT_TRUE(Image.save(Jpeg, "JPG"));
+    const QString Tiff = Dir.filePath("white.tif");
+    ASSERT_TRUE(SaveLzwTiff(Image, Tiff));
     {
         const TScopedPictureBudget Budget(std::uint64_t(8) << 20);
-        for (const QString& Path : {Png, Jpeg})
+        for (const QString& Path : {Png, Jpeg, Tiff})
             EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 1024 x 1024 pixels need 12 MiB "
                                         "(3 copies of 4 MiB), 8 MiB available (the budget set)"));
     }
     if (qEnvironmentVariableIsSet("QT_IMAGEIO_MAXALLOC"))
         return;
     const TScopedPictureBudget Budget(std::uint64_t(6) << 30);
-    EXPECT_EQ(LoadPicture(Png)->Width(), 1024);
+    EXPECT_EQ(LoadPicture(Tiff)->Width(), 1024);
     EXPECT_EQ(QImageReader::allocationLimit(), 2048);
 }
 
