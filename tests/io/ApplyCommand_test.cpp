@@ -16,8 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -305,32 +303,18 @@ TEST_F(ApplyCommandTest, HelpPrintsTheUsageAndSucceeds)
 
 // ------------------------------------------------------------ the program
 
-// The installed program, with no display of any kind in its environment.
-TRun RunProgram(const QStringList& Arguments)
-{
-    QProcess Process;
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        Environment.remove(QString::fromLatin1(Name));
-    Process.setProcessEnvironment(Environment);
-    Process.start(QStringLiteral(VELK_CURVES_PROGRAM), QStringList{QStringLiteral("apply")} + Arguments);
-    EXPECT_TRUE(Process.waitForFinished(60000));
-    TRun R;
-    R.Status = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
-    R.Out = Process.readAllStandardOutput().toStdString();
-    R.Err = Process.readAllStandardError().toStdString();
-    return R;
-}
+// The installed program's batch command, with no display.
+TRun RunApply(const QStringList& Arguments) { return velk_testing::RunProgram(QStringList{QStringLiteral("apply")} + Arguments); }
 
 TEST_F(ApplyOutputs, ProgramRunsWithoutADisplay)
 {
     const QString In = WritePicture(QStringLiteral("in.png"), *Picture);
-    const TRun R = RunProgram({CurvePath, In, QStringLiteral("-o"), Path(QStringLiteral("out.bmp"))});
+    const TRun R = RunApply({CurvePath, In, QStringLiteral("-o"), Path(QStringLiteral("out.bmp"))});
     ASSERT_EQ(R.Status, 0) << R.Err;
     EXPECT_EQ(R.Err.find("no display"), std::string::npos) << R.Err;
     EXPECT_EQ(BitmapDifference(*LoadPicture(Path(QStringLiteral("out.bmp"))), *Expected), std::string());
-    EXPECT_EQ(RunProgram({}).Status, 2);
-    EXPECT_EQ(RunProgram({QStringLiteral("--help")}).Out, std::string(ApplyUsage));
+    EXPECT_EQ(RunApply({}).Status, 2);
+    EXPECT_EQ(RunApply({QStringLiteral("--help")}).Out, std::string(ApplyUsage));
 }
 
 } // namespace

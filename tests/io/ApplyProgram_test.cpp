@@ -5,9 +5,8 @@
 #include "io/CurveFile.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
+#include "tests/support/ApplyRun.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,30 +16,14 @@
 namespace velk {
 namespace {
 
-struct TRun {
-    int Status = -1;
-    std::string Out, Err;
-};
+using velk_testing::TRun;
 
-// The program with Environment added ("NAME=value"); the dynamic loader
-// names on stderr every library it maps (LD_DEBUG=files), plugins too.
-TRun RunProgram(const QStringList& Arguments, const QStringList& Environment)
+// The program without a display; the dynamic loader names on stderr every
+// library it maps (LD_DEBUG=files), plugins too.
+TRun RunProgram(const QStringList& Arguments, QStringList Environment)
 {
-    QProcess Process;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        Env.remove(QString::fromLatin1(Name));
-    Env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-    for (const QString& Setting : Environment)
-        Env.insert(Setting.section(QLatin1Char('='), 0, 0), Setting.section(QLatin1Char('='), 1));
-    Process.setProcessEnvironment(Env);
-    Process.start(QStringLiteral(VELK_CURVES_PROGRAM), Arguments);
-    EXPECT_TRUE(Process.waitForFinished(60000));
-    TRun R;
-    R.Status = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
-    R.Out = Process.readAllStandardOutput().toStdString();
-    R.Err = Process.readAllStandardError().toStdString();
-    return R;
+    Environment << QStringLiteral("LD_DEBUG=files");
+    return velk_testing::RunProgram(Arguments, Environment);
 }
 
 bool Maps(const TRun& R, const char* Library) { return R.Err.find(Library) != std::string::npos; }

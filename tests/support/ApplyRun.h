@@ -1,9 +1,12 @@
-// Running the batch command in the test's own process, its stdout and
-// stderr captured.
+// Running the batch command in the test's own process, or the program
+// itself (VELK_CURVES_PROGRAM) without a display, their stdout and stderr
+// captured.
 #pragma once
 
 #include "io/ApplyCommand.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <algorithm>
@@ -41,6 +44,27 @@ inline TRun Apply(const QStringList& Arguments, bool Terminal = false)
     R.Status = velk::ApplyCommand(Arguments, Streams, &R.Summary);
     R.Out = Drain(Streams.Out);
     R.Err = Drain(Streams.Err);
+    return R;
+}
+
+// The program, with no display of any kind in its environment and the
+// settings of Environment ("NAME=value") added.
+inline TRun RunProgram(const QStringList& Arguments, const QStringList& Environment = {})
+{
+    QProcess Process;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        Env.remove(QString::fromLatin1(Name));
+    for (const QString& Setting : Environment)
+        Env.insert(Setting.section(QLatin1Char('='), 0, 0), Setting.section(QLatin1Char('='), 1));
+    Process.setProcessEnvironment(Env);
+    Process.start(QStringLiteral(VELK_CURVES_PROGRAM), Arguments);
+    TRun R;
+    if (!Process.waitForFinished(60000))
+        return R;
+    R.Status = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
+    R.Out = Process.readAllStandardOutput().toStdString();
+    R.Err = Process.readAllStandardError().toStdString();
     return R;
 }
 
