@@ -55,8 +55,8 @@ QString TQtMessageCollector::Joined() const
 {
     QStringList Lines;
     for (const QString& M : Collected)
-        if (!M.trimmed().isEmpty())
-            Lines << M.trimmed();
+        if (const QString Line = M.simplified(); !Line.isEmpty())
+            Lines << Line;
     return Lines.join(QStringLiteral("; "));
 }
 

@@ -29,7 +29,8 @@ public:
     // Each message's text, in the order emitted.
     const QStringList& Messages() const { return Collected; }
 
-    // The messages on one line, "; " between them, each trimmed.
+    // The messages on one line, "; " between them, each with its runs of
+    // white space (line breaks included) made one space; empty ones left out.
     QString Joined() const;
 
 private:
