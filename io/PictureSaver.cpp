@@ -162,10 +162,12 @@ QByteArray EncodeThroughPlugin(const QImage& Image, const QByteArray& Format, in
     if (Quality != -1)
         Writer.setQuality(Quality);
     if (!Writer.write(Image)) {
+        QString Title = QString::fromLatin1(Format);
+        for (const TPictureFormat& F : WritablePictureFormats())
+            if (F.Name == Format)
+                Title = F.Title;
         const QString Said = Complaints.Joined();
-        Fail(FileName, QStringLiteral("the %1 writer failed (%2)")
-                           .arg(QString::fromLatin1(Format.toUpper()),
-                                Said.isEmpty() ? Writer.errorString() : Said));
+        Fail(FileName, QStringLiteral("the %1 writer failed (%2)").arg(Title, Said.isEmpty() ? Writer.errorString() : Said));
     }
     return Bytes;
 }
