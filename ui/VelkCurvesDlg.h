@@ -43,14 +43,14 @@
 //   history lives for one showing; nothing is undone while a button is held.
 //
 // Graph editing by pointer and by key follows the editing unit
-// (GR32_VelkCurvesEditLib): the graph's pointer handlers and keys forward to
+// (GraphEditing): the graph's pointer handlers and keys forward to
 // it, then render, set the cursor and move the selection as it answers. The
 // history's steps, the focus frame, the graph's accessible face and the
 // form's controls are small units of their own (CurveSetHistory, FocusFrame,
 // ChartAccessible, CurvesDlgControls).
 #pragma once
 
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 #include "tool/GR32_VelkCurvesToolLib.h"
 #include "ui/CurveFileDialog.h"
 

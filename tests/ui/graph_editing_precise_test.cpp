@@ -6,7 +6,7 @@
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/CurveSlots.h"
 #include "tests/support/GraphPixels.h"
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 #include "ui/Panel.h"
 
 #include <QAccessible>

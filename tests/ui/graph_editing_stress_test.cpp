@@ -9,7 +9,7 @@
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/RandomSession.h"
 #include "tests/support/Sanitizers.h"
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 
 #include <QComboBox>
 #include <QLabel>

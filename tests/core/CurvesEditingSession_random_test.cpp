@@ -2,7 +2,7 @@
 // presses, moves (also far outside the graph) and releases mixed with
 // channel, kind and scale switches, resets and the precise-editing steps,
 // each checked against what the editing rules promise.
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/RandomSession.h"
