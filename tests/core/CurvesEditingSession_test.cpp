@@ -119,7 +119,7 @@ TEST_F(CurvesEditingSessionTest, EachEventAsksForItsOwnStep)
     using TAct = std::function<TSessionStep(CurvesEditingSessionTest&)>;
     using TPrepare = std::function<void(CurvesEditingSessionTest&)>;
     const TPrepare Nothing = [](CurvesEditingSessionTest&) {};
-    const TPrepare Held = [](CurvesEditingSessionTest& T) { T.Press(128, 128); };
+    const TPrepare Held = [](CurvesEditingSessionTest& T) { T.Press(128, 120); };
     const TPrepare Selected = [](CurvesEditingSessionTest& T) { T.AddPoint(128, 100); };
     const TPrepare Free = [](CurvesEditingSessionTest& T) { T.Session.ChooseKind(ckFree); };
     const TPrepare Edited = [](CurvesEditingSessionTest& T) { T.AddPoint(128, 100); };
@@ -132,7 +132,7 @@ TEST_F(CurvesEditingSessionTest, EachEventAsksForItsOwnStep)
     } const Rows[] = {
         {"a press adds a point", Nothing, [](auto& T) { return T.Press(128, 100); }, {Five}},
         {"a held move drags", Held, [](auto& T) { return T.Move(140, 90); },
-         {Five, chKeep, false, false, false, false, false, true}},
+         {Five, chDefault, false, false, false, false, false, true}},
         {"a hover over an empty slot", Nothing, [](auto& T) { return T.Move(128, 10); }, {0, chSizeAll}},
         {"a hover over a point", Nothing, [](auto& T) { return T.Move(0, 40); }, {0, chDefault}},
         {"a release completes the edit", Held, [](auto& T) { return T.Session.PointerUp(); },
@@ -238,10 +238,11 @@ TEST_F(CurvesEditingSessionTest, WithoutAToolEveryEventIsEmptyAndAReleaseStillEn
 
 TEST_F(CurvesEditingSessionTest, APressSelectsItsPointAndThePositionAndNumbersFollowTheSelection)
 {
-    const TSessionStep Down = Press(128, 100);
-    EXPECT_TRUE(Down.ShowPosition);
-    EXPECT_EQ(Down.X, 128);
-    EXPECT_EQ(Down.Y, 155) << "y from the top";
+    EXPECT_FALSE(Press(128, 100).ShowPosition) << "the labels follow the moves";
+    const TSessionStep Held = Move(128, 100);
+    EXPECT_TRUE(Held.ShowPosition);
+    EXPECT_EQ(Held.X, 128);
+    EXPECT_EQ(Held.Y, 155) << "y from the top";
     const int Slot = Session.SelectedPoint;
     ASSERT_TRUE(Session.HasSelectedPoint());
     Session.PointerUp();
