@@ -193,6 +193,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // The form's controls and their places (VelkCurvesDlgForm.cpp).
+    void CreateForm();
     void CreateBottomStrip();
     // Does what Step asks, in its order (see TSessionStep).
     void ApplyStep(const TSessionStep& Step);
@@ -203,7 +205,6 @@ private:
     // lblXCoord / lblYCoord, y counted from the top as the pointer's is.
     void ShowCoordinates(int X, int YFromTop);
     bool GraphShowsSelection() const;
-    void DrawSelectionRing();
     void RefreshNumbers();
     void NumberEntered(QSpinBox* Box);
     void SyncKindControls();
