@@ -4,10 +4,8 @@
 #include "io/CurveFile.h"
 #include "platform/ParallelRows.h"
 #include "tool/SelectionRing.h"
-#include "ui/ChartAccessible.h"
 #include "ui/CurvesDialogHost.h"
 #include "ui/FailureBox.h"
-#include "ui/FocusFrame.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
 #include "ui/ScreenCursor.h"
@@ -130,18 +128,10 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
         Box->installEventFilter(this);
         connect(Box, &QSpinBox::valueChanged, this, [this, Box] { NumberEntered(Box); });
     }
-    img32Graph->installEventFilter(this);
-    GraphFocusFrame = new TFocusFrame(img32Graph);
-    GraphFocusFrame->setObjectName(QStringLiteral("GraphFocusFrame"));
     PreviewTimer = new QTimer(this);
     PreviewTimer->setSingleShot(true);
     PreviewTimer->setInterval(120);
     connect(PreviewTimer, &QTimer::timeout, this, [this] { Guarded(this, [this] { ApplyPreview(); }); });
-    SetChartAccessible(
-        img32Graph, [this] { return GraphAccessibleName(); }, [this] { return GraphAccessibleValue(); },
-        QStringLiteral("Tab or Page Down / Page Up select a point, Home and End the first and the last; "
-                       "the arrow keys move it (Shift: by 16); Delete removes it, Insert adds one. "
-                       "Alt+G reaches the graph."));
 
     // The strip's two view boxes change only what the main window's viewer
     // shows: "Preview" off shows the document, "Live preview" on shows each

@@ -2,7 +2,9 @@
 // tab order. The behaviour is in VelkCurvesDlg.cpp.
 #include "ui/VelkCurvesDlg.h"
 
+#include "ui/ChartAccessible.h"
 #include "ui/CurvesDlgControls.h"
+#include "ui/FocusFrame.h"
 #include "ui/Image32.h"
 #include "ui/Panel.h"
 
@@ -112,6 +114,18 @@ void TfrmVelkCurves::CreateForm()
     setTabOrder(btnCurveChannelRest, btbtnCancel);
     setTabOrder(btbtnCancel, btbtnOK);
     CreateBottomStrip();
+
+    // The graph's face for the keyboard and for assistive technology. The
+    // frame's filter, installed after the dialog's, sees the graph's events
+    // first (Qt asks the latest filter first).
+    img32Graph->installEventFilter(this);
+    GraphFocusFrame = new TFocusFrame(img32Graph);
+    GraphFocusFrame->setObjectName(QStringLiteral("GraphFocusFrame"));
+    SetChartAccessible(
+        img32Graph, [this] { return GraphAccessibleName(); }, [this] { return GraphAccessibleValue(); },
+        QStringLiteral("Tab or Page Down / Page Up select a point, Home and End the first and the last; "
+                       "the arrow keys move it (Shift: by 16); Delete removes it, Insert adds one. "
+                       "Alt+G reaches the graph."));
 }
 
 // The strip grows the dialog at its bottom; the form area above keeps every
