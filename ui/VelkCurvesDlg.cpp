@@ -28,38 +28,10 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <optional>
 
 namespace velk {
 
 TfrmVelkCurves* frmVelkCurves = nullptr;
-
-namespace {
-
-// Runs Body and returns why it failed, or nothing: no failure goes on into
-// Qt's event loop.
-template <typename TBody>
-std::optional<QString> FailureOf(TBody&& Body)
-{
-    try {
-        Body();
-    } catch (const std::exception& Failure) {
-        return FailureMessage(Failure);
-    } catch (...) {
-        return QStringLiteral("An unexpected failure ended the operation.");
-    }
-    return std::nullopt;
-}
-
-// Runs a handler's body; a failure ends it and is reported.
-template <typename TBody>
-void Guarded(QWidget* Parent, TBody&& Body)
-{
-    if (const std::optional<QString> Failure = FailureOf(Body))
-        ShowFailure(Parent, *Failure);
-}
-
-} // namespace
 
 // ------------------------------------------------------------ the form
 
@@ -175,23 +147,7 @@ void TfrmVelkCurves::FormShow()
         TCurvesDialogHost* Window = Host();
         if (const TBitmap32* Document = Window ? Window->CurvesDocument() : nullptr)
             Session.Start(MakeTool(*Document));
-        {
-            const QSignalBlocker Blocker(cmbbxCurvesChannel);
-            if (cmbbxCurvesChannel->currentIndex() != 0)
-                cmbbxCurvesChannel->setCurrentIndex(0);
-            // A text typed in the last showing would otherwise still stand there.
-            cmbbxCurvesChannel->setEditText(cmbbxCurvesChannel->itemText(0));
-        }
-        {
-            const QSignalBlocker Linear(spdbtnLinearHistogram), Log(spdbtnLogHistogram);
-            if (spdbtnLogHistogram->isChecked())
-                spdbtnLinearHistogram->setChecked(true);
-        }
-        {
-            const QSignalBlocker Smooth(spdbtnSmoothCurve), Free(spdbtnFreeCurve);
-            if (spdbtnFreeCurve->isChecked())
-                spdbtnSmoothCurve->setChecked(true);
-        }
+        ShowStartControls();
         RenderTool(rfXBar + rfYBar + rfGraph);
     }).value_or(QString());
     if (!StartFailure.isEmpty())

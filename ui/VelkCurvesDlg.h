@@ -196,6 +196,8 @@ private:
     // The form's controls and their places (VelkCurvesDlgForm.cpp).
     void CreateForm();
     void CreateBottomStrip();
+    // Value, the linear scale and the smooth kind chosen, firing no handler.
+    void ShowStartControls();
     // Does what Step asks, in its order (see TSessionStep).
     void ApplyStep(const TSessionStep& Step);
     // The undo and redo buttons are enabled while the history has a step to undo or redo.

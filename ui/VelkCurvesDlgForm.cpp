@@ -1,5 +1,6 @@
-// The Curves dialog's form: its controls, their places, names, captions and
-// tab order. The behaviour is in VelkCurvesDlg.cpp.
+// The Curves dialog's form: its controls, their places, names, captions,
+// tab order and the state each showing starts them in. The behaviour is in
+// VelkCurvesDlg.cpp.
 #include "ui/VelkCurvesDlg.h"
 
 #include "ui/ChartAccessible.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
@@ -225,6 +227,27 @@ void TfrmVelkCurves::CreateBottomStrip()
                                                          spnbxOutput, chkbxPreview, chkbxLivePreview}) {
         setTabOrder(Previous, Next);
         Previous = Next;
+    }
+}
+
+void TfrmVelkCurves::ShowStartControls()
+{
+    {
+        const QSignalBlocker Blocker(cmbbxCurvesChannel);
+        if (cmbbxCurvesChannel->currentIndex() != 0)
+            cmbbxCurvesChannel->setCurrentIndex(0);
+        // A text typed in the last showing would otherwise still stand there.
+        cmbbxCurvesChannel->setEditText(cmbbxCurvesChannel->itemText(0));
+    }
+    {
+        const QSignalBlocker Linear(spdbtnLinearHistogram), Log(spdbtnLogHistogram);
+        if (spdbtnLogHistogram->isChecked())
+            spdbtnLinearHistogram->setChecked(true);
+    }
+    {
+        const QSignalBlocker Smooth(spdbtnSmoothCurve), Free(spdbtnFreeCurve);
+        if (spdbtnFreeCurve->isChecked())
+            spdbtnSmoothCurve->setChecked(true);
     }
 }
 
