@@ -116,8 +116,8 @@ public:
     QCheckBox* chkbxLivePreview = nullptr;
     // The tool, the selection, the held button and the history of this showing.
     TCurvesEditingSession Session;
-    // The window the dialog edits a picture for: the main window unless a
-    // test stands in another; null, no showing can start.
+    // The window the dialog edits a picture for, asked at each use: by
+    // default frmMain as it is then; null, no showing can start.
     std::function<TCurvesDialogHost*()> Host;
     // Makes each showing's tool from the document; tests stand in a failing
     // one, since a copy of the document costs no memory until it is written.
