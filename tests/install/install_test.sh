@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the build with cmake --install into a temporary prefix and runs the
+# installed program from there alone, with no display and an empty home:
+#   install_test.sh BUILD_DIR VERSION BUILT_PROGRAM TESTDATA_DIR
+# The installed program prints its version and corrects a picture to the very
+# bytes the built program writes.
+set -euo pipefail
+build=$1 version=$2 built=$3 data=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
+  cat "$work/install.log"; exit 1; }
+
+status=0
+for file in bin/velk-curves share/applications/velk-curves.desktop \
+            share/icons/hicolor/scalable/apps/velk-curves.svg \
+            share/metainfo/org.velk.curves.metainfo.xml share/man/man1/velk-curves.1.gz \
+            share/doc/velk-curves/copyright share/doc/velk-curves/changelog.gz; do
+  [[ -f "$prefix/$file" ]] || { echo "not installed: $file"; status=1; }
+done
+[[ -x "$prefix/bin/velk-curves" ]] || { echo "bin/velk-curves is not executable"; exit 1; }
+
+# No display, no settings, nothing of the build tree on any search path.
+run() { env -i PATH=/usr/bin:/bin HOME="$work/home" "$@"; }
+mkdir -p "$work/home"
+
+printed=$(run "$prefix/bin/velk-curves" --version)
+if [[ "$printed" != "velk-curves $version" ]]; then
+  echo "--version printed \"$printed\", not \"velk-curves $version\""; status=1
+fi
+run "$prefix/bin/velk-curves" --help | grep -q '^Usage: velk-curves' ||
+  { echo "--help printed no usage"; status=1; }
+
+curves=$data/curves/edited.json picture=$data/bmp-suite/good/rgb24.bmp
+run "$prefix/bin/velk-curves" apply "$curves" "$picture" -o "$work/installed.png" ||
+  { echo "the installed apply failed"; exit 1; }
+run "$built" apply "$curves" "$picture" -o "$work/built.png" >/dev/null 2>&1
+cmp "$work/installed.png" "$work/built.png" ||
+  { echo "the installed program wrote other bytes than the built one"; status=1; }
+
+# The program must not reach back into the build tree for anything.
+if readelf -d "$prefix/bin/velk-curves" | grep -E 'RPATH|RUNPATH'; then
+  echo "the installed program keeps a library search path"; status=1
+fi
+((status == 0)) && echo "installed into $prefix and ran from there"
+exit $status
