@@ -22,8 +22,13 @@ for file in bin/velk-curves share/applications/velk-curves.desktop \
 done
 [[ -x "$prefix/bin/velk-curves" ]] || { echo "bin/velk-curves is not executable"; exit 1; }
 
-# No display, no settings, nothing of the build tree on any search path.
-run() { env -i PATH=/usr/bin:/bin HOME="$work/home" "$@"; }
+# No display, no settings, nothing of the build tree on any search path; only
+# a sanitizer build's own options pass.
+sanitizer_options=()
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS; do
+  if [[ -n "${!name:-}" ]]; then sanitizer_options+=("$name=${!name}"); fi
+done
+run() { env -i PATH=/usr/bin:/bin HOME="$work/home" "${sanitizer_options[@]}" "$@"; }
 mkdir -p "$work/home"
 
 printed=$(run "$prefix/bin/velk-curves" --version)
