@@ -91,6 +91,14 @@ check "apply writes a JPEG" in_root velk-curves apply /tmp/velk/edited.json /tmp
 check "apply writes a TIFF" in_root velk-curves apply /tmp/velk/edited.json /tmp/velk/out.png -o /tmp/velk/out.tif
 check "Qt's X11 platform plugin is installed" \
   test -n "$(find "$root/usr/lib" -path '*/qt6/plugins/platforms/libqxcb.so' -print -quit)"
+window_keeps_running() { # the window, offscreen, still runs after 5 s
+  local window=0
+  in_root env QT_QPA_PLATFORM=offscreen timeout 5 velk-curves /tmp/velk/rgb24.bmp \
+    >"$root/tmp/velk/window.log" 2>&1 || window=$?
+  ((window == 124)) || { cat "$root/tmp/velk/window.log"; return 1; }
+}
+check "the window opens a picture (offscreen)" window_keeps_running
+
 built=build-package/velk-curves
 if [[ -x "$built" ]]; then
   work=$(mktemp -d)

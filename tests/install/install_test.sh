@@ -2,8 +2,8 @@
 # Installs the build with cmake --install into a temporary prefix and runs the
 # installed program from there alone, with no display and an empty home:
 #   install_test.sh BUILD_DIR VERSION BUILT_PROGRAM TESTDATA_DIR
-# The installed program prints its version and corrects a picture to the very
-# bytes the built program writes.
+# The installed program prints its version, corrects a picture to the very
+# bytes the built program writes, and opens its window.
 set -euo pipefail
 build=$1 version=$2 built=$3 data=$4
 work=$(mktemp -d)
@@ -44,6 +44,15 @@ run "$prefix/bin/velk-curves" apply "$curves" "$picture" -o "$work/installed.png
 run "$built" apply "$curves" "$picture" -o "$work/built.png" >/dev/null 2>&1
 cmp "$work/installed.png" "$work/built.png" ||
   { echo "the installed program wrote other bytes than the built one"; status=1; }
+
+# The window starts from the installed files too (on the offscreen platform:
+# there is no display here) and is still running when stopped.
+window=0
+run QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" timeout 5 "$prefix/bin/velk-curves" "$picture" \
+  >"$work/window.log" 2>&1 || window=$?
+if ((window != 124)); then
+  echo "the installed window did not keep running (status $window):"; cat "$work/window.log"; status=1
+fi
 
 # The program must not reach back into the build tree for anything.
 if readelf -d "$prefix/bin/velk-curves" | grep -E 'RPATH|RUNPATH'; then
