@@ -78,8 +78,10 @@ check() { # check WHAT COMMAND...: runs COMMAND, says what failed
   if "$@"; then echo "package-test: ok: $what"; else echo "package-test: FAILED: $what" >&2; status=1; fi
 }
 check "velk-curves --version" in_root velk-curves --version
-missing=$(in_root ldd /usr/bin/velk-curves | grep 'not found' || true)
-check "every library of /usr/bin/velk-curves is installed${missing:+: $missing}" test -z "$missing"
+for program in velk-curves velk-curves-window; do
+  missing=$(in_root ldd /usr/bin/$program | grep 'not found' || true)
+  check "every library of /usr/bin/$program is installed${missing:+: $missing}" test -z "$missing"
+done
 check "the manual page is installed" test -s "$root/usr/share/man/man1/velk-curves.1.gz"
 
 # BMP in, PNG out, and that PNG in, JPEG out: the package's own readers and

@@ -12,8 +12,10 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 rm -rf build-package/package
-scripts/build.sh build-package -DVELK_BUILD_BENCHMARKS=OFF \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+# Only what is installed is built: no tests, no benchmarks.
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+cmake --build build-package --parallel --target velk_installed
 (cd build-package && cpack -G DEB)
 
 packages=(build-package/package/velk-curves_*.deb)

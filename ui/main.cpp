@@ -1,14 +1,14 @@
-// Program start: velk-curves [PICTURE], velk-curves apply ..., --help, --version
+// The window program: velk-curves [PICTURE], started by velk-curves
+// (io/main.cpp) for every command line but "apply".
 //
 // --help and --version print and exit before any Qt object exists, so they
 // need no display. Otherwise it creates the main window and then the Curves
 // dialog, hidden, and runs the event loop until the main window closes. A
 // PICTURE named on the command line is opened as if it had been chosen in
 // the open dialog.
-#include "io/ApplyCommand.h"
 #include "ui/Main.h"
 #include "ui/VelkCurvesDlg.h"
-#include "ui/FileName.h"
+#include "io/FileName.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -39,9 +39,6 @@ const char Usage[] = "Usage: velk-curves [PICTURE]\n"
 
 int main(int argc, char** argv)
 {
-    // The batch command needs no display: it starts before any GUI object.
-    if (argc > 1 && std::strcmp(argv[1], "apply") == 0)
-        return velk::RunApplyCommand(argc, argv);
     for (int I = 1; I < argc; ++I) {
         if (std::strcmp(argv[I], "--help") == 0 || std::strcmp(argv[I], "-h") == 0) {
             std::fputs(Usage, stdout);

@@ -14,9 +14,10 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
   cat "$work/install.log"; exit 1; }
 
 status=0
-for file in bin/velk-curves share/applications/velk-curves.desktop \
+for file in bin/velk-curves bin/velk-curves-window share/applications/velk-curves.desktop \
             share/icons/hicolor/scalable/apps/velk-curves.svg \
             share/metainfo/org.velk.curves.metainfo.xml share/man/man1/velk-curves.1.gz \
+            share/man/man1/velk-curves-window.1.gz \
             share/doc/velk-curves/copyright share/doc/velk-curves/changelog.gz; do
   [[ -f "$prefix/$file" ]] || { echo "not installed: $file"; status=1; }
 done
@@ -55,8 +56,10 @@ if ((window != 124)); then
 fi
 
 # The program must not reach back into the build tree for anything.
-if readelf -d "$prefix/bin/velk-curves" | grep -E 'RPATH|RUNPATH'; then
-  echo "the installed program keeps a library search path"; status=1
-fi
+for program in velk-curves velk-curves-window; do
+  if readelf -d "$prefix/bin/$program" | grep -E 'RPATH|RUNPATH'; then
+    echo "the installed $program keeps a library search path"; status=1
+  fi
+done
 ((status == 0)) && echo "installed into $prefix and ran from there"
 exit $status
