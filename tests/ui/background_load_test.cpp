@@ -5,6 +5,7 @@
 
 #include "io/PictureSaver.h"
 #include "ui/PictureLoader.h"
+#include "tests/support/Gate.h"
 #include "tests/support/QtFiles.h"
 
 #include <QDir>
@@ -32,27 +33,7 @@ namespace {
 
 using velk_testing::WriteWholeFile;
 
-// A reader that waits for the test to let it finish, so that a load is
-// still running for as long as the test needs it to.
-class TGate {
-public:
-    void Open()
-    {
-        std::lock_guard<std::mutex> Lock(Mutex);
-        Opened = true;
-        Changed.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> Lock(Mutex);
-        Changed.wait(Lock, [this] { return Opened; });
-    }
-
-private:
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Opened = false;
-};
+using velk_testing::TGate;
 
 class BackgroundLoadTest : public TFormsFixture {
 protected:
