@@ -213,6 +213,19 @@ bool IsAcvFileName(const QString& FileName)
     return QFileInfo(FileName).suffix().compare(QLatin1String("acv"), Qt::CaseInsensitive) == 0;
 }
 
+bool PointsRiseFromSlotToSlot(const TCurvePoint* Points)
+{
+    int LastX = -1;
+    for (int I = 0; I < CurvePointSlots; ++I) {
+        if (Points[I].X == EmptySlot)
+            continue;
+        if (Points[I].X <= LastX)
+            return false;
+        LastX = Points[I].X;
+    }
+    return true;
+}
+
 TCurveSet ParseCurveJson(const QByteArray& Bytes)
 {
     QJsonParseError Error;
@@ -336,19 +349,12 @@ QByteArray CurveAcv(const TCurveSet& Curves)
                      .arg(QLatin1String(ChannelNames[C])));
     if (!IsIdentityChannel(Curves, ccAlpha))
         Fail(QStringLiteral("a .acv file has no alpha curve, and this alpha curve is not the identity; nothing was written"));
-    for (int C = 0; C < 4; ++C) {
-        int LastX = -1;
-        for (const TCurvePoint& P : Curves.Points[C]) {
-            if (P.X == EmptySlot)
-                continue;
-            if (P.X <= LastX)
-                Fail(QStringLiteral("the %1 channel's points are not in the order of their inputs from slot to slot, "
-                                    "as a .acv file holds them; nothing was written (save it as a .json curve file "
-                                    "instead)")
-                         .arg(QLatin1String(ChannelNames[C])));
-            LastX = P.X;
-        }
-    }
+    for (int C = 0; C < 4; ++C)
+        if (!PointsRiseFromSlotToSlot(Curves.Points[C]))
+            Fail(QStringLiteral("the %1 channel's points are not in the order of their inputs from slot to slot, "
+                                "as a .acv file holds them; nothing was written (save it as a .json curve file "
+                                "instead)")
+                     .arg(QLatin1String(ChannelNames[C])));
     QByteArray Out;
     PutWord(Out, 1);
     PutWord(Out, 4);

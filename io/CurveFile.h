@@ -63,6 +63,10 @@ public:
 // True for a name whose extension is ".acv", in any case.
 bool IsAcvFileName(const QString& FileName);
 
+// True when a channel's occupied slots hold rising X from slot to slot, the
+// order a .acv file keeps its points in (the editor need not leave them so).
+bool PointsRiseFromSlotToSlot(const TCurvePoint* Points);
+
 // The parsers and writers of the bytes; their messages give the fault only.
 TCurveSet ParseCurveJson(const QByteArray& Bytes);
 TCurveSet ParseAcv(const QByteArray& Bytes);

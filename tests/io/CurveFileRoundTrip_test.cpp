@@ -21,16 +21,9 @@ using velk_testing::TRandomEditing;
 
 bool SlotsOutOfXOrder(const TCurveSet& Curves)
 {
-    for (int C = 0; C < 4; ++C) {
-        int LastX = -1;
-        for (const TCurvePoint& P : Curves.Points[C]) {
-            if (P.X == EmptySlot)
-                continue;
-            if (P.X <= LastX)
-                return true;
-            LastX = P.X;
-        }
-    }
+    for (int C = 0; C < 4; ++C)
+        if (!PointsRiseFromSlotToSlot(Curves.Points[C]))
+            return true;
     return false;
 }
 

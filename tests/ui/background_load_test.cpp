@@ -5,7 +5,6 @@
 
 #include "io/PictureSaver.h"
 #include "ui/PictureLoader.h"
-#include "tests/support/Gate.h"
 #include "tests/support/QtFiles.h"
 
 #include <QDir>
@@ -33,34 +32,8 @@ namespace {
 
 using velk_testing::WriteWholeFile;
 
-using velk_testing::TGate;
-
-class BackgroundLoadTest : public TFormsFixture {
+class BackgroundLoadTest : public TShownWindowFixture {
 protected:
-    void SetUp() override
-    {
-        TFormsFixture::SetUp();
-        ASSERT_TRUE(Folder.isValid());
-        Main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main));
-    }
-    void TearDown() override
-    {
-        Gate->Open();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        TFormsFixture::TearDown();
-    }
-
-    QString WriteBitmap(const QString& Name, int Width, int Height, TColor32 Color)
-    {
-        QImage Image(Width, Height, QImage::Format_RGB32);
-        Image.fill(Color);
-        const QString Path = Folder.filePath(Name);
-        EXPECT_TRUE(Image.save(Path, "BMP"));
-        return Path;
-    }
-
     // Makes every load wait at the gate before it reads.
     void HoldLoads()
     {
@@ -93,8 +66,6 @@ protected:
         EXPECT_TRUE(Dropped.isAccepted());
     }
 
-    QTemporaryDir Folder;
-    std::shared_ptr<TGate> Gate = std::make_shared<TGate>();
 };
 
 TEST_F(BackgroundLoadTest, ALongLoadShowsProgressAndTheWindowKeepsWorking)

@@ -7,7 +7,6 @@
 #include "ui_fixture.h"
 
 #include "io/PictureSaver.h"
-#include "tests/support/Gate.h"
 #include "ui/PictureLoader.h"
 
 #include <QDir>
@@ -21,41 +20,20 @@
 namespace velk::test {
 namespace {
 
-using velk_testing::TGate;
-
-class UnsavedWorkTest : public TFormsFixture {
+class UnsavedWorkTest : public TShownWindowFixture {
 protected:
     void SetUp() override
     {
-        TFormsFixture::SetUp();
-        ASSERT_TRUE(Folder.isValid());
-        Main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main));
+        TShownWindowFixture::SetUp();
         Main->SaveChangesQuestion.Run = [this](QWidget*, const QString& Name) {
             Asked << Name;
             return Answer;
         };
         Main->SavePictureDialog.Run = [this](QWidget*, const QStringList&, QString&) { return SaveChoice; };
         Main->OpenPictureDialog.Run = [this](QWidget*) { return OpenChoice; };
-        First = WriteBitmap(QStringLiteral("first.bmp"), 0xFF336699);
-        Second = WriteBitmap(QStringLiteral("second.bmp"), 0xFF102030);
+        First = WriteBitmap(QStringLiteral("first.bmp"), 24, 16, 0xFF336699);
+        Second = WriteBitmap(QStringLiteral("second.bmp"), 24, 16, 0xFF102030);
         ASSERT_TRUE(Main->OpenPicture(First));
-    }
-    void TearDown() override
-    {
-        Gate->Open();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        TFormsFixture::TearDown();
-    }
-
-    QString WriteBitmap(const QString& Name, TColor32 Color)
-    {
-        QImage Image(24, 16, QImage::Format_RGB32);
-        Image.fill(Color);
-        const QString Path = Folder.filePath(Name);
-        EXPECT_TRUE(Image.save(Path, "BMP"));
-        return Path;
     }
 
     // "Curves...", a drag on the graph, OK: the document holds the correction.
@@ -69,12 +47,10 @@ protected:
         ASSERT_TRUE(Main->HasUnsavedCorrection());
     }
 
-    QTemporaryDir Folder;
     QString First, Second;
     QStringList Asked;
     TSaveChangesQuestion::TAnswer Answer = TSaveChangesQuestion::Cancel;
     QString SaveChoice, OpenChoice;
-    std::shared_ptr<TGate> Gate = std::make_shared<TGate>();
 };
 
 // The three ways the document can go.
