@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 
 namespace velk::test {
 namespace {
@@ -159,6 +161,8 @@ const TBadFileCase BadFileCases[] = {
     {"WrongMagicAcv", "w.acv", QByteArray("\0\3\0\1\0\2\0\0\0\0\0\xff\0\xff", 14), "not a .acv curves file"},
     {"TruncatedAcv", "t.acv", QByteArray("\0\1\0\1\0\2\0\0", 8), "truncated inside curve 1 (composite)"},
     {"MissingFile", "missing.json", QByteArray(), "Cannot load curves from"},
+    // Read, it would wait for a writer on the user-interface thread.
+    {"Fifo", "pipe.json", QByteArray(), "not a regular file (a FIFO)"},
 };
 
 class BadCurveFile : public CurveFilesDialogTest, public ::testing::WithParamInterface<TBadFileCase> {};
@@ -166,8 +170,11 @@ class BadCurveFile : public CurveFilesDialogTest, public ::testing::WithParamInt
 TEST_P(BadCurveFile, SaysWhichFileAndWhyAndChangesNothing)
 {
     const TBadFileCase& C = GetParam();
-    if (std::strcmp(C.Name, "MissingFile") != 0)
+    if (std::strcmp(C.Name, "Fifo") == 0) {
+        ASSERT_EQ(mkfifo(QFile::encodeName(Path(QString::fromLatin1(C.File))).constData(), 0600), 0);
+    } else if (std::strcmp(C.Name, "MissingFile") != 0) {
         WriteFile(QString::fromLatin1(C.File), C.Bytes);
+    }
     ShowDialog();
     EditCurves();
     const TCurveSet Before = Curves();
