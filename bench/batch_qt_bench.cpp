@@ -17,7 +17,7 @@
 #include "imaging/GR32_VelkLutLib.h"
 #include "io/CurveFile.h"
 #include "io/PictureSaver.h"
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>

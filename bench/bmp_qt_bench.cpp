@@ -4,7 +4,7 @@
 // and Qt's own reader (QImageReader::read plus the conversion to ARGB32, the
 // route the loader avoids for .bmp).
 #include "bmp_bench_file.h"
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 #include "bench/idle_timing.h"
 #include "platform/Bitmap32.h"
 #include "platform/ParallelRows.h"
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 
 #include <QCoreApplication>
 #include <QString>

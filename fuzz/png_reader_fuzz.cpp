@@ -1,4 +1,4 @@
-// libFuzzer target of the batch command's PNG reader (io/PngReader): any
+// libFuzzer target of the PNG reader (io/PngReader): any
 // bytes either give a complete picture of the size asked about, or a
 // TPngReadError; nothing is read outside the input and no libpng error
 // escapes as anything else.

@@ -3,13 +3,9 @@
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "io/CurveFile.h"
-#include "io/PngReader.h"
+#include "io/FileName.h"
+#include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
-#include "platform/PictureBudget.h"
-#include "platform/RegularFile.h"
-#include "ui/FileName.h"
-#include "ui/JpegReader.h"
-#include "ui/PictureLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -293,57 +290,6 @@ private:
     bool ProgressShown = false;
 };
 
-// A picture that, times the jobs, would not fit the memory budget.
-class TBatchMemoryError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// LoadPicture runs one load at a time (Qt's allocation limit is global).
-std::mutex ProgramReaderMutex;
-
-// The pictures are read as the program reads them (LoadPicture), except
-// that JPEG and PNG files, read as regular files only, go first to readers
-// that may run on every job's thread at once: the program's own JPEG reader
-// and libpng (the same pixels as Qt's reader). A file either of them refuses
-// goes to LoadPicture for its verdict and its message. Every picture must
-// fit the memory budget Jobs times over (a job's picture and its file's bytes).
-std::unique_ptr<TBitmap32> LoadInput(const QString& FileName, int Jobs)
-{
-    const QString Suffix = QFileInfo(FileName).suffix().toLower();
-    const bool Jpeg = IsJpegSuffix(Suffix);
-    if (Jpeg || Suffix == QLatin1String("png")) {
-        try {
-            TRegularFile File(NativeFileName(FileName).constData());
-            const std::uint8_t* Bytes = File.ReadAll();
-            const auto CheckSize = [&](int Width, int Height) {
-                const std::uint64_t One = std::uint64_t(Width) * std::uint64_t(Height) * 4 + File.Size();
-                const TPictureBudget Budget = CurrentPictureBudget();
-                if (One > Budget.AvailableBytes / std::uint64_t(Jobs))
-                    throw TBatchMemoryError(
-                        QStringLiteral("Cannot open \"%1\": not enough memory for %2 jobs at once: %3 x %4 pixels "
-                                       "need %5 each, %6 available (%7); give fewer --jobs")
-                            .arg(QDir::toNativeSeparators(FileName))
-                            .arg(Jobs)
-                            .arg(Width)
-                            .arg(Height)
-                            .arg(QString::fromStdString(MemoryText(One)),
-                                 QString::fromStdString(MemoryText(Budget.AvailableBytes)),
-                                 QString::fromLatin1(Budget.Source))
-                            .toLocal8Bit()
-                            .toStdString());
-            };
-            return Jpeg ? ReadJpeg(Bytes, std::size_t(File.Size()), CheckSize)
-                        : DecodePng(Bytes, std::size_t(File.Size()), CheckSize);
-        } catch (const TBatchMemoryError&) {
-            throw;
-        } catch (const std::exception&) {
-        }
-    }
-    std::lock_guard<std::mutex> Lock(ProgramReaderMutex);
-    return LoadPicture(FileName);
-}
-
 QString CauseOf(const std::exception& E)
 {
     if (dynamic_cast<const std::bad_alloc*>(&E))
@@ -410,7 +356,7 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                 continue;
             }
             try {
-                std::unique_ptr<TBitmap32> Picture = LoadInput(J.Input, Workers);
+                std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input, TLoadOptions{Workers});
                 const int Held = InMemory.fetch_add(1) + 1;
                 for (int P = Peak.load(); Held > P && !Peak.compare_exchange_weak(P, Held);) {
                 }
@@ -450,6 +396,8 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
 
 int RunApplyCommand(int argc, char** argv)
 {
+    // Past a file-size limit a write then fails with EFBIG, which the save reports, instead of ending the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::optional<QCoreApplication> Application;
     if (!QCoreApplication::instance())
         Application.emplace(argc, argv);

@@ -15,12 +15,12 @@
 // - --jobs N pictures are worked on at once (default: every core), each by
 //   one thread that loads, corrects and saves it in place; so at most N
 //   pictures are in memory at once, however many are given, and each must
-//   fit the memory budget (platform/PictureBudget.h) N times over.
-// - Pictures are read as the program reads them (LoadPicture, one load at a
-//   time), except JPEG and PNG files, which are read on every job's thread
-//   at once by the program's own JPEG reader and by libpng (the same
-//   pixels); a file those refuse still goes to LoadPicture for its verdict.
-//   File names are taken from argv byte for byte (ui/FileName.h).
+//   fit the memory budget (platform/PictureBudget.h) N times over: the
+//   loader checks it, told the N pictures in memory.
+// - Pictures are read as the program reads them, by its one loader
+//   (io/PictureLoader.h): BMP, JPEG and PNG files on every job's thread at
+//   once, the formats of Qt's plugins one at a time. File names are taken
+//   from argv byte for byte (io/FileName.h).
 // - Saving is atomic (SavePicture). Progress (done / total, pictures per
 //   second) goes to stderr only when stderr is a terminal; each failure is
 //   one line naming the file and the cause; a summary line ends the run.

@@ -64,6 +64,8 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
             png_set_tRNS_to_alpha(Png);
         if (ColorType == PNG_COLOR_TYPE_GRAY || ColorType == PNG_COLOR_TYPE_GRAY_ALPHA)
             png_set_gray_to_rgb(Png);
+        if (Depth == 16)
+            png_set_scale_16(Png); // rounds: (v * 255 + 32767) / 65535
         png_set_bgr(Png);
         png_set_filler(Png, 0xFF, PNG_FILLER_AFTER); // alpha 255 where the file has none
         png_set_interlace_handling(Png);
@@ -89,8 +91,6 @@ std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
     int Depth = 0;
     if (!Run(Source, stHeader, Width, Height, Depth, nullptr))
         throw TPngReadError(std::string("not a PNG picture libpng reads: ") + Source.Error.Message);
-    if (Depth > 8)
-        throw TPngReadError("a 16-bit PNG picture");
     if (Width == 0 || Height == 0 || Width > 0x7FFFFFFF || Height > 0x7FFFFFFF)
         throw TPngReadError("the picture has no pixels or is too large");
     CheckSize(int(Width), int(Height));

@@ -1,15 +1,16 @@
-// Reading PNG files of 8 bits or fewer a sample through libpng, straight
-// into the bitmap's rows: the batch command's PNG reader, which, unlike
-// Qt's, may run on several threads at once.
+// Reading PNG files through libpng, straight into the bitmap's rows: the
+// program's one PNG decoder (io/PictureLoader.h), which may run on several
+// threads at once.
 //
 // Rules:
-// - Every PNG of bit depth 1..8 is read, every colour type, interlaced or
-//   not: palettes and grey levels expanded, transparency (tRNS) as alpha,
-//   grey as equal red, green and blue, alpha 255 where the file has none;
-//   no gamma or colour correction. These are exact expansions, the same
-//   pixels as Qt's PNG reader gives.
-// - 16-bit files are refused (Qt's reader rounds them to 8 bits its own
-//   way: leave them to it), and so is any damaged file: TPngReadError.
+// - Every PNG is read, every colour type and bit depth, interlaced or not:
+//   palettes and grey levels expanded, transparency (tRNS) as alpha, grey
+//   as equal red, green and blue, alpha 255 where the file has none; no
+//   gamma or colour correction. These expansions are exact.
+// - 16-bit samples become 8 bits by rounding: (v * 255 + 32767) / 65535.
+//   A tRNS colour of a 16-bit file is matched on the 16-bit samples, before
+//   they are reduced.
+// - A damaged file is refused: TPngReadError.
 // - The picture's size goes to CheckSize before any pixel memory is
 //   allocated; CheckSize throws to refuse it.
 // - Qt-free; no exception ever crosses libpng.

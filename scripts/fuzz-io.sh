@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the readers in io/ (the JSON and .acv
-# curve files, the batch command's PNG reader) with clang into build-fuzz/
+# curve files, the PNG reader) with clang into build-fuzz/
 # and runs each for SECONDS (default 60), seeded with the files of
 # tests/data/curves and tests/data/png: fuzz-io.sh [SECONDS [SEED]]. With a
 # SEED the run is the same each time (CI); without, libFuzzer picks one. Exits non-zero

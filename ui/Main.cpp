@@ -4,7 +4,7 @@
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Panel.h"
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 #include "ui/PicturePreview.h"
 #include "ui/PoolWork.h"
 #include "ui/VelkCurvesDlg.h"

@@ -1,7 +1,7 @@
 #include "ui/PicturePreview.h"
 
 #include "imaging/ViewPyramid.h"
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 #include "ui/PoolWork.h"
 
 #include <QDir>
@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -30,60 +29,34 @@ QImage FitInto(const QImage& Image, int Bound)
     return Image.scaled(Bound, Bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-TThumbnail ReadBitmapThumbnail(const QString& FileName, int Bound)
-{
-    TThumbnail Result;
-    std::unique_ptr<TBitmap32> Picture = LoadPicture(FileName);
-    Result.PictureSize = QSize(Picture->Width(), Picture->Height());
-    // Halve while the picture is more than twice the thumbnail; the last
-    // step is a smooth scale of a picture small enough to be cheap.
-    const TBitmap32* Level = Picture.get();
-    while (Level->Width() > 2 * Bound || Level->Height() > 2 * Bound) {
-        auto Next = std::make_unique<TBitmap32>();
-        HalvePicture(*Level, *Next);
-        Picture = std::move(Next);
-        Level = Picture.get();
-    }
-    const QImage View(reinterpret_cast<const uchar*>(Level->Bits()), Level->Width(), Level->Height(),
-                      Level->Width() * int(sizeof(TColor32)), QImage::Format_ARGB32);
-    // copy(): the scaled image must not point into the bitmap that goes away here.
-    Result.Image = FitInto(View, Bound).copy();
-    return Result;
-}
-
-TThumbnail ReadOtherThumbnail(const QString& FileName, int Bound)
-{
-    TThumbnail Result;
-    QImageReader Reader(FileName, QFileInfo(FileName).suffix().toLower().toLatin1());
-    Reader.setAutoDetectImageFormat(false);
-    Result.PictureSize = Reader.size();
-    if (Result.PictureSize.isValid() && Reader.supportsOption(QImageIOHandler::ScaledSize) &&
-        (Result.PictureSize.width() > Bound || Result.PictureSize.height() > Bound))
-        Reader.setScaledSize(Result.PictureSize.scaled(Bound, Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    const QImage Image = Reader.read();
-    if (Image.isNull()) {
-        Result.Failure = Reader.errorString();
-        return Result;
-    }
-    if (!Result.PictureSize.isValid())
-        Result.PictureSize = Image.size();
-    Result.Image = FitInto(Image, Bound);
-    return Result;
-}
-
 } // namespace
 
 TThumbnail ReadThumbnail(const QString& FileName, int Bound)
 {
+    TThumbnail Result;
     try {
-        if (QFileInfo(FileName).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0)
-            return ReadBitmapThumbnail(FileName, Bound);
-        return ReadOtherThumbnail(FileName, Bound);
+        TLoadOptions Options;
+        Options.ThumbnailBound = Bound;
+        Options.PictureSize = &Result.PictureSize;
+        std::unique_ptr<TBitmap32> Picture = LoadPicture(FileName, Options);
+        // Halve while the picture is more than twice the thumbnail; the last
+        // step is a smooth scale of a picture small enough to be cheap.
+        const TBitmap32* Level = Picture.get();
+        while (Level->Width() > 2 * Bound || Level->Height() > 2 * Bound) {
+            auto Next = std::make_unique<TBitmap32>();
+            HalvePicture(*Level, *Next);
+            Picture = std::move(Next);
+            Level = Picture.get();
+        }
+        const QImage View(reinterpret_cast<const uchar*>(Level->Bits()), Level->Width(), Level->Height(),
+                          Level->Width() * int(sizeof(TColor32)), QImage::Format_ARGB32);
+        // copy(): the scaled image must not point into the bitmap that goes away here.
+        Result.Image = FitInto(View, Bound).copy();
     } catch (const std::exception& Failure) {
-        TThumbnail Result;
+        Result.Image = QImage();
         Result.Failure = QString::fromLocal8Bit(Failure.what());
-        return Result;
     }
+    return Result;
 }
 
 // What a decode on the pool shares with the pane, all under Lock: the pane
@@ -96,7 +69,8 @@ struct TPicturePreviewPane::TShared {
     std::vector<std::pair<unsigned, TThumbnail>> Arrived;
 };
 
-TPicturePreviewPane::TPicturePreviewPane(QWidget* Parent) : QWidget(Parent), Shared(std::make_shared<TShared>())
+TPicturePreviewPane::TPicturePreviewPane(QWidget* Parent)
+    : QWidget(Parent), ThumbnailReader(ReadThumbnail), Shared(std::make_shared<TShared>())
 {
     {
         const std::lock_guard<std::mutex> Guard(Shared->Lock);
@@ -144,8 +118,8 @@ void TPicturePreviewPane::ShowFile(const QString& FileName)
     FileShown = FileName;
     const unsigned Mine = Generation;
     const std::shared_ptr<TShared> State = Shared;
-    StartOnPool([State, Mine, FileName] {
-        TThumbnail Result = ReadThumbnail(FileName, ThumbnailSide);
+    StartOnPool([State, Mine, FileName, Reader = ThumbnailReader] {
+        TThumbnail Result = Reader(FileName, ThumbnailSide);
         // The pane is not destroyed while Lock is held and it is set; a call
         // still queued when it goes is dropped with it.
         const std::lock_guard<std::mutex> Guard(State->Lock);

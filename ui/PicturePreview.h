@@ -2,11 +2,11 @@
 // its size in pixels, decoded off the user-interface thread.
 //
 // Rules:
-// - ReadThumbnail runs on any thread and touches no widget. A ".bmp" goes to
-//   the program's own picture loader (as a load would) and is halved down
-//   with the viewer's pyramid; any other format goes to its Qt reader, which
-//   decodes straight to the thumbnail's size where it can (JPEG scales while
-//   decoding), so a large photo never has to be decoded whole.
+// - ReadThumbnail runs on any thread and touches no widget. Every file goes
+//   to the program's one picture loader (io/PictureLoader.h), as a load
+//   would, asked for a thumbnail: JPEG, and Qt's plugins that can, decode
+//   scaled down, so a large photo never has to be decoded whole. The result
+//   is halved down with the viewer's pyramid and scaled smoothly to fit.
 // - The pane decodes each selection on the global thread pool and shows only
 //   the latest one; a result that arrives after another selection, or after
 //   the pane has gone, is dropped.
@@ -19,6 +19,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QFileDialog;
@@ -52,6 +53,10 @@ public:
     bool HasThumbnail() const;
     // True while a decode for the file shown last is under way.
     bool Decoding() const { return Pending; }
+
+    // What decodes a selection on the pool (ReadThumbnail); tests replace
+    // it to hold or count the decodes.
+    std::function<TThumbnail(const QString& FileName, int Bound)> ThumbnailReader;
 
 private:
     struct TShared;

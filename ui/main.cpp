@@ -1,18 +1,17 @@
-// Program start: velk-curves [PICTURE]
+// The window program: velk-curves [PICTURE], started by velk-curves
+// (io/main.cpp) for every command line but "apply".
 //
 // Creates the main window and then the Curves dialog, hidden, and runs the
 // event loop until the main window closes. A PICTURE named on the command
 // line is opened as if it had been chosen in the open dialog.
-#include "io/ApplyCommand.h"
 #include "ui/Main.h"
 #include "ui/VelkCurvesDlg.h"
-#include "ui/FileName.h"
+#include "io/FileName.h"
 
 #include <QApplication>
 #include <QStringList>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -31,9 +30,6 @@ const char Usage[] = "Usage: velk-curves [PICTURE]\n"
 
 int main(int argc, char** argv)
 {
-    // The batch command needs no display: it starts before any GUI object.
-    if (argc > 1 && std::strcmp(argv[1], "apply") == 0)
-        return velk::RunApplyCommand(argc, argv);
     if (!DisplayAvailable()) {
         std::fputs("velk-curves: no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
                    "Start it from a desktop session, or choose a Qt platform with QT_QPA_PLATFORM.\n",

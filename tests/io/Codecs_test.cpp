@@ -6,6 +6,7 @@
 #include "io/PngWriter.h"
 #include "tests/support/BitmapAssertions.h"
 #include "tests/support/QImagePixels.h"
+#include "tests/support/SixteenBitPng.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -94,12 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PngReaderKind,
                                            TPngKindCase{"OneBit", QImage::Format_Mono}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST(PngReader, RefusesSixteenBitDamagedAndForeignFilesAndAsksForTheSizeFirst)
+TEST(PngReader, RefusesDamagedAndForeignFilesAndAsksForTheSizeFirst)
 {
-    QImage Deep(8, 8, QImage::Format_RGBA64);
-    Deep.fill(Qt::red);
-    EXPECT_THROW(Decode(QtPng(Deep)), TPngReadError);
-
     const QByteArray Good = QtPng(QImage(64, 64, QImage::Format_RGB32));
     EXPECT_THROW(Decode(Good.left(Good.size() / 2)), TPngReadError);
     EXPECT_THROW(Decode(QByteArray("GIF89a......")), TPngReadError);
@@ -113,6 +110,79 @@ TEST(PngReader, RefusesSixteenBitDamagedAndForeignFilesAndAsksForTheSizeFirst)
     EXPECT_EQ(AskedWidth, 64);
     EXPECT_EQ(AskedHeight, 64);
 }
+
+// 16-bit files of every colour type, made with libpng: each sample rounds
+// to (v * 255 + 32767) / 65535, and a tRNS colour is matched on the 16-bit
+// samples (Qt 6.4's reader scrambles 16-bit RGB files with tRNS, as in
+// PngSuite's tbbn2c16 and tbgn2c16).
+struct TSixteenBitCase {
+    const char* Name;
+    int ColorType;
+    bool TransparentColour;
+};
+
+class SixteenBitPng : public ::testing::TestWithParam<TSixteenBitCase> {};
+
+std::uint8_t Rounded(std::uint32_t V) { return std::uint8_t((V * 255 + 32767) / 65535); }
+
+TEST_P(SixteenBitPng, RoundsEverySampleAndMatchesTransparencyExactly)
+{
+    const TSixteenBitCase& C = GetParam();
+    velk_testing::TSixteenBitPng P;
+    P.ColorType = C.ColorType;
+    const int Samples = velk_testing::SamplesPerPixel(C.ColorType);
+    const bool Grey = Samples <= 2, HasAlpha = Samples == 2 || Samples == 4;
+    // Every 16-bit value in the first sample; with a tRNS colour, pixels
+    // equal to it, and pixels equal in their upper bytes only.
+    P.Width = 256;
+    P.Height = 256;
+    const std::uint16_t Key[3] = {0x1234, 0x5678, 0x9ABC};
+    if (C.TransparentColour) {
+        P.HasTransparentColour = true;
+        P.TransparentColour.gray = Key[0];
+        P.TransparentColour.red = Key[0];
+        P.TransparentColour.green = Key[1];
+        P.TransparentColour.blue = Key[2];
+    }
+    const std::size_t Pixels = std::size_t(P.Width) * std::size_t(P.Height);
+    for (std::uint32_t V = 0; V < Pixels; ++V) {
+        std::uint16_t S[4] = {std::uint16_t(V), std::uint16_t(65535 - V), std::uint16_t(V * 257 + 12345),
+                              std::uint16_t(V * 40503)};
+        if (C.TransparentColour && V % 3 != 2) {
+            S[0] = std::uint16_t(Key[0] + (V % 3)); // V % 3 == 0: the key itself
+            S[1] = Key[1];
+            S[2] = Key[2];
+        }
+        if (Grey && HasAlpha)
+            S[1] = S[3];
+        P.Samples.insert(P.Samples.end(), S, S + Samples);
+    }
+    const std::vector<std::uint8_t> File = velk_testing::SixteenBitPngFile(P);
+    ASSERT_FALSE(File.empty());
+    const auto Picture = DecodePng(File.data(), File.size(), [](int, int) {});
+    ASSERT_EQ(Picture->Width(), P.Width);
+    ASSERT_EQ(Picture->Height(), P.Height);
+    for (std::size_t I = 0; I < Pixels; ++I) {
+        const std::uint16_t* S = P.Samples.data() + I * std::size_t(Samples);
+        const std::uint32_t R = S[0], G = Grey ? S[0] : S[1], B = Grey ? S[0] : S[2];
+        std::uint8_t A = 255;
+        if (HasAlpha)
+            A = Rounded(S[Samples - 1]);
+        else if (C.TransparentColour && (Grey ? S[0] == Key[0] : R == Key[0] && G == Key[1] && B == Key[2]))
+            A = 0;
+        const TColor32 Expected = Color32(Rounded(R), Rounded(G), Rounded(B), A);
+        ASSERT_EQ(Picture->Bits()[I], Expected) << "pixel " << I;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourTypes, SixteenBitPng,
+                         ::testing::Values(TSixteenBitCase{"Grey", PNG_COLOR_TYPE_GRAY, false},
+                                           TSixteenBitCase{"GreyAlpha", PNG_COLOR_TYPE_GRAY_ALPHA, false},
+                                           TSixteenBitCase{"Rgb", PNG_COLOR_TYPE_RGB, false},
+                                           TSixteenBitCase{"Rgba", PNG_COLOR_TYPE_RGB_ALPHA, false},
+                                           TSixteenBitCase{"GreyWithTransparentGrey", PNG_COLOR_TYPE_GRAY, true},
+                                           TSixteenBitCase{"RgbWithTransparentColour", PNG_COLOR_TYPE_RGB, true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The fuzzer's seeds (made by another writer, libvips): interlaced, 2-bit
 // grey, palette, RGB and RGBA files read as Qt reads them.

@@ -4,7 +4,7 @@
 #include "ui_fixture.h"
 
 #include "io/PictureSaver.h"
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 #include "tests/support/QtFiles.h"
 
 #include <QDir>

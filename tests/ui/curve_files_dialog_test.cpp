@@ -4,11 +4,11 @@
 // and Ctrl+O / Ctrl+S work while the dialog has the focus.
 #include "ui_fixture.h"
 
-#include "io/ApplyCommand.h"
 #include "io/CurveFile.h"
 #include "io/PictureSaver.h"
 #include "tool/GR32_VelkCurvesEditLib.h"
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
+#include "tests/support/ApplyRun.h"
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/QtFiles.h"
 
@@ -253,15 +253,9 @@ TEST_F(CurveFilesDialogTest, CurvesSavedAfterPointerEditsLoadBackAndApplyGivesTh
     const auto Expected = CorrectedPicture(*Source, Edited);
     ASSERT_EQ(BitmapDifference(*Main->DocumentBitmap, *Expected), std::string());
 
-    TApplyStreams Streams;
-    Streams.Out = std::tmpfile();
-    Streams.Err = std::tmpfile();
-    const int Status = ApplyCommand({Path(QStringLiteral("edited.json")), Input, QStringLiteral("-o"),
-                                     Path(QStringLiteral("out.png"))},
-                                    Streams);
-    std::fclose(Streams.Out);
-    std::fclose(Streams.Err);
-    ASSERT_EQ(Status, 0);
+    const velk_testing::TRun Run = velk_testing::Apply(
+        {Path(QStringLiteral("edited.json")), Input, QStringLiteral("-o"), Path(QStringLiteral("out.png"))});
+    ASSERT_EQ(Run.Status, 0) << Run.Err;
     EXPECT_EQ(BitmapDifference(*LoadPicture(Path(QStringLiteral("out.png"))), *Main->DocumentBitmap), std::string());
 }
 

@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace velk::test {
 namespace {
 
@@ -108,6 +112,42 @@ TEST_F(PicturePreviewTest, APaneThatGoesAwayBeforeItsResultIsLeftAlone)
     }
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
+}
+
+// A click on a file reaches the pane twice (as the dialog's current file and
+// through its name box): the file already being decoded is not decoded again.
+TEST_F(PicturePreviewTest, TheFileBeingDecodedIsNotStartedAgain)
+{
+    const QString Path = Write("twice.bmp", 40, 30, "BMP");
+    struct TGate {
+        std::mutex Lock;
+        std::condition_variable Opened;
+        bool Open = false;
+        int Decodes = 0;
+    };
+    const auto Gate = std::make_shared<TGate>();
+    TPicturePreviewPane Pane;
+    Pane.ThumbnailReader = [Gate](const QString& FileName, int Bound) {
+        std::unique_lock<std::mutex> Hold(Gate->Lock);
+        ++Gate->Decodes;
+        Gate->Opened.wait(Hold, [&] { return Gate->Open; });
+        Hold.unlock();
+        return ReadThumbnail(FileName, Bound);
+    };
+    Pane.ShowFile(Path);
+    Pane.ShowFile(Path);
+    EXPECT_TRUE(Pane.Decoding());
+    {
+        const std::lock_guard<std::mutex> Guard(Gate->Lock);
+        Gate->Open = true;
+    }
+    Gate->Opened.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane.Decoding(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Pane.Caption(), QString("40 \u00D7 30 pixels"));
+    const std::lock_guard<std::mutex> Guard(Gate->Lock);
+    EXPECT_EQ(Gate->Decodes, 1);
 }
 
 } // namespace

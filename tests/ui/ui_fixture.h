@@ -7,6 +7,7 @@
 #include "platform/Bitmap32.h"
 #include "tests/support/BitmapAssertions.h"
 #include "tests/support/Gate.h"
+#include "tests/support/SamplePictures.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
@@ -34,42 +35,9 @@
 
 namespace velk::test {
 
-// A colourful picture with every alpha level in use: red across, green down,
-// blue along the diagonal.
-inline std::unique_ptr<TBitmap32> SamplePicture(int Width = 64, int Height = 48)
-{
-    auto Picture = std::make_unique<TBitmap32>(Width, Height);
-    for (int Y = 0; Y < Height; ++Y)
-        for (int X = 0; X < Width; ++X)
-            Picture->SetPixel(X, Y,
-                              Color32(std::uint8_t(X * 255 / std::max(Width - 1, 1)),
-                                      std::uint8_t(Y * 255 / std::max(Height - 1, 1)),
-                                      std::uint8_t((X + Y) * 7), std::uint8_t(X * 13 + Y)));
-    return Picture;
-}
-
-// The picture the preview must show: each colour component through its own
-// curve and then the Value curve; alpha unchanged.
-inline std::unique_ptr<TBitmap32> CorrectedPicture(const TBitmap32& Source, const TCurveSet& Curves)
-{
-    auto Result = std::make_unique<TBitmap32>(Source.Width(), Source.Height());
-    const auto Level = [&](int Channel, std::uint8_t L) { return Curves.Curve[ccValue][Curves.Curve[Channel][L]]; };
-    for (int Y = 0; Y < Source.Height(); ++Y)
-        for (int X = 0; X < Source.Width(); ++X) {
-            const TColor32 C = Source.Pixel(X, Y);
-            Result->SetPixel(X, Y,
-                             Color32(Level(ccRed, RedComponent(C)), Level(ccGreen, GreenComponent(C)),
-                                     Level(ccBlue, BlueComponent(C)), AlphaComponent(C)));
-        }
-    return Result;
-}
-
-// Empty when the bitmaps are equal; otherwise the first differing pixel.
-// The shared comparison, with the bitmap under test first.
-inline std::string BitmapDifference(const TBitmap32& Actual, const TBitmap32& Expected)
-{
-    return velk_testing::FirstDifference(Expected, Actual);
-}
+using velk_testing::BitmapDifference;
+using velk_testing::CorrectedPicture;
+using velk_testing::SamplePicture;
 
 // Counts a bitmap's change notifications for as long as it lives.
 class TChangeCounter {

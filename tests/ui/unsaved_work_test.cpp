@@ -7,7 +7,7 @@
 #include "ui_fixture.h"
 
 #include "io/PictureSaver.h"
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,6 +1,6 @@
 // File names between bytes and QString: as Qt converts valid names, and
 // every other byte kept through the round trip.
-#include "ui/FileName.h"
+#include "io/FileName.h"
 
 #include <QFile>
 

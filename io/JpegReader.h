@@ -7,11 +7,14 @@
 //   alpha 255; grey pictures come out grey. CMYK pictures (stored inverted,
 //   as Adobe's writers do) come out as Qt's reader gives them:
 //   each level = colour * black / 255.
-// - The picture's size goes to CheckSize before any pixel memory is
+// - The size to decode goes to CheckSize before any pixel memory is
 //   allocated; CheckSize throws to refuse it.
+// - FitWithin > 0 (a thumbnail's bound): the picture is decoded scaled
+//   down by the largest of TurboJPEG's 1/2, 1/4 and 1/8 that keeps its
+//   longer side at least FitWithin; FullSize receives its own size.
 // - Throws TJpegReadError with libjpeg-turbo's words for what is wrong.
-// Plain C++ with no Qt; it lives beside the loader because it links
-// libjpeg-turbo, which the core does not.
+// Plain C++ with no Qt; it lives beside the loader (io/PictureLoader.h)
+// because it links libjpeg-turbo, which the core does not.
 #pragma once
 
 #include "platform/Bitmap32.h"
@@ -29,7 +32,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct TJpegSize {
+    int Width = 0;
+    int Height = 0;
+};
+
 std::unique_ptr<TBitmap32> ReadJpeg(const std::uint8_t* Data, std::size_t Size,
-                                    const std::function<void(int Width, int Height)>& CheckSize);
+                                    const std::function<void(int Width, int Height)>& CheckSize, int FitWithin = 0,
+                                    TJpegSize* FullSize = nullptr);
 
 } // namespace velk

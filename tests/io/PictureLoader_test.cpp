@@ -1,6 +1,6 @@
 // The picture loader: the reader chosen by the extension, Qt's decoding of
 // the same files, failures that name the file, and Qt's allocation limit.
-#include "ui/PictureLoader.h"
+#include "io/PictureLoader.h"
 
 #include "platform/BmpReader.h"
 #include "platform/PictureBudget.h"
@@ -8,7 +8,7 @@
 #include "tests/support/GifFile.h"
 #include "tests/support/QImagePixels.h"
 #include "tests/support/Sanitizers.h"
-#include "ui/FileName.h"
+#include "io/FileName.h"
 #include "tests/support/QtFiles.h"
 
 #include <QBuffer>
@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -30,6 +31,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <cstring>
 #include <string>
@@ -94,6 +99,15 @@ QByteArray SmallGif()
             return ::testing::AssertionFailure() << "message \"" << Message << "\" lacks \"" << Cause << "\"";
         return ::testing::AssertionSuccess();
     }
+}
+
+// A TIFF file, LZW-compressed (quick to write, small): a format that only
+// Qt's plugins read.
+bool SaveLzwTiff(const QImage& Image, const QString& Path)
+{
+    QImageWriter Writer(Path, "tiff");
+    Writer.setCompression(1);
+    return Writer.write(Image);
 }
 
 class PictureLoader : public ::testing::Test {
@@ -208,11 +222,13 @@ TEST_F(PictureLoader, OtherExtensionsGoToTheirQtPluginWithoutGuessing)
     EXPECT_TRUE(SameBitmap(Expected, *LoadPicture(Opaque))) << "a picture without alpha is opaque";
 
     // The content does not choose the reader: a PNG named .jpg goes to the
-    // JPEG reader, a BMP or a GIF named .png to the PNG plugin, and all
-    // fail. Qt would read the GIF if it were let guess from the content.
+    // JPEG reader, a BMP or a GIF named .png to the PNG reader, a PNG named
+    // .tga to Qt's TGA plugin, and all fail. Qt would read the GIF if it
+    // were let guess from the content.
     EXPECT_TRUE(LoadFails(Copy(Png, "png.jpg"), "not a JPEG file"));
-    EXPECT_TRUE(LoadFails(Copy(SuiteFile("good", "rgb24.bmp"), "bmp.png"), "Unable to read image data"));
-    EXPECT_TRUE(LoadFails(Write("gif.png", SmallGif()), "Unable to read image data"));
+    EXPECT_TRUE(LoadFails(Copy(SuiteFile("good", "rgb24.bmp"), "bmp.png"), "not a PNG picture"));
+    EXPECT_TRUE(LoadFails(Write("gif.png", SmallGif()), "not a PNG picture"));
+    EXPECT_TRUE(LoadFails(Copy(Png, "png.tga"), "Unable to read image data"));
     EXPECT_TRUE(LoadFails(Copy(Png, "picture.xyz"), "pictures with the extension \".xyz\" are not supported"));
     EXPECT_TRUE(LoadFails(Copy(Png, "no extension"), "no extension"));
 }
@@ -239,8 +255,8 @@ TEST_F(PictureLoader, PicturesOverQtsDefaultLimitLoad)
     QImage Large(6000, 6000, QImage::Format_RGB32);
     Large.fill(qRgb(10, 200, 30));
     Large.setPixel(5999, 5999, qRgb(1, 2, 3));
-    const QString Path = Dir.filePath("large.png");
-    ASSERT_TRUE(Large.save(Path, "PNG", 90)); // light compression: quick to write
+    const QString Path = Dir.filePath("large.tif");
+    ASSERT_TRUE(SaveLzwTiff(Large, Path));
     Large = QImage();
     const auto Loaded = LoadPicture(Path);
     EXPECT_GE(QImageReader::allocationLimit(), 4096) << "room for a gigapixel";
@@ -282,8 +298,8 @@ TEST_F(PictureLoader, ALowerLimitFromTheEnvironmentIsReported)
     }
     QImage Image(1024, 1024, QImage::Format_RGB32); // 4 MiB as 32-bit pixels
     Image.fill(Qt::white);
-    const QString Path = Dir.filePath("four mebibytes.png");
-    ASSERT_TRUE(Image.save(Path, "PNG"));
+    const QString Path = Dir.filePath("four mebibytes.tif");
+    ASSERT_TRUE(SaveLzwTiff(Image, Path));
     EXPECT_TRUE(LoadFails(Path, "the picture is too large: 1024 x 1024 pixels need 4 MiB, more than the image "
                                 "reader's limit of 2 MiB (set by QT_IMAGEIO_MAXALLOC)"));
 }
@@ -415,16 +431,18 @@ TEST_F(PictureLoader, QtReadPicturesHaveTheSameBudget)
     ASSERT_TRUE(Image.save(Png, "PNG"));
     const QString Jpeg = Dir.filePath("white.jpg");
     ASSERT_TRUE(Image.save(Jpeg, "JPG"));
+    const QString Tiff = Dir.filePath("white.tif");
+    ASSERT_TRUE(SaveLzwTiff(Image, Tiff));
     {
         const TScopedPictureBudget Budget(std::uint64_t(8) << 20);
-        for (const QString& Path : {Png, Jpeg})
+        for (const QString& Path : {Png, Jpeg, Tiff})
             EXPECT_TRUE(LoadFails(Path, "not enough memory to load the picture: 1024 x 1024 pixels need 12 MiB "
                                         "(3 copies of 4 MiB), 8 MiB available (the budget set)"));
     }
     if (qEnvironmentVariableIsSet("QT_IMAGEIO_MAXALLOC"))
         return;
     const TScopedPictureBudget Budget(std::uint64_t(6) << 30);
-    EXPECT_EQ(LoadPicture(Png)->Width(), 1024);
+    EXPECT_EQ(LoadPicture(Tiff)->Width(), 1024);
     EXPECT_EQ(QImageReader::allocationLimit(), 2048);
 }
 
@@ -549,6 +567,127 @@ TEST_F(PictureLoader, NamesThatAreNotValidUtf8Open)
     }
 }
 
+
+// ---------------------------------------------------------------- one check for every format
+
+// A header can declare more pixels than a bitmap holds in a few bytes; with
+// room in the budget for it, the pixel limit alone refuses it, before Qt
+// allocates anything.
+// An uncompressed 8-bit grey TIFF of Width x Height pixels: its header alone.
+QByteArray TiffHeader(std::uint32_t Width, std::uint32_t Height)
+{
+    QByteArray Tiff("II*\0\x08\0\0\0", 8);
+    auto Put = [&](std::uint32_t V, int Bytes) {
+        for (int I = 0; I < Bytes; ++I)
+            Tiff.append(char(V >> (8 * I)));
+    };
+    const std::uint32_t Entries[][3] = {{256, 4, Width}, {257, 4, Height}, {258, 3, 8},      {259, 3, 1},
+                                        {262, 3, 1},     {273, 4, 8},      {277, 3, 1},      {278, 4, Height},
+                                        {279, 4, Width * Height}};
+    Put(std::size(Entries), 2);
+    for (const auto& E : Entries) {
+        Put(E[0], 2); // tag
+        Put(E[1], 2); // type: 3 short, 4 long
+        Put(1, 4);    // one value
+        Put(E[2], 4);
+    }
+    Put(0, 4); // no next directory
+    return Tiff;
+}
+
+TEST_F(PictureLoader, AQtPictureOfMorePixelsThanABitmapHoldsIsRefusedWhateverTheBudget)
+{
+    const QString Path = Write("huge.tif", TiffHeader(50000, 50000));
+    const TScopedPictureBudget Budget(std::uint64_t(1) << 62);
+    EXPECT_TRUE(LoadFails(Path, "the picture is too large: 50000 x 50000 pixels, more than 2147483648"));
+}
+
+// A batch holding N pictures at once needs N times one copy and the file's
+// bytes, whatever the format; the program's own load needs its copies.
+TEST_F(PictureLoader, EveryFormatIsCheckedForTheBatchsPicturesInMemoryAlike)
+{
+    QImage Image(256, 256, QImage::Format_RGB32);
+    Image.fill(qRgb(40, 80, 120));
+    QStringList Paths;
+    for (const char* Name : {"a.bmp", "a.png", "a.jpg", "a.tif"}) {
+        const QString Path = Dir.filePath(Name);
+        ASSERT_TRUE(Image.save(Path)) << Name;
+        Paths << Path;
+    }
+    const auto Gif = velk_testing::GifFile(256, 256, GreyPalette(), std::vector<std::uint8_t>(256 * 256, 7));
+    Paths << Write("a.gif", QByteArray(reinterpret_cast<const char*>(Gif.data()), qsizetype(Gif.size())));
+    const TScopedPictureBudget Budget(std::uint64_t(1) << 20); // one 256 x 256 picture, not four
+    for (const QString& Path : Paths) {
+        EXPECT_EQ(LoadPicture(Path)->Width(), 256) << Path.toStdString();
+        TLoadOptions Batch;
+        Batch.BatchPicturesInMemory = 4;
+        try {
+            LoadPicture(Path, Batch);
+            ADD_FAILURE() << "four at once loaded: " << Path.toStdString();
+        } catch (const TPictureLoadError& E) {
+            EXPECT_NE(std::string(E.what()).find("not enough memory for 4 jobs at once: 256 x 256 pixels need"),
+                      std::string::npos)
+                << E.what();
+        }
+        Batch.BatchPicturesInMemory = 2;
+        EXPECT_EQ(LoadPicture(Path, Batch)->Width(), 256) << Path.toStdString();
+    }
+}
+
+// BMP, JPEG and PNG files decode on several threads at once, Qt's formats
+// take turns inside the loader: every thread gets the same pixels.
+TEST_F(PictureLoader, LoadsOnSeveralThreadsAtOnceGiveTheSamePixels)
+{
+    QImage Image(97, 61, QImage::Format_ARGB32);
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X)
+            Image.setPixel(X, Y, qRgba(X * 2, Y * 4, (X * Y) % 256, 255));
+    QStringList Paths;
+    for (const char* Name : {"t.bmp", "t.png", "t.jpg", "t.tif"}) {
+        const QString Path = Dir.filePath(Name);
+        ASSERT_TRUE(Image.save(Path)) << Name;
+        Paths << Path;
+    }
+    Paths << Write("t.gif", SmallGif());
+    std::vector<std::unique_ptr<TBitmap32>> Alone;
+    for (const QString& Path : Paths)
+        Alone.push_back(LoadPicture(Path));
+    constexpr int Threads = 8;
+    std::vector<std::vector<std::unique_ptr<TBitmap32>>> Loaded(Threads);
+    std::vector<std::thread> Workers;
+    for (int T = 0; T < Threads; ++T)
+        Workers.emplace_back([&, T] {
+            for (int Round = 0; Round < 3; ++Round)
+                for (int I = 0; I < Paths.size(); ++I)
+                    Loaded[std::size_t(T)].push_back(LoadPicture(Paths[(I + T) % Paths.size()]));
+        });
+    for (std::thread& W : Workers)
+        W.join();
+    for (int T = 0; T < Threads; ++T)
+        for (std::size_t K = 0; K < Loaded[std::size_t(T)].size(); ++K) {
+            const std::size_t Of = (K % std::size_t(Paths.size()) + std::size_t(T)) % std::size_t(Paths.size());
+            EXPECT_TRUE(SameBitmap(*Alone[Of], *Loaded[std::size_t(T)][K])) << Paths[int(Of)].toStdString();
+        }
+}
+
+// A thumbnail's JPEG decodes scaled down, never below the bound on its
+// longer side; the whole picture's size is reported.
+TEST_F(PictureLoader, AThumbnailsJpegDecodesScaledDownToNoLessThanTheBound)
+{
+    QImage Image(1200, 500, QImage::Format_RGB32);
+    Image.fill(qRgb(200, 100, 50));
+    const QString Path = Dir.filePath("wide.jpg");
+    ASSERT_TRUE(Image.save(Path, "JPG"));
+    for (const auto& [Bound, Width] : {std::pair{100, 150}, std::pair{150, 150}, std::pair{151, 300},
+                                       std::pair{600, 600}, std::pair{601, 1200}, std::pair{2000, 1200}}) {
+        QSize Whole;
+        TLoadOptions Thumbnail;
+        Thumbnail.ThumbnailBound = Bound;
+        Thumbnail.PictureSize = &Whole;
+        EXPECT_EQ(LoadPicture(Path, Thumbnail)->Width(), Width) << "bound " << Bound;
+        EXPECT_EQ(Whole, QSize(1200, 500));
+    }
+}
 
 } // namespace
 } // namespace velk

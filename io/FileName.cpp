@@ -1,4 +1,4 @@
-#include "ui/FileName.h"
+#include "io/FileName.h"
 
 namespace velk {
 

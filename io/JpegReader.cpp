@@ -1,7 +1,8 @@
-#include "ui/JpegReader.h"
+#include "io/JpegReader.h"
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <string>
 
 namespace velk {
@@ -34,10 +35,25 @@ void CmykToRgb(TBitmap32& Bitmap)
     }
 }
 
+// The size decoded: the largest reduction by 1/2, 1/4 or 1/8 that keeps
+// the longer side at least FitWithin, else the whole picture.
+TJpegSize ScaledSize(int Width, int Height, int FitWithin)
+{
+    if (FitWithin > 0)
+        for (const int Denominator : {8, 4, 2}) {
+            const tjscalingfactor Factor{1, Denominator};
+            const TJpegSize Scaled{TJSCALED(Width, Factor), TJSCALED(Height, Factor)};
+            if (std::max(Scaled.Width, Scaled.Height) >= FitWithin)
+                return Scaled;
+        }
+    return {Width, Height};
+}
+
 } // namespace
 
 std::unique_ptr<TBitmap32> ReadJpeg(const std::uint8_t* Data, std::size_t Size,
-                                    const std::function<void(int Width, int Height)>& CheckSize)
+                                    const std::function<void(int Width, int Height)>& CheckSize, int FitWithin,
+                                    TJpegSize* FullSize)
 {
     if (Size < 2 || Data[0] != 0xFF || Data[1] != 0xD8)
         throw TJpegReadError("not a JPEG file: it does not begin with a start-of-image marker");
@@ -46,6 +62,11 @@ std::unique_ptr<TBitmap32> ReadJpeg(const std::uint8_t* Data, std::size_t Size,
     if (tjDecompressHeader3(Jpeg.Handle, Data, static_cast<unsigned long>(Size), &Width, &Height, &Subsampling,
                             &Colourspace) != 0)
         Jpeg.Fail();
+    if (FullSize)
+        *FullSize = {Width, Height};
+    const TJpegSize Decoded = ScaledSize(Width, Height, FitWithin);
+    Width = Decoded.Width;
+    Height = Decoded.Height;
     CheckSize(Width, Height);
 
     const bool Cmyk = Colourspace == TJCS_CMYK || Colourspace == TJCS_YCCK;

@@ -1,0 +1,320 @@
+#include "io/PictureLoader.h"
+
+#include "io/FileName.h"
+#include "io/JpegReader.h"
+#include "io/PngReader.h"
+#include "platform/BmpReader.h"
+#include "platform/GifStructure.h"
+#include "platform/PictureBudget.h"
+#include "platform/RegularFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+
+namespace velk {
+
+namespace {
+
+[[noreturn]] void Fail(const QString& FileName, const QString& Cause)
+{
+    const QString Message =
+        QStringLiteral("Cannot open \"%1\": %2").arg(QDir::toNativeSeparators(FileName), Cause);
+    throw TPictureLoadError(Message.toLocal8Bit().toStdString());
+}
+
+QString SizeText(qint64 Width, qint64 Height)
+{
+    return QStringLiteral("%1 x %2 pixels").arg(Width).arg(Height);
+}
+
+// What one load is: the file, how it was asked for, its size in bytes.
+struct TLoad {
+    const QString& FileName;
+    const TLoadOptions& Options;
+    TRegularFile& File;
+
+    void TellSize(int Width, int Height) const
+    {
+        if (Options.PictureSize)
+            *Options.PictureSize = QSize(Width, Height);
+    }
+};
+
+// Opens the file as a regular file, with the cause when that fails, so that
+// every reader reports a missing or unreadable file alike.
+std::unique_ptr<TRegularFile> OpenForReading(const QString& FileName)
+{
+    std::unique_ptr<TRegularFile> File;
+    try {
+        File = std::make_unique<TRegularFile>(NativeFileName(FileName).constData());
+    } catch (const TFileReadError& E) {
+        Fail(FileName, QString::fromLocal8Bit(E.what()));
+    }
+    return File;
+}
+
+// The whole file, if its bytes fit the memory budget.
+const std::uint8_t* ReadWhole(const TLoad& Load)
+{
+    const TPictureBudget Budget = CurrentPictureBudget();
+    if (Load.File.Size() > Budget.AvailableBytes)
+        Fail(Load.FileName, QStringLiteral("not enough memory to read the file: it holds %1, %2 available (%3)")
+                                .arg(QString::fromStdString(MemoryText(Load.File.Size())),
+                                     QString::fromStdString(MemoryText(Budget.AvailableBytes)),
+                                     QString::fromLatin1(Budget.Source)));
+    try {
+        return Load.File.ReadAll();
+    } catch (const TFileReadError& E) {
+        Fail(Load.FileName, QString::fromLocal8Bit(E.what()));
+    }
+}
+
+// The one memory check of every format, before any pixel is allocated: at
+// most BmpMaxPixels pixels, and room in the budget for the program's copies
+// of the picture, or for a batch's pictures in memory at once.
+void CheckMemory(const TLoad& Load, std::uint64_t Width, std::uint64_t Height)
+{
+    if (Width * Height > BmpMaxPixels)
+        Fail(Load.FileName, QStringLiteral("the picture is too large: %1, more than %2")
+                                .arg(SizeText(qint64(Width), qint64(Height)))
+                                .arg(BmpMaxPixels));
+    const TPictureBudget Budget = CurrentPictureBudget();
+    const int Batch = Load.Options.BatchPicturesInMemory;
+    if (Batch <= 0) {
+        const std::string Over = PictureOverBudget(Width, Height, Load.File.Size(), Budget);
+        if (!Over.empty())
+            Fail(Load.FileName, QString::fromStdString(Over));
+        return;
+    }
+    // A batch's job holds one copy, corrected in place, and the file's bytes
+    // while it loads.
+    const std::uint64_t One = Width * Height * sizeof(TColor32) + Load.File.Size();
+    if (One > Budget.AvailableBytes / std::uint64_t(Batch))
+        Fail(Load.FileName, QStringLiteral("not enough memory for %1 jobs at once: %2 x %3 pixels need %4 each, %5 "
+                                           "available (%6); give fewer --jobs")
+                                .arg(Batch)
+                                .arg(Width)
+                                .arg(Height)
+                                .arg(QString::fromStdString(MemoryText(One)),
+                                     QString::fromStdString(MemoryText(Budget.AvailableBytes)),
+                                     QString::fromLatin1(Budget.Source)));
+}
+
+// The file is read as it is decoded (ReadBmpFile): its rows go from the
+// system's cache straight into the decoder on every thread, without memory
+// of their own for the file's bytes.
+std::unique_ptr<TBitmap32> LoadBmp(const TLoad& Load)
+{
+    TRegularFile& File = Load.File;
+    try {
+        // The size first, from the headers alone: a few bytes can declare
+        // a picture larger than the machine. Its need counts the file's
+        // bytes too, so they are read only when they fit.
+        const std::size_t HeaderBytes = std::size_t(std::min<std::uint64_t>(File.Size(), BmpHeadersBytes));
+        std::uint8_t Headers[BmpHeadersBytes];
+        File.ReadAt(0, HeaderBytes, Headers);
+        const TBmpPictureSize Size = ReadBmpSize(Headers, HeaderBytes);
+        Load.TellSize(Size.Width, Size.Height);
+        CheckMemory(Load, std::uint64_t(Size.Width), std::uint64_t(Size.Height));
+        return ReadBmpFile(File.Size(), [&File](std::uint64_t Offset, std::size_t Bytes, std::uint8_t* Into) {
+            File.ReadAt(Offset, Bytes, Into);
+        });
+    } catch (const TBmpReadError& E) {
+        Fail(Load.FileName, QString::fromUtf8(E.what()));
+    } catch (const TFileReadError& E) {
+        Fail(Load.FileName, QString::fromLocal8Bit(E.what()));
+    }
+}
+
+std::unique_ptr<TBitmap32> LoadJpeg(const TLoad& Load)
+{
+    const std::uint8_t* Bytes = ReadWhole(Load);
+    try {
+        TJpegSize Whole;
+        auto Picture = ReadJpeg(
+            Bytes, std::size_t(Load.File.Size()),
+            [&](int Width, int Height) { CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height)); },
+            Load.Options.ThumbnailBound, &Whole);
+        Load.TellSize(Whole.Width, Whole.Height);
+        return Picture;
+    } catch (const TJpegReadError& E) {
+        Fail(Load.FileName, QStringLiteral("not a complete JPEG picture: %1").arg(QString::fromLocal8Bit(E.what())));
+    }
+}
+
+std::unique_ptr<TBitmap32> LoadPng(const TLoad& Load)
+{
+    const std::uint8_t* Bytes = ReadWhole(Load);
+    try {
+        return DecodePng(Bytes, std::size_t(Load.File.Size()), [&](int Width, int Height) {
+            Load.TellSize(Width, Height);
+            CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height));
+        });
+    } catch (const TPngReadError& E) {
+        Fail(Load.FileName, QString::fromUtf8(E.what()));
+    }
+}
+
+// Qt's allocation limit for one copy: the budget's share, in MiB.
+int QtAllocationLimitMiB()
+{
+    const std::uint64_t MiB = std::uint64_t(1) << 20;
+    return int(std::clamp<std::uint64_t>(SinglePictureLimitBytes(CurrentPictureBudget()) / MiB, 1, INT_MAX));
+}
+
+// Refuses, before any pixel is decoded, a picture over the memory check or
+// over Qt's allocation limit; Qt's own refusal reads "Unable to read image
+// data", the same as a corrupt file.
+void CheckQtSize(const TLoad& Load, QSize Size, int LimitMiB)
+{
+    if (!Size.isValid())
+        return;
+    CheckMemory(Load, std::uint64_t(Size.width()), std::uint64_t(Size.height()));
+    const std::uint64_t Pixels = std::uint64_t(Size.width()) * std::uint64_t(Size.height());
+    const std::uint64_t MiB = std::uint64_t(1) << 20;
+    const std::uint64_t NeededMiB = (Pixels * sizeof(TColor32) + MiB - 1) / MiB;
+    if (LimitMiB > 0 && NeededMiB > std::uint64_t(LimitMiB)) {
+        QString Cause = QStringLiteral("the picture is too large: %1 need %2 MiB, more than the image "
+                                       "reader's limit of %3 MiB")
+                            .arg(SizeText(Size.width(), Size.height()))
+                            .arg(NeededMiB)
+                            .arg(LimitMiB);
+        if (qEnvironmentVariableIsSet("QT_IMAGEIO_MAXALLOC"))
+            Cause += QStringLiteral(" (set by QT_IMAGEIO_MAXALLOC)");
+        Fail(Load.FileName, Cause);
+    }
+}
+
+// Qt's allocation limit is one setting of the whole process: the loads
+// through Qt take turns.
+std::mutex QtReaderMutex;
+
+QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* Data)
+{
+    // The file's bytes as they are, without a copy.
+    QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), qsizetype(Load.File.Size()));
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::ReadOnly);
+
+    const std::lock_guard<std::mutex> Turn(QtReaderMutex);
+    // A global setting of Qt's, which QT_IMAGEIO_MAXALLOC overrides: what
+    // counts is the limit read back.
+    QImageReader::setAllocationLimit(QtAllocationLimitMiB());
+    const int LimitMiB = QImageReader::allocationLimit();
+
+    QImageReader Reader(&Buffer, Suffix.toLatin1());
+    Reader.setAutoDetectImageFormat(false);
+    const QSize Whole = Reader.size();
+    if (Whole.isValid())
+        Load.TellSize(Whole.width(), Whole.height());
+    QSize Decoded = Whole;
+    const int Bound = Load.Options.ThumbnailBound;
+    if (Bound > 0 && Whole.isValid() && (Whole.width() > Bound || Whole.height() > Bound) &&
+        Reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        Decoded = Whole.scaled(Bound, Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        Reader.setScaledSize(Decoded);
+    }
+    CheckQtSize(Load, Decoded, LimitMiB);
+
+    QImage Image = Reader.read();
+    if (Image.isNull()) {
+        // The size may be known only now that the header has been read.
+        CheckQtSize(Load, Reader.size(), LimitMiB);
+        Fail(Load.FileName, Reader.errorString());
+    }
+    if (!Whole.isValid())
+        Load.TellSize(Image.width(), Image.height());
+    return Image;
+}
+
+std::unique_ptr<TBitmap32> LoadWithQt(const TLoad& Load, const QString& Suffix)
+{
+    const std::uint8_t* Data = ReadWhole(Load);
+    if (Suffix == QLatin1String("gif")) {
+        try {
+            CheckGifStructure(Data, std::size_t(Load.File.Size()));
+        } catch (const TGifStructureError& E) {
+            Fail(Load.FileName, QStringLiteral("not a complete GIF picture: %1").arg(QString::fromUtf8(E.what())));
+        }
+    }
+    QImage Image = ReadWithQt(Load, Suffix, Data);
+    CheckQtSize(Load, Image.size(), 0);
+    if (Image.format() != QImage::Format_ARGB32) {
+        Image = Image.convertToFormat(QImage::Format_ARGB32);
+        if (Image.isNull())
+            throw std::bad_alloc();
+    }
+
+    // $AARRGGBB in native byte order is QImage's ARGB32 layout.
+    auto Bitmap = std::make_unique<TBitmap32>();
+    Bitmap->SetSizeForOverwrite(Image.width(), Image.height());
+    const std::size_t RowBytes = std::size_t(Image.width()) * sizeof(TColor32);
+    for (int Y = 0; Y < Image.height(); ++Y)
+        std::memcpy(Bitmap->ScanLine(Y), Image.constScanLine(Y), RowBytes);
+    return Bitmap;
+}
+
+enum class TDecoder { Bmp, Jpeg, Png, Qt };
+
+// The table from extension (lower case) to decoder; every extension not in
+// it goes to the Qt plugin registered for it, if any.
+struct TDecoderOfSuffix {
+    const char* Suffix;
+    TDecoder Decoder;
+};
+constexpr TDecoderOfSuffix Decoders[] = {
+    {"bmp", TDecoder::Bmp},  {"jpg", TDecoder::Jpeg},  {"jpeg", TDecoder::Jpeg},
+    {"jpe", TDecoder::Jpeg}, {"jfif", TDecoder::Jpeg}, {"png", TDecoder::Png},
+};
+
+// The decoder of Suffix; Qt's only when a plugin reads it.
+std::optional<TDecoder> DecoderOf(const QString& Suffix)
+{
+    for (const TDecoderOfSuffix& D : Decoders)
+        if (Suffix == QLatin1String(D.Suffix))
+            return D.Decoder;
+    if (!Suffix.isEmpty() && QImageReader::supportedImageFormats().contains(Suffix.toLatin1()))
+        return TDecoder::Qt;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options)
+{
+    try {
+        const QString Suffix = QFileInfo(FileName).suffix().toLower();
+        const std::optional<TDecoder> Decoder = DecoderOf(Suffix);
+        if (!Decoder)
+            Fail(FileName, Suffix.isEmpty()
+                               ? QStringLiteral("the file name has no extension that tells its picture format")
+                               : QStringLiteral("pictures with the extension \".%1\" are not supported").arg(Suffix));
+        const std::unique_ptr<TRegularFile> File = OpenForReading(FileName);
+        const TLoad Load{FileName, Options, *File};
+        switch (*Decoder) {
+        case TDecoder::Bmp:
+            return LoadBmp(Load);
+        case TDecoder::Jpeg:
+            return LoadJpeg(Load);
+        case TDecoder::Png:
+            return LoadPng(Load);
+        case TDecoder::Qt:
+            break;
+        }
+        return LoadWithQt(Load, Suffix);
+    } catch (const std::bad_alloc&) {
+        Fail(FileName, QStringLiteral("not enough memory to load the picture"));
+    }
+}
+
+} // namespace velk

@@ -1,0 +1,75 @@
+// Loading a picture file into a 32-bit bitmap: completely, or not at all.
+// The one way in for every picture the program reads: the program's open,
+// a drop, the command line, the batch command and the open dialog's
+// thumbnail.
+//
+// Rules:
+// - The decoder is chosen by the file name's extension alone, in any case,
+//   from one table: ".bmp" goes to our own strict BMP reader; ".jpg",
+//   ".jpeg", ".jpe" and ".jfif" to TurboJPEG (io/JpegReader.h); ".png" to
+//   libpng (io/PngReader.h), every colour type and bit depth; ".gif" to
+//   Qt's GIF plugin once the file's block structure has been checked whole
+//   (platform/GifStructure.h); every other extension to the Qt image plugin
+//   registered for it. Never to a guess from the content.
+// - Only regular files are read: the file is opened without blocking and
+//   examined first, and read to at most the size it had then
+//   (platform/RegularFile.h). A FIFO, a device or a directory is "not a
+//   regular file".
+// - Every picture, of every format, passes one memory check before its
+//   pixels are allocated: at most BmpMaxPixels pixels, and room in the
+//   budget (platform/PictureBudget.h), its size read from its headers. For
+//   the program the budget holds PictureCopies copies of it (or one copy
+//   and the file's bytes, the larger); for a batch that holds N pictures at
+//   once (BatchPicturesInMemory), N times one copy and the file's bytes.
+//   The refusal names the size, the need and what is available. A BMP
+//   file's rest is read only after that check, and then as it is decoded:
+//   its rows go from the system's cache into the decoder on every thread,
+//   with no memory of their own (ReadBmpFile).
+// - Qt's image readers refuse pictures over a process-wide allocation
+//   limit; the loader sets it to one copy's share of the budget, unless the
+//   environment variable QT_IMAGEIO_MAXALLOC overrides it, and refuses a
+//   larger picture with a message that says so. Loads through Qt run one at
+//   a time, inside the loader; BMP, JPEG and PNG files decode on any number
+//   of threads at once.
+// - The whole file is read and decoded into a fresh bitmap before
+//   LoadPicture returns, so a failure leaves everything of the caller's as
+//   it was. Every failure, running out of memory included, is thrown as
+//   TPictureLoadError, whose message (local 8-bit text) names the file and
+//   the cause.
+// - Pixels come out as $AARRGGBB; pictures without alpha get alpha 255.
+// - File names are QStrings made by FileNameFromNative (io/FileName.h),
+//   which keeps names that are not valid UTF-8 openable.
+// - No widget is touched: LoadPicture may run on any thread.
+#pragma once
+
+#include "platform/Bitmap32.h"
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace velk {
+
+class TPictureLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TLoadOptions {
+    // 0: the program's own load. N > 0: one of the N pictures a batch holds
+    // in memory at once (see the rules).
+    int BatchPicturesInMemory = 0;
+    // > 0: a thumbnail's bound. Decoders that can scale while decoding
+    // (TurboJPEG, Qt's plugins that offer it) decode the picture smaller,
+    // never below the bound on its longer side; the others decode it whole.
+    // The memory check is of the size decoded.
+    int ThumbnailBound = 0;
+    // When set, receives the size of the whole picture (before any scaling).
+    QSize* PictureSize = nullptr;
+};
+
+std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options = {});
+
+} // namespace velk
