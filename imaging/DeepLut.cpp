@@ -4,6 +4,11 @@
 #include "platform/ParallelRows.h"
 
 #include <cassert>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velk {
 
@@ -14,14 +19,53 @@ namespace {
 constexpr int BuildRows = 256;
 constexpr int BuildRowLevels = DeepLevels / BuildRows;
 
+// One pixel as the 64-bit word it is in memory: red in bits 0..15, green
+// 16..31, blue 32..47, alpha 48..63 (a little-endian processor).
+inline std::uint64_t MapPixel(const std::uint16_t* Red, const std::uint16_t* Green,
+                              const std::uint16_t* Blue, std::uint64_t P)
+{
+    return std::uint64_t(Red[P & 0xFFFF]) | std::uint64_t(Green[(P >> 16) & 0xFFFF]) << 16 |
+           std::uint64_t(Blue[(P >> 32) & 0xFFFF]) << 32 | (P & 0xFFFF000000000000ull);
+}
+
+// Maps Count pixels; each is read before its destination is written, so the
+// mapping may be in place.
 void MapPixels(const TDeepLut& Lut, const TColor64* Source, TColor64* Destination, std::size_t Count)
 {
+    static_assert(sizeof(TColor64) == sizeof(std::uint64_t));
     const std::uint16_t* Red = Lut.Red.data();
     const std::uint16_t* Green = Lut.Green.data();
     const std::uint16_t* Blue = Lut.Blue.data();
-    for (std::size_t I = 0; I < Count; ++I) {
-        const TColor64 C = Source[I];
-        Destination[I] = TColor64{Red[C.R], Green[C.G], Blue[C.B], C.A};
+    std::size_t I = 0;
+#if defined(__SSE2__)
+    // The output goes straight to memory past the caches (streaming stores,
+    // two pixels at a time): a picture this large never stays in them, and
+    // an ordinary store would first read every destination line it writes.
+    if (reinterpret_cast<std::uintptr_t>(Destination) % 8 == 0) {
+        for (; I < Count && reinterpret_cast<std::uintptr_t>(Destination + I) % 16 != 0; ++I) {
+            std::uint64_t P;
+            std::memcpy(&P, Source + I, sizeof P);
+            const std::uint64_t Q = MapPixel(Red, Green, Blue, P);
+            std::memcpy(Destination + I, &Q, sizeof Q);
+        }
+        for (; I + 2 <= Count; I += 2) {
+            std::uint64_t P0, P1;
+            std::memcpy(&P0, Source + I, sizeof P0);
+            std::memcpy(&P1, Source + I + 1, sizeof P1);
+            const __m128i Q = _mm_set_epi64x(std::int64_t(MapPixel(Red, Green, Blue, P1)),
+                                             std::int64_t(MapPixel(Red, Green, Blue, P0)));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(Destination + I), Q);
+        }
+        // Streaming stores are weakly ordered: fence them before the pass
+        // reports its chunk done, so that every thread then sees the pixels.
+        _mm_sfence();
+    }
+#endif
+    for (; I < Count; ++I) {
+        std::uint64_t P;
+        std::memcpy(&P, Source + I, sizeof P);
+        const std::uint64_t Q = MapPixel(Red, Green, Blue, P);
+        std::memcpy(Destination + I, &Q, sizeof Q);
     }
 }
 
