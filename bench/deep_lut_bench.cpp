@@ -6,6 +6,9 @@
 // a destination whose pages are already touched.
 // - ApplyDeepLut into another picture and in place (the document's own
 //   pixels), on noise: every pixel hits unrelated table entries.
+// - ApplyDeepLut on a picture whose neighbouring pixels are close, as in a
+//   photograph (smooth gradients and a little grain): the lookups of a row
+//   stay in a few table lines.
 // - The 16-bit reduction that gives the viewer its 8-bit picture, against
 //   the same memcpy.
 #include "bench/bench_curves.h"
@@ -16,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -45,6 +49,32 @@ const TBitmap64& DeepNoisePicture()
     return *Picture;
 }
 
+// Red across, green down, blue along the diagonal, each with grain of up to
+// 255 levels either way.
+const TBitmap64& DeepGradientPicture()
+{
+    static const std::unique_ptr<TBitmap64> Picture = [] {
+        auto B = std::make_unique<TBitmap64>(PictureWidth, PictureHeight);
+        std::uint64_t State = 0x2545F4914F6CDD1Dull;
+        auto Grainy = [&](std::uint32_t Level) {
+            State ^= State << 13;
+            State ^= State >> 7;
+            State ^= State << 17;
+            const int Grain = int(State & 511) - 255;
+            return std::uint16_t(std::min(std::max(int(Level) + Grain, 0), 65535));
+        };
+        for (int Y = 0; Y < PictureHeight; ++Y) {
+            TColor64* Row = B->ScanLine(Y);
+            for (int X = 0; X < PictureWidth; ++X)
+                Row[X] = velk::Color64(Grainy(std::uint32_t(X) * 65535u / (PictureWidth - 1)),
+                                       Grainy(std::uint32_t(Y) * 65535u / (PictureHeight - 1)),
+                                       Grainy(std::uint32_t(X + Y) * 65535u / (PictureWidth + PictureHeight - 2)));
+        }
+        return B;
+    }();
+    return *Picture;
+}
+
 void PrepareTarget(TBitmap64& Target)
 {
     Target.SetSize(PictureWidth, PictureHeight);
@@ -59,7 +89,7 @@ void CountBytes(benchmark::State& State)
 velk::TDeepLut EditedDeepLut()
 {
     velk::TDeepLut Lut;
-    velk::BuildDeepLut(Lut, velk::bench::EditedCurves());
+    velk::BuildDeepLut(Lut, velk::bench::EditedFreeHandCurves());
     return Lut;
 }
 
@@ -84,6 +114,17 @@ void BM_Baseline_MemcpyAllThreads16Bit(benchmark::State& State)
 void BM_ApplyDeepLut(benchmark::State& State)
 {
     const TBitmap64& Source = DeepNoisePicture();
+    const velk::TDeepLut Lut = EditedDeepLut();
+    TBitmap64 Target;
+    PrepareTarget(Target);
+    for (auto _ : State)
+        velk::bench::TimeIdle(State, [&] { velk::ApplyDeepLut(Lut, Source, Target); });
+    CountBytes(State);
+}
+
+void BM_ApplyDeepLutPhotoLike(benchmark::State& State)
+{
+    const TBitmap64& Source = DeepGradientPicture();
     const velk::TDeepLut Lut = EditedDeepLut();
     TBitmap64 Target;
     PrepareTarget(Target);
@@ -119,6 +160,7 @@ void TimedCalls(benchmark::internal::Benchmark* B)
 
 BENCHMARK(BM_Baseline_MemcpyAllThreads16Bit)->Apply(TimedCalls);
 BENCHMARK(BM_ApplyDeepLut)->Apply(TimedCalls);
+BENCHMARK(BM_ApplyDeepLutPhotoLike)->Apply(TimedCalls);
 BENCHMARK(BM_ApplyDeepLutInPlace)->Apply(TimedCalls);
 BENCHMARK(BM_ReduceToBitmap32)->Apply(TimedCalls);
 

@@ -55,9 +55,7 @@ void BM_BuildDeepLutSmooth(benchmark::State& State)
 
 void BM_BuildDeepLutFreeHand(benchmark::State& State)
 {
-    velk::TCurveSet Curves = velk::bench::EditedCurves();
-    for (int Channel = 0; Channel < 4; ++Channel)
-        Curves.Kind[Channel] = velk::ckFree;
+    const velk::TCurveSet Curves = velk::bench::EditedFreeHandCurves();
     velk::TDeepLut Lut;
     for (auto _ : State)
         velk::bench::TimeIdle(State, [&] { velk::BuildDeepLut(Lut, Curves); });
