@@ -111,9 +111,9 @@ void BM_Baseline_MemcpyAllThreads16Bit(benchmark::State& State)
     CountBytes(State);
 }
 
-void BM_ApplyDeepLut(benchmark::State& State)
+// ApplyDeepLut from Source into a picture of its own.
+void TimeApplyDeepLut(benchmark::State& State, const TBitmap64& Source)
 {
-    const TBitmap64& Source = DeepNoisePicture();
     const velk::TDeepLut Lut = EditedDeepLut();
     TBitmap64 Target;
     PrepareTarget(Target);
@@ -122,16 +122,9 @@ void BM_ApplyDeepLut(benchmark::State& State)
     CountBytes(State);
 }
 
-void BM_ApplyDeepLutPhotoLike(benchmark::State& State)
-{
-    const TBitmap64& Source = DeepGradientPicture();
-    const velk::TDeepLut Lut = EditedDeepLut();
-    TBitmap64 Target;
-    PrepareTarget(Target);
-    for (auto _ : State)
-        velk::bench::TimeIdle(State, [&] { velk::ApplyDeepLut(Lut, Source, Target); });
-    CountBytes(State);
-}
+void BM_ApplyDeepLut(benchmark::State& State) { TimeApplyDeepLut(State, DeepNoisePicture()); }
+
+void BM_ApplyDeepLutPhotoLike(benchmark::State& State) { TimeApplyDeepLut(State, DeepGradientPicture()); }
 
 void BM_ApplyDeepLutInPlace(benchmark::State& State)
 {
