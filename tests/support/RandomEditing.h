@@ -6,7 +6,7 @@
 #pragma once
 
 #include "tests/support/RandomSession.h"
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 
 #include <cstring>
 #include <functional>

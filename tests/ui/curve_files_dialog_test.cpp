@@ -6,7 +6,7 @@
 
 #include "io/CurveFile.h"
 #include "io/PictureSaver.h"
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 #include "io/PictureLoader.h"
 #include "tests/support/ApplyRun.h"
 #include "tests/support/CurveSetInvariants.h"

@@ -165,7 +165,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
         }
         ASSERT_TRUE(Failures.isEmpty()) << Failures.join("\n").toStdString();
         // Whatever the session made, a curve file holds and gives back.
-        if (!Dialog->ButtonHeld) {
+        if (!Dialog->Session.ButtonHeld) {
             ASSERT_TRUE(SameCurveSet(ParseCurveJson(CurveJson(Tool.Curves)), Tool.Curves)) << "saved and loaded";
         }
     }
@@ -402,7 +402,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
         }
         ASSERT_TRUE(Failures.isEmpty()) << Failures.join("\n").toStdString();
         // Whatever the session made, a curve file holds and gives back.
-        if (!Dialog->ButtonHeld) {
+        if (!Dialog->Session.ButtonHeld) {
             ASSERT_TRUE(SameCurveSet(ParseCurveJson(CurveJson(Tool.Curves)), Tool.Curves)) << "saved and loaded";
         }
     }
