@@ -155,9 +155,18 @@ std::atomic<unsigned> AwakeEpoch{0};
 // cost 2 CPU-seconds a press on 15 cores. It waits here instead, with its
 // thread taken out of oneTBB's own sleep, and the start of a pass wakes every
 // waiting worker with one broadcast, all at once, where oneTBB would wake its
-// sleeping workers one from another. Waiting costs no CPU.
-std::mutex WaitMutex;
-std::condition_variable PassBegins;
+// sleeping workers one from another. Waiting costs no CPU. The room is never
+// destroyed: a spell may outlast main, and a worker may still wait in it
+// while the program's statics go.
+struct TWaitRoom {
+    std::mutex Mutex;
+    std::condition_variable PassBegins;
+};
+TWaitRoom& WaitRoom()
+{
+    static TWaitRoom* const Room = new TWaitRoom;
+    return *Room;
+}
 // Workers waiting on PassBegins; read without the lock by every pass, which
 // takes the lock only when there is one.
 std::atomic<int> Waiting{0};
@@ -171,7 +180,8 @@ void StayAwake()
 {
     const unsigned Epoch = AwakeEpoch.load(std::memory_order_acquire);
     {
-        std::unique_lock<std::mutex> Lock(WaitMutex);
+        TWaitRoom& Room = WaitRoom();
+        std::unique_lock<std::mutex> Lock(Room.Mutex);
         // Sequentially consistent with the pass's bump of the epoch and its
         // read of Waiting: one of the two sees the other.
         Waiting.fetch_add(1, std::memory_order_seq_cst);
@@ -183,7 +193,7 @@ void StayAwake()
             const long long Until = AwakeUntil.load(std::memory_order_relaxed);
             if (Now() >= Until)
                 break;
-            PassBegins.wait_until(Lock, TClock::time_point(TClock::duration(Until)));
+            Room.PassBegins.wait_until(Lock, TClock::time_point(TClock::duration(Until)));
         }
         Waiting.fetch_sub(1, std::memory_order_relaxed);
     }
@@ -197,8 +207,9 @@ void ReleaseWaitingWorkers()
 {
     if (Waiting.load(std::memory_order_seq_cst) == 0)
         return;
-    { std::lock_guard<std::mutex> Lock(WaitMutex); }
-    PassBegins.notify_all();
+    TWaitRoom& Room = WaitRoom();
+    { std::lock_guard<std::mutex> Lock(Room.Mutex); }
+    Room.PassBegins.notify_all();
 }
 
 // Queues one task per worker that is not already kept awake. The tasks run
