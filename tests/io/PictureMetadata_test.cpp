@@ -63,11 +63,19 @@ QByteArray Encoded(const QByteArray& Format, int W, int H)
     return Bytes;
 }
 
+QStringList ReaderComplaints;
+
+// The size Qt's reader decodes; what it complains of goes to ReaderComplaints
+// (libpng refuses an iCCP chunk with an empty profile name, for one).
 QSize DecodedSize(const QByteArray& File)
 {
+    ReaderComplaints.clear();
+    const QtMessageHandler Outer = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& Text) { ReaderComplaints.append(Text); });
     QBuffer Buffer;
     Buffer.setData(File);
     const QImage Image = QImageReader(&Buffer).read();
+    qInstallMessageHandler(Outer);
     return Image.isNull() ? QSize() : Image.size();
 }
 
@@ -249,6 +257,7 @@ TEST_P(MetadataAcrossFormats, KeepsEveryBlockTagForTagAndTheProfileByteForByte)
     else
         EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
     EXPECT_EQ(DecodedSize(Output), QSize(4, 6));
+    EXPECT_TRUE(ReaderComplaints.isEmpty()) << ReaderComplaints.join('\n').toStdString();
 
     const TRead Kept = ReadWithExiv(Output);
     EXPECT_TRUE(SameBytes(PhotoIcc, Kept.Icc));
