@@ -110,7 +110,7 @@ QString ExceptionText(const std::exception& E)
 
 // ---- bytes -------------------------------------------------------------
 
-enum class TFileKind { Other, Jpeg, Png, Tiff, WebP };
+enum class TFileKind { Other, Jpeg, Png, Tiff, WebP, Bmp };
 
 TFileKind KindOfBytes(const std::uint8_t* D, std::size_t Size)
 {
@@ -122,6 +122,8 @@ TFileKind KindOfBytes(const std::uint8_t* D, std::size_t Size)
         return TFileKind::Tiff;
     if (Size >= 12 && std::memcmp(D, "RIFF", 4) == 0 && std::memcmp(D + 8, "WEBP", 4) == 0)
         return TFileKind::WebP;
+    if (Size >= 18 && D[0] == 'B' && D[1] == 'M')
+        return TFileKind::Bmp;
     return TFileKind::Other;
 }
 
@@ -178,6 +180,17 @@ QString IccProfileFault(const QByteArray& Profile)
                    ? QStringLiteral("it is cut short (%1 of %2 bytes)").arg(Profile.size()).arg(Declared)
                    : QStringLiteral("it is %1 bytes where it says %2").arg(Profile.size()).arg(Declared);
     return QString();
+}
+
+void DropDamagedProfile(TPictureMetadata& M)
+{
+    if (M.IccProfile.isEmpty())
+        return;
+    const QString Fault = IccProfileFault(M.IccProfile);
+    if (!Fault.isEmpty()) {
+        M.Warnings.append(QStringLiteral("the colour profile is damaged (%1) and is left out").arg(Fault));
+        M.IccProfile.clear();
+    }
 }
 
 // ---- resolution --------------------------------------------------------
@@ -599,6 +612,30 @@ void PutTiffResolutionInPlace(QByteArray& File, const TResolution& R)
     }
 }
 
+// ---- BMP ---------------------------------------------------------------
+
+// exiv2 reads nothing of a BMP: its info header (40 bytes and more) holds
+// the pixels per metre, and a V5 header (124) may embed a profile ("MBED"),
+// at an offset from the start of that header.
+void ReadBmpMetadata(const std::uint8_t* D, std::size_t Size, TPictureMetadata& M)
+{
+    constexpr std::size_t Info = 14;
+    const std::uint32_t HeaderSize = LittleEndian32(D + Info);
+    if (HeaderSize < 40 || Info + HeaderSize > Size)
+        return;
+    M.Resolution = ResolutionOf(TResolutionUnit::PerMetre, LittleEndian32(D + Info + 24), 1,
+                                LittleEndian32(D + Info + 28), 1);
+    if (HeaderSize < 124 || std::memcmp(D + Info + 56, "DEBM", 4) != 0) // 'MBED', little-endian
+        return;
+    const std::uint64_t At = Info + std::uint64_t(LittleEndian32(D + Info + 112));
+    const std::uint64_t Bytes = LittleEndian32(D + Info + 116);
+    if (Bytes == 0 || At > Size || Bytes > Size - At) {
+        M.Warnings.append(QStringLiteral("the colour profile is damaged (it lies outside the file) and is left out"));
+        return;
+    }
+    M.IccProfile = QByteArray(reinterpret_cast<const char*>(D + At), qsizetype(Bytes));
+}
+
 // ---- EXIF and XMP for the output ---------------------------------------
 
 // Tags of a TIFF's first directory that describe how its pixels are stored
@@ -728,6 +765,11 @@ TPictureMetadata ReadPictureMetadata(const std::uint8_t* Data, std::size_t Size)
     const TFileKind Kind = KindOfBytes(Data, Size);
     if (Kind == TFileKind::Other)
         return M;
+    if (Kind == TFileKind::Bmp) {
+        ReadBmpMetadata(Data, Size, M);
+        DropDamagedProfile(M);
+        return M;
+    }
     SetUpExiv();
     TGatherExivLog Log;
     bool ExivFailed = false;
@@ -764,13 +806,7 @@ TPictureMetadata ReadPictureMetadata(const std::uint8_t* Data, std::size_t Size)
     if (!ExivFailed)
         Log.AddSummaryTo(M.Warnings, QStringLiteral("damaged metadata in the file was skipped"));
 
-    if (!M.IccProfile.isEmpty()) {
-        const QString Fault = IccProfileFault(M.IccProfile);
-        if (!Fault.isEmpty()) {
-            M.Warnings.append(QStringLiteral("the colour profile is damaged (%1) and is left out").arg(Fault));
-            M.IccProfile.clear();
-        }
-    }
+    DropDamagedProfile(M);
     if (M.HasExif()) {
         const auto Tag = M.Exiv->Exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
         if (Tag != M.Exiv->Exif.end()) {

@@ -7,7 +7,9 @@
 //   density, else its EXIF resolution; PNG pHYs; TIFF's resolution tags);
 //   the EXIF orientation; and, of PNG files, their text chunks (tEXt, zTXt,
 //   iTXt) and colour chunks (gAMA, cHRM, sRGB) as they are. JPEG, PNG, TIFF
-//   and WebP are read; other formats (BMP, GIF) give empty metadata.
+//   and WebP are read; of BMP files (which exiv2 does not read) the pixels
+//   per metre and a V5 header's embedded profile; other formats (GIF) give
+//   empty metadata.
 // - Damage never costs the picture and never escapes: a block exiv2 cannot
 //   read, an ICC profile whose length field disagrees with its size or that
 //   lacks the profile signature, an orientation outside 1..8 — each is
@@ -95,7 +97,8 @@ TPictureMetadata ReadPictureMetadata(const QString& FileName);
 TPictureMetadata ReadPictureMetadata(const std::uint8_t* Data, std::size_t Size);
 
 // Puts Metadata into File, the whole bytes of a picture just encoded in
-// Format ("jpeg", "png", "tiff", "webp"; "bmp" and others take nothing) of
+// Format ("jpeg", "png", "tiff", "webp"; "bmp" and others take nothing here,
+// with one warning: the BMP writer would carry resolution and profile) of
 // Width x Height pixels. Returns the warnings: one line per block that was
 // left out, empty when everything went in. File stays a valid picture in
 // every case. Empty metadata leaves File as it is (the "keep metadata off"

@@ -10,6 +10,7 @@
 #include "tests/support/TemporaryFolder.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -562,3 +563,69 @@ TEST(PictureMetadata, TenMegabytesOfXmpIntoAJpegCostOnlyTheXmp)
 }
 
 } // namespace
+
+// ---- BMP sources -------------------------------------------------------
+
+namespace {
+
+QByteArray FileBytes(const QString& Path)
+{
+    QFile File(Path);
+    EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Path.toStdString();
+    return File.readAll();
+}
+
+// A 2 x 1 24-bit BMP with a V5 header whose profile of ProfileSize bytes
+// lies at ProfileOffset from the header's start ('MBED').
+QByteArray BmpV5WithProfile(const QByteArray& Profile, std::uint32_t ProfileOffset, std::uint32_t ProfileSize)
+{
+    const QByteArray Pixels("\x10\x20\x30\x40\x50\x60\0\0", 8); // one row, padded to 4 bytes
+    QByteArray Header = LittleEndian({{124, 4}, {2, 4}, {1, 4}, {1, 2}, {24, 2}, {0, 4}, {8, 4}, {3780, 4}, {3780, 4},
+                                      {0, 4}, {0, 4}});
+    Header += QByteArray(16, '\0');           // masks
+    Header += QByteArray("DEBM", 4);           // LCS_PROFILE_EMBEDDED
+    Header += QByteArray(36 + 12, '\0');       // endpoints, gamma
+    Header += LittleEndian({{4, 4}, {ProfileOffset, 4}, {ProfileSize, 4}, {0, 4}}); // intent, profile, reserved
+    const std::uint32_t PixelsAt = 14 + 124;
+    QByteArray File = QByteArray("BM", 2) +
+                      LittleEndian({{PixelsAt + 8 + std::uint32_t(Profile.size()), 4}, {0, 4}, {PixelsAt, 4}});
+    return File + Header + Pixels + Profile;
+}
+
+} // namespace
+
+TEST(PictureMetadata, ABmpsResolutionGoesIntoAPngsPhys)
+{
+    const TPictureMetadata M = ReadFrom(FileBytes(VELK_TESTDATA_DIR "/bmp-suite/good/pal8nonsquare.bmp"));
+    TResolution Expected;
+    Expected.Unit = TResolutionUnit::PerMetre;
+    Expected.XNumerator = 2835;
+    Expected.YNumerator = 1417;
+    EXPECT_TRUE(M.Resolution == Expected);
+    QByteArray Png = Encoded("png", 3, 3);
+    EXPECT_TRUE(WritePictureMetadata(M, Png, "png", 3, 3).isEmpty());
+    const QImage Image = Decoded(Png);
+    EXPECT_EQ(Image.dotsPerMeterX(), 2835);
+    EXPECT_EQ(Image.dotsPerMeterY(), 1417);
+}
+
+TEST(PictureMetadata, ABmpV5EmbeddedProfileIsReadByteForByte)
+{
+    const QByteArray Profile = IccProfile(700);
+    const TPictureMetadata M = ReadFrom(BmpV5WithProfile(Profile, 124 + 8, 700));
+    EXPECT_TRUE(M.Warnings.isEmpty()) << M.Warnings.join('\n').toStdString();
+    EXPECT_TRUE(SameBytes(Profile, M.IccProfile));
+    QByteArray Jpeg = Encoded("jpeg", 2, 1);
+    EXPECT_TRUE(WritePictureMetadata(M, Jpeg, "jpeg", 2, 1).isEmpty());
+    EXPECT_TRUE(SameBytes(Profile, ReadWithExiv(Jpeg).Icc));
+}
+
+TEST(PictureMetadata, ABmpProfileOutsideTheFileIsDroppedWithOneWarning)
+{
+    for (const auto& [Offset, Size] : {std::pair<std::uint32_t, std::uint32_t>{124 + 8, 70000},
+                                       {0xFFFFFFF0u, 700}, {124 + 8, 0xFFFFFFFFu}}) {
+        const TPictureMetadata M = ReadFrom(BmpV5WithProfile(IccProfile(700), Offset, Size));
+        EXPECT_EQ(M.Warnings.size(), 1) << Offset << " " << Size;
+        EXPECT_TRUE(M.IccProfile.isEmpty());
+    }
+}
