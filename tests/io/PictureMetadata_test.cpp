@@ -25,6 +25,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -398,8 +400,9 @@ TEST(PictureMetadata, FilesWithoutMetadataReadEmptyAndLeaveTheOutputAsEncoded)
         const TPictureMetadata M = ReadFrom(Encoded(Format, 3, 3));
         EXPECT_EQ(M.Orientation, 1);
         EXPECT_TRUE(M.Warnings.isEmpty()) << Format.constData();
-        if (Format != "tiff") // Qt's TIFF writer gives every file a resolution
+        if (Format != "tiff") { // Qt's TIFF writer gives every file a resolution
             EXPECT_TRUE(M.Empty()) << Format.constData();
+        }
     }
     TPictureMetadata None;
     QByteArray Output = Encoded("jpeg", 3, 3);
@@ -523,8 +526,9 @@ TEST_P(DamagedMetadata, IsDroppedWithOneWarningAndThePictureSaves)
     else
         EXPECT_LE(M.Warnings.size(), 1) << M.Warnings.join('\n').toStdString();
     EXPECT_EQ(M.Orientation, GetParam().Orientation);
-    if (!M.IccProfile.isEmpty())
+    if (!M.IccProfile.isEmpty()) {
         EXPECT_EQ(M.IccProfile.size(), ((uchar(M.IccProfile[2]) << 8) | uchar(M.IccProfile[3])));
+    }
     for (const QByteArray Format : {"png", "jpeg", "tiff", "webp"}) {
         QByteArray Output = Encoded(Format, 6, 4);
         WritePictureMetadata(M, Output, Format, 6, 4);
@@ -627,5 +631,40 @@ TEST(PictureMetadata, ABmpProfileOutsideTheFileIsDroppedWithOneWarning)
         const TPictureMetadata M = ReadFrom(BmpV5WithProfile(IccProfile(700), Offset, Size));
         EXPECT_EQ(M.Warnings.size(), 1) << Offset << " " << Size;
         EXPECT_TRUE(M.IccProfile.isEmpty());
+    }
+}
+
+// The saver and the batch command read and write metadata on several
+// threads at once: each gets the same bytes as one thread alone, and every
+// thread's warnings are its own.
+TEST(PictureMetadata, ThreadsReadAndWriteAtOnceEachWithItsOwnWarnings)
+{
+    const QByteArray Photo = PhotoFile("png", 6, 4);
+    const QByteArray Damaged = DamageCases[0].Source();
+    const TPictureMetadata Alone = ReadFrom(Photo);
+    QByteArray Expected = Encoded("jpeg", 4, 6);
+    WritePictureMetadata(Alone, Expected, "jpeg", 4, 6);
+    const QByteArray Jpeg = Encoded("jpeg", 4, 6);
+
+    std::vector<QByteArray> Written(8);
+    std::vector<int> PhotoWarnings(8, -1), DamagedWarnings(8, -1);
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < 8; ++T)
+        Threads.emplace_back([&, T] {
+            for (int Round = 0; Round < 5; ++Round) {
+                const TPictureMetadata M = ReadFrom(T % 2 ? Damaged : Photo);
+                (T % 2 ? DamagedWarnings : PhotoWarnings)[T] = int(M.Warnings.size());
+                if (T % 2 == 0) {
+                    Written[T] = Jpeg;
+                    WritePictureMetadata(M, Written[T], "jpeg", 4, 6);
+                }
+            }
+        });
+    for (std::thread& T : Threads)
+        T.join();
+    for (int T = 0; T < 8; T += 2) {
+        EXPECT_TRUE(SameBytes(Expected, Written[T])) << "thread " << T;
+        EXPECT_EQ(PhotoWarnings[T], 0) << "thread " << T;
+        EXPECT_EQ(DamagedWarnings[T + 1], 1) << "thread " << T + 1;
     }
 }
