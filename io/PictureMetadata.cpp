@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <string>
 
@@ -104,6 +105,8 @@ private:
 
 QString ExceptionText(const std::exception& E)
 {
+    if (dynamic_cast<const std::bad_alloc*>(&E))
+        return QStringLiteral("not enough memory");
     const QString Text = QString::fromUtf8(E.what());
     return Text.isEmpty() ? QStringLiteral("unknown fault") : Text;
 }
@@ -788,9 +791,7 @@ TPictureMetadata ReadPictureMetadata(const std::uint8_t* Data, std::size_t Size)
             M.Exiv = std::move(Blocks);
         if (Kind == TFileKind::WebP && M.IccProfile.isEmpty())
             M.IccProfile = WebPIccProfile(Data, Size);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& E) {
+    } catch (const std::exception& E) { // bad_alloc too: a damaged size asked for more than there is
         ExivFailed = true;
         M.Exiv.reset();
         M.IccProfile.clear();
@@ -892,8 +893,6 @@ QStringList WritePictureMetadata(const TPictureMetadata& M, QByteArray& File, co
         TGatherExivLog Log;
         try {
             WriteThroughExiv(File, Out, Blocks);
-        } catch (const std::bad_alloc&) {
-            throw;
         } catch (...) {
             // One block that will not go in (an XMP too large for a JPEG
             // segment) must not cost the others: put them in one by one.
@@ -902,8 +901,6 @@ QStringList WritePictureMetadata(const TPictureMetadata& M, QByteArray& File, co
                     continue;
                 try {
                     WriteThroughExiv(File, Out, Block);
-                } catch (const std::bad_alloc&) {
-                    throw;
                 } catch (const std::exception& E) {
                     Warnings.append(QStringLiteral("the %1 could not be written into the %2 file and is left out: %3")
                                         .arg(BlockName(Block), FormatTitle(Kind), ExceptionText(E)));

@@ -15,7 +15,9 @@
 //   lacks the profile signature, an orientation outside 1..8 — each is
 //   dropped with one warning in Warnings, for the caller to show beside the
 //   picture. exiv2's own log lines are gathered into those warnings and
-//   never printed. Nothing here throws but std::bad_alloc.
+//   never printed. A block whose damaged sizes ask for more memory than
+//   there is counts as damaged too. Nothing here throws but std::bad_alloc
+//   of our own copies.
 // - Write: into the bytes of a file just encoded as JPEG, PNG, TIFF or WebP
 //   (the saver's output, before it replaces the target), as much as that
 //   format carries: EXIF with Orientation 1 (the pixels are saved upright),
