@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -667,4 +669,22 @@ TEST(PictureMetadata, ThreadsReadAndWriteAtOnceEachWithItsOwnWarnings)
         EXPECT_EQ(PhotoWarnings[T], 0) << "thread " << T;
         EXPECT_EQ(DamagedWarnings[T + 1], 1) << "thread " << T + 1;
     }
+}
+
+// Newer PNG writers put EXIF in an eXIf chunk rather than in a text chunk.
+TEST(PictureMetadata, TheOrientationOfAPngsExifChunkIsRead)
+{
+    QByteArray Png = Encoded("png", 3, 2);
+    const QByteArray Tiff = TiffWithOneEntry(0x0112, 3, 1, 6, 0); // Orientation 6
+    QByteArray Chunk;
+    for (int Shift : {24, 16, 8, 0})
+        Chunk.append(char(Tiff.size() >> Shift));
+    Chunk += "eXIf" + Tiff;
+    const uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(Chunk.constData() + 4), uInt(Chunk.size() - 4));
+    for (int Shift : {24, 16, 8, 0})
+        Chunk.append(char(Crc >> Shift));
+    Png.insert(8 + 25, Chunk); // after IHDR
+    const TPictureMetadata M = ReadFrom(Png);
+    EXPECT_TRUE(M.Warnings.isEmpty()) << M.Warnings.join('\n').toStdString();
+    EXPECT_EQ(M.Orientation, 6);
 }
