@@ -39,6 +39,8 @@ const char ApplyUsage[] =
     "  --jobs N           pictures worked on at once (default: every core); at most N\n"
     "                     pictures are in memory at once\n"
     "  --overwrite        replace existing outputs (never an input); without it they are skipped\n"
+    "  --strip            write no metadata; by default each output keeps its picture's EXIF,\n"
+    "                     XMP, IPTC, colour profile and resolution as far as its format carries them\n"
     "  -h, --help         this text\n"
     "\n"
     "Exit status: 0 every picture written, 1 some not written, 2 usage error.\n";
@@ -53,6 +55,7 @@ struct TApplyOptions {
     int Quality = -1;
     int Jobs = 0;
     bool Overwrite = false;
+    bool Strip = false;
     bool Help = false;
 };
 
@@ -90,6 +93,10 @@ TApplyOptions ParseArguments(const QStringList& Arguments)
         }
         if (A == QLatin1String("--overwrite")) {
             O.Overwrite = true;
+            continue;
+        }
+        if (A == QLatin1String("--strip")) {
+            O.Strip = true;
             continue;
         }
         QString Value;
@@ -237,6 +244,7 @@ class TReporter {
 public:
     TReporter(const TApplyStreams& S, int Total) : Streams(S), Total(Total), Start(std::chrono::steady_clock::now()) {}
 
+    // A failure, or a picture's warnings: one line each.
     void Failure(const QString& Line)
     {
         std::lock_guard<std::mutex> Lock(Mutex);
@@ -356,7 +364,13 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                 continue;
             }
             try {
-                std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input, TLoadOptions{Workers});
+                TLoadOptions Loading{Workers};
+                TSavePictureOptions Saving{J.Format, O.Quality};
+                if (!O.Strip)
+                    Loading.Metadata = &Saving.Metadata;
+                QStringList SaveWarnings;
+                Saving.MetadataWarnings = &SaveWarnings;
+                std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input, Loading);
                 const int Held = InMemory.fetch_add(1) + 1;
                 for (int P = Peak.load(); Held > P && !Peak.compare_exchange_weak(P, Held);) {
                 }
@@ -370,8 +384,13 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                     ApplyLut(Lut, *Picture, *Picture);
                 else
                     ApplyLutRows(Lut, *Picture, *Picture, 0, Picture->Height());
-                SavePicture(*Picture, J.Output, TSavePictureOptions{J.Format, O.Quality});
+                SavePicture(*Picture, J.Output, Saving);
                 Written.fetch_add(1);
+                // What of the picture's metadata was dropped, on its line.
+                const QStringList Warnings = Saving.Metadata.Warnings + SaveWarnings;
+                if (!Warnings.isEmpty())
+                    Reporter.Failure(QStringLiteral("Wrote \"%1\" from \"%2\", but %3")
+                                         .arg(Native(J.Output), Native(J.Input), Warnings.join(QStringLiteral("; "))));
             } catch (const std::exception& E) {
                 Reporter.Failure(CauseOf(E));
                 Failed.fetch_add(1);

@@ -20,7 +20,13 @@
 // - Pictures are read as the program reads them, by its one loader
 //   (io/PictureLoader.h): BMP, JPEG and PNG files on every job's thread at
 //   once, the formats of Qt's plugins one at a time. File names are taken
-//   from argv byte for byte (io/FileName.h).
+//   from argv byte for byte (io/FileName.h). Each picture is corrected
+//   upright, as its EXIF orientation shows it.
+// - Each output keeps its picture's metadata (EXIF with orientation 1, XMP,
+//   IPTC, colour profile, resolution, PNG chunks) as far as its format
+//   carries it, unless --strip is given; a block that is damaged or has no
+//   place in the output is left out with a warning on the picture's line
+//   (the picture still counts as written).
 // - Saving is atomic (SavePicture). Progress (done / total, pictures per
 //   second) goes to stderr only when stderr is a terminal; each failure is
 //   one line naming the file and the cause; a summary line ends the run.

@@ -3,6 +3,7 @@
 #include "io/FileName.h"
 #include "io/JpegReader.h"
 #include "io/PngReader.h"
+#include "imaging/Orientation.h"
 #include "platform/BmpReader.h"
 #include "platform/GifStructure.h"
 #include "platform/PictureBudget.h"
@@ -214,6 +215,8 @@ QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* 
 
     QImageReader Reader(&Buffer, Suffix.toLatin1());
     Reader.setAutoDetectImageFormat(false);
+    // The orientation is applied once, by the loader, for every format alike.
+    Reader.setAutoTransform(false);
     const QSize Whole = Reader.size();
     if (Whole.isValid())
         Load.TellSize(Whole.width(), Whole.height());
@@ -288,6 +291,23 @@ std::optional<TDecoder> DecoderOf(const QString& Suffix)
     return std::nullopt;
 }
 
+// Reads the metadata and turns Picture upright by its orientation. The bytes
+// of every format but BMP are in memory already; a BMP file, read piece by
+// piece, has no orientation, and its metadata is read only when asked for.
+void TurnUprightByMetadata(const TLoad& Load, TDecoder Decoder, TBitmap32& Picture)
+{
+    TPictureMetadata Metadata;
+    if (Decoder != TDecoder::Bmp)
+        Metadata = ReadPictureMetadata(Load.File.ReadAll(), std::size_t(Load.File.Size()));
+    else if (Load.Options.Metadata)
+        Metadata = ReadPictureMetadata(Load.FileName);
+    TurnUpright(Picture, Metadata.Orientation);
+    if (Load.Options.PictureSize && OrientationSwapsSides(Metadata.Orientation))
+        Load.Options.PictureSize->transpose();
+    if (Load.Options.Metadata)
+        *Load.Options.Metadata = std::move(Metadata);
+}
+
 } // namespace
 
 std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options)
@@ -301,17 +321,23 @@ std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptio
                                : QStringLiteral("pictures with the extension \".%1\" are not supported").arg(Suffix));
         const std::unique_ptr<TRegularFile> File = OpenForReading(FileName);
         const TLoad Load{FileName, Options, *File};
+        std::unique_ptr<TBitmap32> Picture;
         switch (*Decoder) {
         case TDecoder::Bmp:
-            return LoadBmp(Load);
+            Picture = LoadBmp(Load);
+            break;
         case TDecoder::Jpeg:
-            return LoadJpeg(Load);
+            Picture = LoadJpeg(Load);
+            break;
         case TDecoder::Png:
-            return LoadPng(Load);
+            Picture = LoadPng(Load);
+            break;
         case TDecoder::Qt:
+            Picture = LoadWithQt(Load, Suffix);
             break;
         }
-        return LoadWithQt(Load, Suffix);
+        TurnUprightByMetadata(Load, *Decoder, *Picture);
+        return Picture;
     } catch (const std::bad_alloc&) {
         Fail(FileName, QStringLiteral("not enough memory to load the picture"));
     }

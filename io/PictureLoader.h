@@ -37,11 +37,17 @@
 //   TPictureLoadError, whose message (local 8-bit text) names the file and
 //   the cause.
 // - Pixels come out as $AARRGGBB; pictures without alpha get alpha 255.
+// - Pictures come out upright: the EXIF orientation of JPEG (APP1), PNG
+//   (eXIf), TIFF and WebP files is read from the bytes already in memory
+//   (io/PictureMetadata.h) and applied (imaging/Orientation.h); Qt's readers
+//   never turn a picture themselves. A missing, damaged or invalid tag
+//   means as stored. The metadata's warnings never fail a load.
 // - File names are QStrings made by FileNameFromNative (io/FileName.h),
 //   which keeps names that are not valid UTF-8 openable.
 // - No widget is touched: LoadPicture may run on any thread.
 #pragma once
 
+#include "io/PictureMetadata.h"
 #include "platform/Bitmap32.h"
 
 #include <QSize>
@@ -66,8 +72,11 @@ struct TLoadOptions {
     // never below the bound on its longer side; the others decode it whole.
     // The memory check is of the size decoded.
     int ThumbnailBound = 0;
-    // When set, receives the size of the whole picture (before any scaling).
+    // When set, receives the size of the whole upright picture (before any scaling).
     QSize* PictureSize = nullptr;
+    // When set, receives the file's metadata (its warnings included), to be
+    // written into what the picture is saved as.
+    TPictureMetadata* Metadata = nullptr;
 };
 
 std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options = {});

@@ -626,8 +626,11 @@ void ReadBmpMetadata(const std::uint8_t* D, std::size_t Size, TPictureMetadata& 
     const std::uint32_t HeaderSize = LittleEndian32(D + Info);
     if (HeaderSize < 40 || Info + HeaderSize > Size)
         return;
-    M.Resolution = ResolutionOf(TResolutionUnit::PerMetre, LittleEndian32(D + Info + 24), 1,
-                                LittleEndian32(D + Info + 28), 1);
+    // 2835 pixels a metre (72 an inch) each way is what BMP writers put in
+    // by default, ours included: like JFIF's 1 : 1, it says nothing.
+    const std::uint32_t X = LittleEndian32(D + Info + 24), Y = LittleEndian32(D + Info + 28);
+    if (X != 2835 || Y != 2835)
+        M.Resolution = ResolutionOf(TResolutionUnit::PerMetre, X, 1, Y, 1);
     if (HeaderSize < 124 || std::memcmp(D + Info + 56, "DEBM", 4) != 0) // 'MBED', little-endian
         return;
     const std::uint64_t At = Info + std::uint64_t(LittleEndian32(D + Info + 112));

@@ -8,8 +8,9 @@
 //   the EXIF orientation; and, of PNG files, their text chunks (tEXt, zTXt,
 //   iTXt) and colour chunks (gAMA, cHRM, sRGB) as they are. JPEG, PNG, TIFF
 //   and WebP are read; of BMP files (which exiv2 does not read) the pixels
-//   per metre and a V5 header's embedded profile; other formats (GIF) give
-//   empty metadata.
+//   per metre (but the default 2835 each way, which says nothing, as a JFIF
+//   aspect of 1 : 1 does) and a V5 header's embedded profile; other formats
+//   (GIF) give empty metadata.
 // - Damage never costs the picture and never escapes: a block exiv2 cannot
 //   read, an ICC profile whose length field disagrees with its size or that
 //   lacks the profile signature, an orientation outside 1..8 — each is

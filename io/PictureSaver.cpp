@@ -225,7 +225,16 @@ TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, cons
         TPictureFile File(FileName);
         if (File.Failed())
             Fail(FileName, File.FailureCause());
-        const TByteSink Sink = [&File](const void* Data, std::size_t Size) { return File.Write(Data, Size); };
+        // With metadata to put in, the file is encoded in memory first and
+        // the metadata written into those bytes.
+        const bool WithMetadata = !Options.Metadata.Empty();
+        QByteArray Encoded;
+        const TByteSink Sink = [&](const void* Data, std::size_t Size) {
+            if (!WithMetadata)
+                return File.Write(Data, Size);
+            Encoded.append(static_cast<const char*>(Data), qsizetype(Size));
+            return true;
+        };
         // A failed write (a full disk) says more than the encoder's own text.
         const auto EncoderFailed = [&](const std::exception& E) {
             Fail(FileName, File.Failed() ? File.FailureCause() : QString::fromUtf8(E.what()));
@@ -237,7 +246,7 @@ TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, cons
             } catch (const TBmpWriteError& E) {
                 Fail(FileName, QString::fromUtf8(E.what()));
             }
-            File.Write(Bytes.data(), Bytes.size());
+            Sink(Bytes.data(), Bytes.size());
         } else if (Format == "png") {
             try {
                 EncodePng(Picture, Sink);
@@ -253,7 +262,17 @@ TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, cons
         } else {
             const QByteArray Bytes =
                 EncodeThroughPlugin(ImageOver(Picture, HasTranslucentPixels(Picture)), Format, Options.Quality, FileName);
-            File.Write(Bytes.constData(), std::size_t(Bytes.size()));
+            if (WithMetadata)
+                Encoded = Bytes;
+            else
+                File.Write(Bytes.constData(), std::size_t(Bytes.size()));
+        }
+        if (WithMetadata) {
+            const QStringList Warnings =
+                WritePictureMetadata(Options.Metadata, Encoded, Format, Picture.Width(), Picture.Height());
+            if (Options.MetadataWarnings)
+                *Options.MetadataWarnings = Warnings;
+            File.Write(Encoded.constData(), std::size_t(Encoded.size()));
         }
         if (!File.Finish())
             Fail(FileName, File.FailureCause());

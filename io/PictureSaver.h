@@ -33,6 +33,12 @@
 // - Past a file-size limit (RLIMIT_FSIZE) the kernel ends the process with
 //   SIGXFSZ unless the process ignores that signal; only then does the save
 //   see EFBIG and report it.
+// - Metadata, when given and not empty, goes into the file
+//   (WritePictureMetadata, io/PictureMetadata.h): the picture is encoded in
+//   memory first, the metadata put in, and the bytes written as above. What
+//   the format cannot carry, or what fails to go in, is left out and named
+//   in MetadataWarnings; it never fails the save. The pixels are saved as
+//   they are, so the metadata says orientation 1.
 // - KeepResult, when given, is asked once, after the picture is complete
 //   and just before it replaces the target. When it says no, the picture is
 //   discarded: nothing at the path changes and no file is left behind. A
@@ -43,6 +49,7 @@
 //   any thread, several at once on different files.
 #pragma once
 
+#include "io/PictureMetadata.h"
 #include "platform/Bitmap32.h"
 
 #include <QByteArray>
@@ -92,6 +99,8 @@ struct TSavePictureOptions {
     QByteArray Format; // empty: from the file name's extension
     int Quality = -1;  // -1: the format's default (JPEG: ConfiguredJpegQuality); PNG and BMP ignore it
     std::function<bool()> KeepResult; // empty: always keep; asked on the saving thread
+    TPictureMetadata Metadata;        // empty (the default, or stripped): none is written
+    QStringList* MetadataWarnings = nullptr; // when set, receives what was left out of the file
 };
 
 enum class TSaveOutcome {

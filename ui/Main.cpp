@@ -138,6 +138,13 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ProgressLayout->addWidget(btnCancelProgress);
     pnlProgress->hide();
     ClientLayout->addWidget(pnlProgress);
+    lblMetadataNote = new QLabel(Client);
+    lblMetadataNote->setObjectName(QStringLiteral("lblMetadataNote"));
+    lblMetadataNote->setContentsMargins(16, 4, 16, 4);
+    lblMetadataNote->setWordWrap(true);
+    lblMetadataNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblMetadataNote->hide();
+    ClientLayout->addWidget(lblMetadataNote);
 
     btnOpenBitmap = new QPushButton(QStringLiteral("Open Bitmap..."), Panel1);
     btnOpenBitmap->setObjectName(QStringLiteral("btnOpenBitmap"));
@@ -197,7 +204,11 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ZoomButtons->addButton(btnZoomFit);
     ZoomButtons->addButton(btnZoomOneToOne);
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
-    PictureReader = [](const QString& FileName) { return LoadPicture(FileName); };
+    PictureReader = [](const QString& FileName, TPictureMetadata& Metadata) {
+        TLoadOptions Options;
+        Options.Metadata = &Metadata;
+        return LoadPicture(FileName, Options);
+    };
     PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options) {
         SavePicture(Picture, FileName, Options);
     };
@@ -256,6 +267,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     struct TLoaded {
         std::unique_ptr<TBitmap32> Picture;
         TBitmap32 View;
+        TPictureMetadata Metadata;
     };
     auto Loaded = std::make_shared<TLoaded>();
     const auto Reader = PictureReader;
@@ -266,7 +278,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     const bool Finished = RunInBackground(
         QStringLiteral("Loading \"%1\"...").arg(QFileInfo(FileName).fileName()),
         [Loaded, Reader, FileName] {
-            Loaded->Picture = Reader(FileName);
+            Loaded->Picture = Reader(FileName, Loaded->Metadata);
             if (!Loaded->Picture)
                 throw TPictureLoadError("no picture");
             Loaded->View.Assign(*Loaded->Picture);
@@ -290,8 +302,19 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     btnSaveBitmap->setEnabled(true);
     UnsavedCorrection = false;
     DocumentFileName = FileName;
+    DocumentMetadata = std::move(Loaded->Metadata);
+    ShowMetadataNote(FileName, DocumentMetadata.Warnings);
     RememberFolder(FileName);
     return true;
+}
+
+void TfrmMain::ShowMetadataNote(const QString& FileName, const QStringList& Warnings)
+{
+    lblMetadataNote->setText(Warnings.isEmpty() ? QString()
+                                                : QStringLiteral("Metadata of \"%1\": %2")
+                                                      .arg(QFileInfo(FileName).fileName(),
+                                                           Warnings.join(QStringLiteral("; "))));
+    lblMetadataNote->setVisible(!Warnings.isEmpty());
 }
 
 // ------------------------------------------------------- background work
@@ -613,10 +636,10 @@ bool TfrmMain::SaveBitmapAs()
         SavePictureDialog.FileName = StartFolder();
     if (DocumentBitmap->Empty() || !SavePictureDialog.Execute(this))
         return false;
-    return SaveDocument(SavePictureDialog.FileName, SavePictureDialog.Format);
+    return SaveDocument(SavePictureDialog.FileName, SavePictureDialog.Format, SavePictureDialog.KeepMetadata);
 }
 
-bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
+bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format, bool KeepMetadata)
 {
     if (RefuseWhileBusy())
         return false;
@@ -630,10 +653,14 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
         bool Cancelled = false;
         bool Committed = false;
         TBitmap32 Picture;
+        TPictureMetadata Metadata;
+        QStringList MetadataWarnings; // written by the worker, read once it has ended
     };
     auto Save = std::make_shared<TSave>();
     try {
         Save->Picture.Assign(*DocumentBitmap);
+        if (KeepMetadata)
+            Save->Metadata = DocumentMetadata;
     } catch (const std::exception& Failure) {
         ShowFailure(this, FailureMessage(Failure));
         return false;
@@ -658,6 +685,8 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
             bool Kept = true;
             TSavePictureOptions Options;
             Options.Format = Format;
+            Options.Metadata = Save->Metadata;
+            Options.MetadataWarnings = &Save->MetadataWarnings;
             Options.KeepResult = [&] {
                 if (!Deciding.owns_lock())
                     Deciding.lock();
@@ -687,6 +716,7 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
         return false;
     }
     UnsavedCorrection = false;
+    ShowMetadataNote(FileName, Save->MetadataWarnings);
     RememberFolder(FileName);
     return true;
 }

@@ -93,9 +93,10 @@ public:
     // "Save Bitmap As..." (Ctrl+S): the save dialog, then SaveDocument;
     // true when the document was written.
     bool SaveBitmapAs();
-    // Writes DocumentBitmap to FileName (Format empty: from the extension);
-    // on failure reports it, naming the file and the cause, and returns false.
-    bool SaveDocument(const QString& FileName, const QByteArray& Format = QByteArray());
+    // Writes DocumentBitmap to FileName (Format empty: from the extension),
+    // with DocumentMetadata when KeepMetadata; on failure reports it, naming
+    // the file and the cause, and returns false.
+    bool SaveDocument(const QString& FileName, const QByteArray& Format = QByteArray(), bool KeepMetadata = true);
     // "Curves...": the modal Curves dialog; OK keeps its result, Cancel restores the view.
     void OpenVelkCurvesDialog();
     // The document's histogram, counted when "Curves..." went down (by the
@@ -148,9 +149,9 @@ public:
     QPushButton* btnCancelProgress = nullptr;
     bool Busy() const { return bool(CurrentJob); }
     void CancelBusy();
-    // Reads a picture file on the worker thread; LoadPicture unless a test
-    // replaces it. It must not touch widgets.
-    std::function<std::unique_ptr<TBitmap32>(const QString& FileName)> PictureReader;
+    // Reads a picture file, upright, and its metadata on the worker thread;
+    // LoadPicture unless a test replaces it. It must not touch widgets.
+    std::function<std::unique_ptr<TBitmap32>(const QString& FileName, TPictureMetadata& Metadata)> PictureReader;
     // Writes a picture file on the worker thread; SavePicture unless a test
     // replaces it. Options carry the format and the KeepResult through which
     // a cancelled save discards its picture: a replacement passes them on.
@@ -162,6 +163,14 @@ public:
     // which the program's settings keep between runs ("Folders/Last").
     QString DocumentFileName;
     QString StartFolder() const;
+
+    // The metadata of the file the document was loaded from, kept through
+    // every OK and written into each save while the save dialog's "Keep
+    // metadata" is on. What of it was damaged at the load, or left out of
+    // the file at a save, shows in lblMetadataNote under the box until the
+    // next load or save; the note is hidden while there is nothing to say.
+    TPictureMetadata DocumentMetadata;
+    QLabel* lblMetadataNote = nullptr;
 
     // Opens the first of the dropped items as "Open Bitmap..." does; a
     // folder or anything but a local file is reported instead.
@@ -215,6 +224,8 @@ private:
     // Refuses (with a message) while a load or save runs.
     bool RefuseWhileBusy();
     void RememberFolder(const QString& FileName);
+    // Shows Warnings about FileName's metadata in lblMetadataNote; none hides it.
+    void ShowMetadataNote(const QString& FileName, const QStringList& Warnings);
     std::shared_ptr<TBackgroundJob> CurrentJob;
     QString CurrentJobCaption;
     bool UnsavedCorrection = false;

@@ -2,7 +2,10 @@
 
 #include "io/PictureSaver.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSettings>
 
 namespace velk {
 
@@ -14,6 +17,33 @@ QString FilterOf(const TPictureFormat& F)
     for (const QString& E : F.Extensions)
         Patterns << QStringLiteral("*.") + E;
     return QStringLiteral("%1 (%2)").arg(F.Title, Patterns.join(QLatin1Char(' ')));
+}
+
+QSettings ProgramSettings() { return QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")); }
+
+const QString KeepMetadataKey = QStringLiteral("Save/KeepMetadata");
+
+// Qt's own save dialog with the "Keep metadata" box under its fields; the
+// path typed (empty: cancelled).
+QString RunFileDialog(QWidget* Parent, const QString& FileName, const QStringList& Filters, QString& Selected,
+                      bool& KeepMetadata)
+{
+    QFileDialog Dialog(Parent, QString(), FileName, Filters.join(QStringLiteral(";;")));
+    Dialog.setObjectName(QStringLiteral("dlgSavePicture"));
+    Dialog.setOption(QFileDialog::DontUseNativeDialog);
+    Dialog.setAcceptMode(QFileDialog::AcceptSave);
+    Dialog.selectNameFilter(Selected);
+    auto* Keep = new QCheckBox(QStringLiteral("Keep metadata"), &Dialog);
+    Keep->setObjectName(QStringLiteral("chkKeepMetadata"));
+    Keep->setToolTip(QStringLiteral("Write the picture's EXIF, XMP, IPTC, colour profile and resolution into the file"));
+    Keep->setChecked(KeepMetadata);
+    if (auto* Grid = qobject_cast<QGridLayout*>(Dialog.layout()))
+        Grid->addWidget(Keep, Grid->rowCount(), 0, 1, Grid->columnCount());
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+        return QString();
+    Selected = Dialog.selectedNameFilter();
+    KeepMetadata = Keep->isChecked();
+    return Dialog.selectedFiles().front();
 }
 
 } // namespace
@@ -30,11 +60,12 @@ bool TSavePictureDialog::Execute(QWidget* Parent)
 {
     const QStringList All = Filters();
     QString Selected = SelectedFilter.isEmpty() ? All.front() : SelectedFilter;
-    const QString Chosen = Run ? Run(Parent, All, Selected)
-                               : QFileDialog::getSaveFileName(Parent, QString(), FileName,
-                                                              All.join(QStringLiteral(";;")), &Selected);
+    bool Keep = ProgramSettings().value(KeepMetadataKey, true).toBool();
+    const QString Chosen = Run ? Run(Parent, All, Selected) : RunFileDialog(Parent, FileName, All, Selected, Keep);
     if (Chosen.isEmpty())
         return false;
+    KeepMetadata = Keep;
+    ProgramSettings().setValue(KeepMetadataKey, Keep);
     SelectedFilter = Selected;
     FileName = Chosen;
     Format = WritableFormatOfFileName(Chosen);

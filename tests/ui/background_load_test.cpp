@@ -38,7 +38,7 @@ protected:
     void HoldLoads()
     {
         auto Held = Gate;
-        Main->PictureReader = [Held](const QString& FileName) {
+        Main->PictureReader = [Held](const QString& FileName, TPictureMetadata&) {
             Held->Wait();
             return LoadPicture(FileName);
         };

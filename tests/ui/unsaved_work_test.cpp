@@ -188,7 +188,7 @@ TEST_F(UnsavedWorkTest, ACloseWhileASaveRunsWaitsForTheSaveWithItsProgressShownA
 TEST_F(UnsavedWorkTest, ACloseWhileALoadRunsGivesTheLoadUpAtOnce)
 {
     const auto Held = Gate;
-    Main->PictureReader = [Held](const QString& FileName) {
+    Main->PictureReader = [Held](const QString& FileName, TPictureMetadata&) {
         Held->Wait();
         return LoadPicture(FileName);
     };
