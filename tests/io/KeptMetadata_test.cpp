@@ -26,49 +26,7 @@ namespace {
 
 using namespace velk_testing;
 
-QByteArray FileBytes(const QString& Path)
-{
-    QFile File(Path);
-    EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Path.toStdString();
-    return File.readAll();
-}
-
 const QString IdentityCurves = QStringLiteral(VELK_TESTDATA_DIR "/curves/identity.json");
-
-// Where the pixel at (X, Y) of the upright picture lies in the stored one of
-// StoredWidth x StoredHeight, for each EXIF orientation.
-QPoint StoredPlaceOf(int Orientation, int X, int Y, int StoredWidth, int StoredHeight)
-{
-    const int W = StoredWidth - 1, H = StoredHeight - 1;
-    switch (Orientation) {
-    case 2: return {W - X, Y};
-    case 3: return {W - X, H - Y};
-    case 4: return {X, H - Y};
-    case 5: return {Y, X};
-    case 6: return {Y, H - X};
-    case 7: return {W - Y, H - X};
-    case 8: return {W - Y, X};
-    default: return {X, Y};
-    }
-}
-
-std::unique_ptr<TBitmap32> UprightOf(const TBitmap32& Stored, int Orientation)
-{
-    const bool Swapped = Orientation >= 5;
-    auto Upright = std::make_unique<TBitmap32>(Swapped ? Stored.Height() : Stored.Width(),
-                                               Swapped ? Stored.Width() : Stored.Height());
-    for (int Y = 0; Y < Upright->Height(); ++Y)
-        for (int X = 0; X < Upright->Width(); ++X) {
-            const QPoint From = StoredPlaceOf(Orientation, X, Y, Stored.Width(), Stored.Height());
-            Upright->SetPixel(X, Y, Stored.Pixel(From.x(), From.y()));
-        }
-    return Upright;
-}
-
-QByteArray WithOrientation(const QByteArray& File, int Orientation)
-{
-    return WithExiv(File, [&](Exiv2::Image& I) { I.exifData()["Exif.Image.Orientation"] = std::uint16_t(Orientation); });
-}
 
 long OrientationOf(const QString& Path)
 {

@@ -8,6 +8,7 @@
 #include "io/PictureMetadata.h"
 #include "io/PngWriter.h"
 #include "tests/support/PhotoMetadata.h"
+#include "tests/support/QtFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <QBuffer>
@@ -350,13 +351,6 @@ TEST(PictureMetadata, TenMegabytesOfXmpIntoAJpegCostOnlyTheXmp)
 // ---- BMP sources -------------------------------------------------------
 
 namespace {
-
-QByteArray FileBytes(const QString& Path)
-{
-    QFile File(Path);
-    EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Path.toStdString();
-    return File.readAll();
-}
 
 // A 2 x 1 24-bit BMP with a V5 header whose profile of ProfileSize bytes
 // lies at ProfileOffset from the header's start ('MBED').
