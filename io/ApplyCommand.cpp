@@ -422,8 +422,10 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
     // pictures in memory at once that the loader's budget check is told.
     std::promise<int> StartedPromise;
     const std::shared_future<int> Started = StartedPromise.get_future().share();
-    const auto Work = [&] {
+    const auto Work = [&](int Index) {
         const int Workers = Started.get();
+        if (Index >= Workers)
+            return;
         for (int I; (I = Next.fetch_add(1)) < int(Jobs.size());) {
             const TJob& J = Jobs[std::size_t(I)];
             if (!J.Refusal.isEmpty()) {
@@ -457,26 +459,33 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
         }
     };
     // This thread is the first worker; the others are as many more as the
-    // system lets start (memory for their stacks, the process limit).
+    // system lets start (memory for their stacks, the process limit). When
+    // it stops short, only half of those go on, so that the pictures find
+    // memory beside their stacks; the rest end at once.
     std::vector<std::thread> Threads;
     QString NotStarted;
     try {
         Threads.reserve(std::size_t(Asked - 1));
         for (int T = 1; T < Asked; ++T)
-            Threads.emplace_back(Work);
+            Threads.emplace_back(Work, T);
     } catch (const std::exception& E) {
         NotStarted = CauseOf(E);
     }
-    const int Workers = int(Threads.size()) + 1;
-    if (Workers < Asked)
-        Reporter.Failure(QStringLiteral("only %1 of %2 jobs could start (%3); the pictures are worked on %1 at a time")
-                             .arg(Workers)
+    int Workers = int(Threads.size()) + 1;
+    if (Workers < Asked) {
+        Workers = std::max(1, Workers / 2);
+        Reporter.Failure(QStringLiteral("only %1 of %2 jobs could start (%3); the pictures are worked on %4 at a time")
+                             .arg(Threads.size() + 1)
                              .arg(Asked)
-                             .arg(NotStarted));
+                             .arg(NotStarted)
+                             .arg(Workers));
+    }
     StartedPromise.set_value(Workers);
-    Work();
-    for (std::thread& T : Threads)
-        T.join();
+    for (std::size_t T = std::size_t(Workers) - 1; T < Threads.size(); ++T)
+        Threads[T].join();
+    Work(0);
+    for (std::size_t T = 0; T + 1 < std::size_t(Workers); ++T)
+        Threads[T].join();
 
     Summary.Written = Written;
     Summary.Skipped = Skipped;
