@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -497,6 +498,8 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
 
 int RunApplyCommand(int argc, char** argv)
 {
+    // Past a file-size limit a write then fails with EFBIG, which the save reports, instead of ending the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::optional<QCoreApplication> Application;
     if (!QCoreApplication::instance())
         Application.emplace(argc, argv);

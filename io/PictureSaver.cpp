@@ -3,9 +3,11 @@
 #include "io/JpegWriter.h"
 #include "io/PngWriter.h"
 #include "io/FileName.h"
+#include "io/QtMessageCollector.h"
 #include "platform/BmpWriter.h"
 #include "platform/FileIdentity.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,21 +60,124 @@ QImage ImageOver(const TBitmap32& Picture, bool Alpha)
                   qsizetype(Picture.Width()) * 4, Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-void WriteBytes(QSaveFile& File, const char* Data, qint64 Size)
-{
-    while (Size > 0) {
-        const qint64 Written = File.write(Data, Size);
-        if (Written <= 0)
-            Fail(File.fileName(), File.errorString());
-        Data += Written;
-        Size -= Written;
+// The temporary file beside the target that a picture is written into, with
+// every write, the last one included, checked to its last byte and the file
+// synced to disk before it may replace the target. QSaveFile alone is not
+// enough: the failure of the last flush of its write buffer, and of its
+// sync, is reported to nobody, and it renames the cut file into place.
+class TPictureFile {
+public:
+    explicit TPictureFile(const QString& FileName) : File(FileName)
+    {
+        // Never write in place: without a temporary file beside the target
+        // there is no atomic replacement, so refuse instead.
+        File.setDirectWriteFallback(false);
+        // Unbuffered: each write reaches write(2), and its failure comes back
+        // here with the system's cause. Small pieces are gathered in Pending.
+        if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            Cause = File.errorString();
     }
-}
 
-QString CauseOfFailedCommit(const QSaveFile& File)
+    bool Failed() const { return !Cause.isEmpty(); }
+    const QString& FailureCause() const { return Cause; }
+
+    // Takes Size bytes; false once any write has failed.
+    bool Write(const void* Data, std::size_t Size)
+    {
+        if (Failed())
+            return false;
+        if (Pending.size() + qsizetype(Size) > PendingLimit && !WritePending())
+            return false;
+        if (qsizetype(Size) >= PendingLimit)
+            return WriteThrough(static_cast<const char*>(Data), qint64(Size));
+        Pending.append(static_cast<const char*>(Data), qsizetype(Size));
+        return true;
+    }
+
+    // Writes what is pending and syncs the file to disk; false when either
+    // failed.
+    bool Finish()
+    {
+        if (!WritePending())
+            return false;
+        // A file system that cannot sync at all (EINVAL and its kin) has lost
+        // nothing; any other failure may have.
+        if (fsync(File.handle()) != 0 && errno != EINVAL && errno != ENOTSUP && errno != ENOSYS)
+            Cause = QString::fromStdString(std::generic_category().message(errno));
+        return !Failed();
+    }
+
+    // Replaces the target with the complete file.
+    bool Commit()
+    {
+        if (!File.commit())
+            Cause = DeviceCause();
+        return !Failed();
+    }
+
+    // Leaves the target as it was and removes the temporary file.
+    void Discard() { File.cancelWriting(); }
+
+private:
+    static constexpr qsizetype PendingLimit = 256 * 1024;
+
+    QString DeviceCause() const
+    {
+        const QString Said = File.errorString();
+        return Said.isEmpty() ? QStringLiteral("the file could not be written") : Said;
+    }
+
+    bool WritePending()
+    {
+        if (Failed())
+            return false;
+        const bool Written = WriteThrough(Pending.constData(), Pending.size());
+        Pending.clear();
+        return Written;
+    }
+
+    // A write that meets the end of the space writes part and returns its
+    // count; the next one fails with the cause, which is what is kept.
+    bool WriteThrough(const char* Data, qint64 Size)
+    {
+        while (Size > 0) {
+            const qint64 Written = File.write(Data, Size);
+            if (Written <= 0) {
+                Cause = DeviceCause();
+                return false;
+            }
+            Data += Written;
+            Size -= Written;
+        }
+        return true;
+    }
+
+    QSaveFile File;
+    QByteArray Pending;
+    QString Cause;
+};
+
+// The file's bytes as a Qt image plugin makes them, in memory: the TIFF and
+// WebP plugins do not report every failed write of their own, so they never
+// write the file themselves. Their complaints go into the message.
+QByteArray EncodeThroughPlugin(const QImage& Image, const QByteArray& Format, int Quality, const QString& FileName)
 {
-    const QString Cause = File.errorString();
-    return Cause.isEmpty() ? QStringLiteral("the file could not be written") : Cause;
+    QByteArray Bytes;
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::WriteOnly);
+    const TQtMessageCollector Complaints;
+    QImageWriter Writer(&Buffer, Format);
+    if (Quality != -1)
+        Writer.setQuality(Quality);
+    if (!Writer.write(Image)) {
+        QString Title = QString::fromLatin1(Format);
+        for (const TPictureFormat& F : WritablePictureFormats())
+            if (F.Name == Format)
+                Title = F.Title;
+        const QString Said = Complaints.Joined();
+        Fail(FileName, QStringLiteral("the %1 writer failed (%2)").arg(Title, Said.isEmpty() ? Writer.errorString() : Said));
+    }
+    return Bytes;
 }
 
 } // namespace
@@ -127,19 +233,13 @@ TSaveOutcome SaveWhereQtNamesIt(const TBitmap32& Picture, const QString& FileNam
         Fail(FileName, QStringLiteral("the quality %1 is not in 1..100").arg(Options.Quality));
 
     try {
-        QSaveFile File(FileName);
-        // Never write in place: without a temporary file beside the target
-        // there is no atomic replacement, so refuse instead.
-        File.setDirectWriteFallback(false);
-        if (!File.open(QIODevice::WriteOnly))
-            Fail(FileName, File.errorString());
-
-        const TByteSink Sink = [&File](const void* Data, std::size_t Size) {
-            return File.write(static_cast<const char*>(Data), qint64(Size)) == qint64(Size);
-        };
-        // A device error (a full disk) says more than the encoder's own text.
+        TPictureFile File(FileName);
+        if (File.Failed())
+            Fail(FileName, File.FailureCause());
+        const TByteSink Sink = [&File](const void* Data, std::size_t Size) { return File.Write(Data, Size); };
+        // A failed write (a full disk) says more than the encoder's own text.
         const auto EncoderFailed = [&](const std::exception& E) {
-            Fail(FileName, File.error() != QFileDevice::NoError ? File.errorString() : QString::fromUtf8(E.what()));
+            Fail(FileName, File.Failed() ? File.FailureCause() : QString::fromUtf8(E.what()));
         };
         if (Format == "bmp") {
             std::vector<std::uint8_t> Bytes;
@@ -148,7 +248,7 @@ TSaveOutcome SaveWhereQtNamesIt(const TBitmap32& Picture, const QString& FileNam
             } catch (const TBmpWriteError& E) {
                 Fail(FileName, QString::fromUtf8(E.what()));
             }
-            WriteBytes(File, reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size()));
+            File.Write(Bytes.data(), Bytes.size());
         } else if (Format == "png") {
             try {
                 EncodePng(Picture, Sink);
@@ -162,23 +262,18 @@ TSaveOutcome SaveWhereQtNamesIt(const TBitmap32& Picture, const QString& FileNam
                 EncoderFailed(E);
             }
         } else {
-            const QImage Image = ImageOver(Picture, HasTranslucentPixels(Picture));
-            QImageWriter Writer(&File, Format);
-            if (Options.Quality != -1)
-                Writer.setQuality(Options.Quality);
-            if (!Writer.write(Image)) {
-                // A device error (a full disk) says more than the writer's own text.
-                const QString Cause =
-                    File.error() != QFileDevice::NoError ? File.errorString() : Writer.errorString();
-                Fail(FileName, Cause);
-            }
+            const QByteArray Bytes =
+                EncodeThroughPlugin(ImageOver(Picture, HasTranslucentPixels(Picture)), Format, Options.Quality, FileName);
+            File.Write(Bytes.constData(), std::size_t(Bytes.size()));
         }
+        if (!File.Finish())
+            Fail(FileName, File.FailureCause());
         if (Options.KeepResult && !Options.KeepResult()) {
-            File.cancelWriting();
+            File.Discard();
             return TSaveOutcome::Discarded;
         }
-        if (!File.commit())
-            Fail(FileName, CauseOfFailedCommit(File));
+        if (!File.Commit())
+            Fail(FileName, File.FailureCause());
         return TSaveOutcome::Saved;
     } catch (const std::bad_alloc&) {
         Fail(FileName, QStringLiteral("not enough memory to save the picture"));

@@ -17,10 +17,22 @@
 //   "Save/JpegQuality" of the program's QSettings when it holds 1..100, else 92.
 // - Writing is atomic (QSaveFile): the picture goes to a temporary file
 //   beside the target, which replaces the target only once it is complete.
-//   A save that fails for any reason (no permission, missing folder, disk
-//   full, writer error) leaves an existing file at that path untouched and
-//   no partial file behind, and throws TPictureSaveError whose message
-//   (local 8-bit text) names the file and the cause.
+//   Without a temporary file (a folder one may not create files in) the
+//   save fails; the target is never written in place.
+// - Every write, the last included, is checked to its last byte, and the
+//   file is synced to disk before it replaces the target. TIFF and WebP are
+//   encoded in memory first (Qt's plugins do not report every failed write
+//   of their own) and then written the same way.
+// - A save that fails for any reason (no permission, missing folder, disk
+//   full, file-size limit, writer error) leaves an existing file at that
+//   path byte for byte as it was and no partial file behind, and throws
+//   TPictureSaveError whose message (local 8-bit text) names the file and
+//   the cause: the system's ("No space left on device", "File too large")
+//   for a failed write, the writer's for an encoding that failed, with what
+//   a Qt plugin said meanwhile. Nothing of it is printed.
+// - Past a file-size limit (RLIMIT_FSIZE) the kernel ends the process with
+//   SIGXFSZ unless the process ignores that signal; only then does the save
+//   see EFBIG and report it.
 // - KeepResult, when given, is asked once, after the picture is complete
 //   and just before it replaces the target. When it says no, the picture is
 //   discarded: nothing at the path changes and no file is left behind. A

@@ -5,12 +5,16 @@
 #include "io/PictureSaver.h"
 #include "platform/BmpReader.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/CapturedStderr.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NoisePicture.h"
 #include "tests/support/QImagePixels.h"
 #include "tests/support/QtFiles.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -19,11 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velk;
@@ -124,13 +131,25 @@ TEST_P(SavedPictureRoundTrip, GivesBackEveryPixelAndAlpha)
 INSTANTIATE_TEST_SUITE_P(Formats, SavedPictureRoundTrip, ::testing::ValuesIn(LosslessCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST_F(PictureSaverTest, OpaquePngStoresNoAlphaChannelAndTranslucentOneDoes)
+// An opaque picture is stored without an alpha channel in every format
+// that has one; a translucent one with it.
+class AlphaChannelStored : public PictureSaverTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AlphaChannelStored, OnlyWhenSomePixelIsTranslucent)
 {
-    SavePicture(*Picture(8, 8, false), Folder.filePath(QStringLiteral("o.png")));
-    SavePicture(*Picture(8, 8, true), Folder.filePath(QStringLiteral("t.png")));
-    EXPECT_FALSE(QImage(Folder.filePath(QStringLiteral("o.png"))).hasAlphaChannel());
-    EXPECT_TRUE(QImage(Folder.filePath(QStringLiteral("t.png"))).hasAlphaChannel());
+    const QString Extension = QString::fromLatin1(GetParam());
+    if (WritableFormatNamed(Extension).isEmpty())
+        GTEST_SKIP() << "no Qt image plugin writes " << GetParam() << " here";
+    const QString Opaque = Folder.filePath(QStringLiteral("o.") + Extension);
+    const QString Translucent = Folder.filePath(QStringLiteral("t.") + Extension);
+    SavePicture(*Picture(16, 8, false), Opaque);
+    SavePicture(*Picture(16, 8, true), Translucent);
+    EXPECT_FALSE(QImageReader(Opaque).read().hasAlphaChannel());
+    EXPECT_TRUE(QImageReader(Translucent).read().hasAlphaChannel());
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, AlphaChannelStored, ::testing::Values("png", "tif", "webp"),
+                         [](const auto& Info) { return std::string(Info.param); });
 
 // Qt's TIFF plugin premultiplies: alpha survives exactly, colours nearly.
 TEST_F(PictureSaverTest, TranslucentTiffKeepsEveryAlpha)
@@ -285,55 +304,196 @@ TEST_F(PictureSaverTest, WriterErrorLeavesTheExistingFileUntouched)
     EXPECT_EQ(Entries(Folder.path()), QStringList{QStringLiteral("wide.jpg")});
 }
 
-// A full disk, for real: a child process whose file-size limit is 4 KiB
-// (which binds root too) saves a picture of some 900 KiB over an existing file.
-class FullDiskSave : public PictureSaverTest, public ::testing::WithParamInterface<const char*> {};
+// ------------------------------------------------------------ failed writes
 
-TEST_P(FullDiskSave, LeavesTheExistingFileAndNoPartialFile)
-{
-    const QString Name = QString::fromLatin1(GetParam());
-    const QString Path = Folder.filePath(Name);
-    ASSERT_TRUE(WriteWholeFile(Path, "the old picture"));
-    // Noise, so that no format squeezes it under the limit.
-    auto P = std::make_unique<TBitmap32>(640, 480);
-    std::uint32_t Seed = 12345;
-    for (std::size_t I = 0; I < P->PixelCount(); ++I) {
-        Seed = Seed * 1664525u + 1013904223u;
-        P->Bits()[I] = Seed | 0xFF000000u;
+// A save whose writing fails for real, anywhere in the file, in every format:
+// under a file-size limit and on a full disk, in a child process so that the
+// limit, the ignored SIGXFSZ and the mount stay there. The message names the
+// file and the system's cause; the old file keeps its bytes; nothing else is
+// left in the folder.
+class FailedWrite : public PictureSaverTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        PictureSaverTest::SetUp();
+        Name = QString::fromLatin1(GetParam());
+        if (WritableFormatOfFileName(Name).isEmpty())
+            GTEST_SKIP() << "no Qt image plugin writes " << GetParam() << " here";
+        // Opaque noise, so that no format squeezes it much.
+        P = std::make_unique<TBitmap32>(400, 256);
+        velk_testing::FillNoise(*P, 0x9E3779B97F4A7C15u);
+        for (std::size_t I = 0; I < P->PixelCount(); ++I)
+            P->Bits()[I] |= 0xFF000000u;
+        // The size of the file this save makes: encoding is deterministic.
+        const QString Measured = Folder.filePath(QStringLiteral("measured-") + Name);
+        SavePicture(*P, Measured);
+        Size = QFileInfo(Measured).size();
+        QFile::remove(Measured);
+        Path = Folder.filePath(Name);
+        ASSERT_TRUE(WriteWholeFile(Path, OldBytes));
     }
 
-    int Pipe[2];
-    ASSERT_EQ(pipe(Pipe), 0);
-    const pid_t Child = fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
-        close(Pipe[0]);
-        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
-        const rlimit Limit = {4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &Limit);
+    // Run in the child: the save's message (empty when it went through),
+    // then whether the old file kept its bytes, then what the folder holds.
+    std::string SaveAndReport()
+    {
         const std::string Message = SaveFailure(*P, Path);
-        if (write(Pipe[1], Message.data(), Message.size()) < 0)
-            _exit(3);
-        _exit(Message.empty() ? 1 : 0);
+        return Message + "\n" + (Contents(Path) == OldBytes ? "old file kept" : "old file changed") + "\n" +
+               Entries(QFileInfo(Path).path()).join(QLatin1Char(' ')).toStdString();
     }
-    close(Pipe[1]);
-    std::string Message;
-    char Buffer[512];
-    for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-        Message.append(Buffer, std::size_t(N));
-    close(Pipe[0]);
-    int Status = 0;
-    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
-    ASSERT_TRUE(WIFEXITED(Status)) << "the child ended by signal " << WTERMSIG(Status);
-    EXPECT_EQ(WEXITSTATUS(Status), 0) << "the save did not fail";
-    EXPECT_NE(Message.find(Name.toStdString()), std::string::npos) << Message;
-    EXPECT_NE(Message.find("Cannot save"), std::string::npos) << Message;
-    EXPECT_EQ(Contents(Path), "the old picture");
-    EXPECT_EQ(Entries(Folder.path()), QStringList{Name});
+
+    // Checks a report of SaveAndReport for a failed save with Cause.
+    void ExpectFailedSave(const velk_testing::TChildOutcome& Outcome, const char* Cause)
+    {
+        ASSERT_TRUE(Outcome.Exited) << "the child ended by signal " << Outcome.Status;
+        ASSERT_EQ(Outcome.Status, 0) << Outcome.Report;
+        const QStringList Lines = QString::fromLocal8Bit(Outcome.Report.c_str()).split(QLatin1Char('\n'));
+        ASSERT_EQ(Lines.size(), 3) << Outcome.Report;
+        ASSERT_FALSE(Lines[0].isEmpty()) << "the save did not fail: " << Outcome.Report;
+        EXPECT_TRUE(Lines[0].startsWith(QStringLiteral("Cannot save \"%1\": ").arg(Path))) << Outcome.Report;
+        EXPECT_TRUE(Lines[0].contains(QLatin1String(Cause))) << Outcome.Report;
+        EXPECT_EQ(Lines[1], QStringLiteral("old file kept"));
+        EXPECT_EQ(Lines[2], Name) << "left in the folder: " << Lines[2].toStdString();
+    }
+
+    const QByteArray OldBytes = "the old picture";
+    QString Name;
+    QString Path;
+    std::unique_ptr<TBitmap32> P;
+    qint64 Size = 0;
+};
+
+TEST_P(FailedWrite, UnderAFileSizeLimitAnywhereInTheFileKeepsTheOldFileAndSaysWhy)
+{
+    ASSERT_GT(Size, 40 * 1024);
+    const struct {
+        const char* Case;
+        qint64 Limit;
+    } Limits[] = {
+        {"one byte", 1},
+        {"one page", 4096},
+        {"half the file", Size / 2},
+        {"16 KiB short", Size - 16 * 1024},
+        {"4 KiB short", Size - 4096},
+        {"1 KiB short", Size - 1024},
+        {"one byte short", Size - 1},
+    };
+    for (const auto& L : Limits) {
+        SCOPED_TRACE(std::string(L.Case) + ": limit " + std::to_string(L.Limit) + " of " + std::to_string(Size));
+        ExpectFailedSave(velk_testing::RunInChild([&] {
+                             std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG
+                             const rlimit Limit = {rlim_t(L.Limit), rlim_t(L.Limit)};
+                             setrlimit(RLIMIT_FSIZE, &Limit);
+                             return SaveAndReport();
+                         }),
+                         "File too large");
+    }
+    // The limits above are the file's own size: at that size it is written.
+    const auto Exact = velk_testing::RunInChild([&] {
+        const rlimit Limit = {rlim_t(Size), rlim_t(Size)};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+        return SaveAndReport();
+    });
+    ASSERT_TRUE(Exact.Exited);
+    EXPECT_EQ(Exact.Report, "\nold file changed\n" + Name.toStdString());
+    EXPECT_EQ(QFileInfo(Path).size(), Size);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FullDiskSave, ::testing::Values("full.bmp", "full.png", "full.jpg"),
+// A tmpfs of its own in a private mount namespace (root only, else
+// skipped), sized in pages: the old file takes one, the rest is short of
+// the new file by one page (so the disk fills in its last 4 KiB) or by
+// nearly all of it. With one page more the same save goes through.
+TEST_P(FailedWrite, OnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    const qint64 Page = 4096;
+    const qint64 FilePages = (Size + Page - 1) / Page;
+    const QString Disk = Folder.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkdir(Disk));
+    Path = Disk + QLatin1Char('/') + Name;
+    const struct {
+        const char* Case;
+        qint64 Pages; // for the new file, beside the old one
+        bool Fits;
+    } Disks[] = {
+        {"just enough", FilePages, true},
+        {"one page short", FilePages - 1, false},
+        {"nearly full", 2, false},
+    };
+    for (const auto& D : Disks) {
+        SCOPED_TRACE(std::string(D.Case) + ": " + std::to_string(D.Pages) + " pages free for " + std::to_string(Size) +
+                     " bytes");
+        const auto Outcome = velk_testing::RunInChild([&]() -> std::string {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return "skip: " + std::string(std::strerror(errno));
+            const std::string Options = "size=" + std::to_string((D.Pages + 1) * Page);
+            if (mount("tmpfs", Disk.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV, Options.c_str()) != 0)
+                return "skip: " + std::string(std::strerror(errno));
+            if (!WriteWholeFile(Path, OldBytes))
+                return "the old file could not be written";
+            return SaveAndReport();
+        });
+        if (Outcome.Report.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << Outcome.Report << ")";
+        if (D.Fits) {
+            EXPECT_EQ(Outcome.Report, "\nold file changed\n" + Name.toStdString());
+        } else {
+            ExpectFailedSave(Outcome, "No space left on device");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FailedWrite,
+                         ::testing::Values("out.bmp", "out.png", "out.jpg", "out.tif", "out.webp"),
                          [](const auto& Info) { return QString::fromLatin1(Info.param).section('.', 1).toStdString(); });
+
+// Without a temporary file beside the target there is no atomic save: a
+// folder the user may not create files in fails the save, even where the
+// file itself is writable (QSaveFile would otherwise write it in place).
+// The save runs in a child as nobody when the test runs as root, whom no
+// permission stops.
+TEST_F(PictureSaverTest, FolderWithoutWritePermissionFailsInsteadOfWritingInPlace)
+{
+    const QString Locked = Folder.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(Locked));
+    const QString Path = Locked + QStringLiteral("/p.png");
+    ASSERT_TRUE(WriteWholeFile(Path, "the old picture"));
+    const auto Everyone = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner |
+                          QFile::ExeGroup | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(Path, Everyone | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(Locked, Everyone));
+    ASSERT_TRUE(QFile::setPermissions(Folder.path(), Everyone | QFile::WriteOwner));
+    const auto P = Picture(8, 8, false);
+    const auto Outcome = velk_testing::RunInChild([&]() -> std::string {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return "skip: " + std::string(std::strerror(errno));
+        return SaveFailure(*P, Path);
+    });
+    QFile::setPermissions(Locked, Everyone | QFile::WriteOwner);
+    ASSERT_TRUE(Outcome.Exited);
+    if (Outcome.Report.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << "cannot become another user (" << Outcome.Report << ")";
+    EXPECT_NE(Outcome.Report.find("Cannot save \"" + Path.toStdString() + "\""), std::string::npos)
+        << "the save did not fail: " << Outcome.Report;
+    EXPECT_EQ(Contents(Path), "the old picture");
+    EXPECT_EQ(Entries(Locked), QStringList{QStringLiteral("p.png")});
+}
+
+// A plugin's own complaint (Qt's WebP writer refuses more than 16383
+// pixels a side) becomes part of the one message for the file, and nothing
+// of it reaches the standard error beside ours.
+TEST_F(PictureSaverTest, PluginComplaintIsInTheMessageAndNotPrinted)
+{
+    if (!Writes("webp"))
+        GTEST_SKIP() << "no Qt image plugin writes WebP here";
+    const QString Path = Folder.filePath(QStringLiteral("wide.webp"));
+    velk_testing::TCapturedStderr Stderr;
+    const std::string Message = SaveFailure(*Picture(16384, 1, false), Path);
+    const std::string Printed = Stderr.Text();
+    EXPECT_TRUE(Printed.empty()) << Printed;
+    EXPECT_NE(Message.find("Cannot save \"" + Path.toStdString() + "\": "), std::string::npos) << Message;
+    EXPECT_NE(Message.find("too large"), std::string::npos) << Message;
+    EXPECT_TRUE(Entries(Folder.path()).isEmpty());
+}
 
 // ------------------------------------------------------------ KeepResult
 
