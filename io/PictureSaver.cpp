@@ -2,6 +2,7 @@
 
 #include "io/JpegWriter.h"
 #include "io/PngWriter.h"
+#include "io/ProgramSettings.h"
 #include "io/FileName.h"
 #include "io/QtMessageCollector.h"
 #include "platform/BmpWriter.h"
@@ -207,6 +208,8 @@ QByteArray WritableFormatOfFileName(const QString& FileName)
 
 int ConfiguredJpegQuality()
 {
+    if (!ProgramSettingsAreReadable())
+        return DefaultJpegQuality;
     bool Valid = false;
     const int Setting = QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves"))
                             .value(QStringLiteral("Save/JpegQuality"))

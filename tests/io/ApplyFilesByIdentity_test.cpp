@@ -308,6 +308,21 @@ TEST_F(FilesByIdentity, MessagesShowEachNameOnOneLineWithControlCharactersEscape
     EXPECT_EQ(R.Err.find('\x1b'), std::string::npos) << R.Err;
 }
 
+// ------------------------------------------------------------ the settings file
+
+// QSettings opens its file blocking and reads it whole: a FIFO there would
+// hang the JPEG save that asks for its quality.
+TEST_F(FilesByIdentity, SettingsFileThatIsAFifoIsNotReadAndTheSaveGoesOn)
+{
+    const QString In = WritePicture("in.bmp");
+    ASSERT_TRUE(QDir().mkpath(Path("config/Velk")));
+    ASSERT_EQ(mkfifo(Bytes(Path("config/Velk/velk-curves.conf")).c_str(), 0600), 0);
+    const TRun R = velk_testing::RunProgram({QStringLiteral("apply"), CurvePath, In, QStringLiteral("-o"), Path("out.jpg")},
+                                            {QStringLiteral("XDG_CONFIG_HOME=") + Path("config")});
+    ASSERT_EQ(R.Status, 0) << "hung or failed: " << R.Err;
+    EXPECT_TRUE(std::filesystem::exists(Bytes(Path("out.jpg"))));
+}
+
 // ------------------------------------------------------------ job threads
 
 // Under an address-space limit, a few hundred job threads cannot all get
