@@ -6,20 +6,22 @@
 #include "io/FileName.h"
 #include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
+#include "platform/FileIdentity.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <future>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -136,13 +138,59 @@ TApplyOptions ParseArguments(const QStringList& Arguments)
     return O;
 }
 
-// An existing file's canonical path, else its clean absolute path: two
-// names of one file compare equal.
-QString Identity(const QString& Path)
+QString Shown(const QString& Path) { return ShownFileName(Path); }
+
+QByteArray Bytes(const QString& Path) { return NativeFileName(Path); }
+
+// The last part of a path: its file name.
+QString LastPart(const QString& Path)
 {
-    const QFileInfo Info(Path);
-    const QString Canonical = Info.canonicalFilePath();
-    return Canonical.isEmpty() ? QDir::cleanPath(Info.absoluteFilePath()) : Canonical;
+    const qsizetype Slash = Path.lastIndexOf(QLatin1Char('/'));
+    return Slash < 0 ? Path : Path.mid(Slash + 1);
+}
+
+// The folder part of a path ("." for a bare name).
+QString FolderPart(const QString& Path)
+{
+    const qsizetype Slash = Path.lastIndexOf(QLatin1Char('/'));
+    return Slash < 0 ? QStringLiteral(".") : Slash == 0 ? QStringLiteral("/") : Path.left(Slash);
+}
+
+// Folder/Name by plain joining: Qt's path calls may turn a name's bytes
+// that are not UTF-8 into U+FFFD on the way.
+QString Joined(const QString& Folder, const QString& Name)
+{
+    return Folder.endsWith(QLatin1Char('/')) ? Folder + Name : Folder + QLatin1Char('/') + Name;
+}
+
+bool IsFolder(const QString& Path) { return FileIdentity(Bytes(Path).constData()).Kind == TFileKind::Directory; }
+
+// What an output name is now, and a key that two names of one output share:
+// an existing file's device and inode, else its folder's and its own name's
+// bytes (or, in a folder still to be made, its whole name's bytes).
+struct TOutputPlace {
+    TFileIdentity AtName; // the name itself (a symbolic link as such)
+    TFileIdentity Target; // what the name leads to
+    QByteArray Key;
+};
+
+QByteArray IdentityKey(const TFileIdentity& Id)
+{
+    return QByteArray::number(qulonglong(Id.Device)) + ':' + QByteArray::number(qulonglong(Id.Inode));
+}
+
+TOutputPlace PlaceOf(const QString& Output)
+{
+    TOutputPlace P;
+    P.AtName = LinkIdentity(Bytes(Output).constData());
+    P.Target = FileIdentity(Bytes(Output).constData());
+    if (P.Target.Exists()) {
+        P.Key = "f" + IdentityKey(P.Target);
+        return P;
+    }
+    const TFileIdentity Folder = FileIdentity(Bytes(FolderPart(Output)).constData());
+    P.Key = Folder.Exists() ? "n" + IdentityKey(Folder) + '/' + Bytes(LastPart(Output)) : "p" + Bytes(Output);
+    return P;
 }
 
 struct TJob {
@@ -153,79 +201,99 @@ struct TJob {
     bool Skip = false;  // the refusal is a skip (an existing output)
 };
 
-QString Native(const QString& Path) { return QDir::toNativeSeparators(Path); }
-
 // Whether the pictures go into the folder Output names (made if need be)
 // rather than to Output as a file.
 bool OutputIsFolder(const TApplyOptions& O)
 {
-    return O.Pictures.size() > 1 || QFileInfo(O.Output).isDir() || O.Output.endsWith(QLatin1Char('/'));
+    return O.Pictures.size() > 1 || IsFolder(O.Output) || O.Output.endsWith(QLatin1Char('/'));
 }
 
-// Where each picture goes, and which cannot be written at all.
+// Where each picture goes, and which cannot be written at all. Outputs are
+// told apart from the inputs, the curve file and each other by identity,
+// however they are named.
 std::vector<TJob> PlanJobs(const TApplyOptions& O)
 {
-    const QFileInfo OutInfo(O.Output);
     const bool IntoFolder = OutputIsFolder(O);
     if (!IntoFolder && O.Format.isEmpty() && WritableFormatOfFileName(O.Output).isEmpty())
         throw TUsageError{QStringLiteral("the output \"%1\" has no extension of a picture format that can be "
                                          "written; add one or give --format")
-                              .arg(Native(O.Output))};
-    if (IntoFolder && OutInfo.exists() && !OutInfo.isDir())
-        throw TUsageError{QStringLiteral("the output \"%1\" is a file, but %2 pictures need a folder")
-                              .arg(Native(O.Output))
+                              .arg(Shown(O.Output))};
+    const TFileIdentity OutputName = FileIdentity(Bytes(O.Output).constData());
+    if (IntoFolder && OutputName.Exists() && OutputName.Kind != TFileKind::Directory)
+        throw TUsageError{QStringLiteral("the output \"%1\" is %2, but %3 pictures need a folder")
+                              .arg(Shown(O.Output), OutputName.Kind == TFileKind::Regular ? QStringLiteral("a file")
+                                                                         : QString::fromLatin1(KindInWords(OutputName.Kind)))
                               .arg(O.Pictures.size())};
 
-    QSet<QString> Inputs;
+    std::vector<TFileIdentity> Inputs;
     for (const QString& P : O.Pictures)
-        Inputs.insert(Identity(P));
-    QSet<QString> Claimed;
+        Inputs.push_back(FileIdentity(Bytes(P).constData()));
+    const TFileIdentity Curves = FileIdentity(Bytes(O.CurveFile).constData());
+    QSet<QByteArray> Claimed;
     std::vector<TJob> Jobs;
     for (const QString& Input : O.Pictures) {
         TJob J;
         J.Input = Input;
         J.Format = O.Format;
         if (IntoFolder) {
-            const QFileInfo In(Input);
             QByteArray Format = O.Format;
             if (Format.isEmpty())
                 Format = WritableFormatOfFileName(Input);
             if (Format.isEmpty()) {
                 J.Refusal = QStringLiteral("Cannot save \"%1\": pictures of its format cannot be written; choose "
                                            "one with --format")
-                                .arg(Native(Input));
+                                .arg(Shown(Input));
                 Jobs.push_back(J);
                 continue;
             }
             // The input's own extension when it names the format, else the format's first.
-            QString Suffix = In.suffix();
+            const QString Name = LastPart(Input);
+            const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+            QString Suffix = Dot < 0 ? QString() : Name.mid(Dot + 1);
             if (WritableFormatNamed(Suffix) != Format)
                 for (const TPictureFormat& F : WritablePictureFormats())
                     if (F.Name == Format)
                         Suffix = F.Extensions.front();
-            J.Output = QDir(O.Output).filePath(In.completeBaseName() + QLatin1Char('.') + Suffix);
+            J.Output = Joined(O.Output, (Dot < 0 ? Name : Name.left(Dot)) + QLatin1Char('.') + Suffix);
             J.Format = Format;
         } else {
             J.Output = O.Output;
         }
-        const QString Id = Identity(J.Output);
-        if (Inputs.contains(Id)) {
-            J.Refusal = QStringLiteral("Skipped \"%1\": its output \"%2\" is an input of this run, which is never "
-                                       "written over")
-                            .arg(Native(Input), Native(J.Output));
+        const TOutputPlace Place = PlaceOf(J.Output);
+        const auto Refuse = [&](const QString& Why, bool Skip = false) {
+            J.Refusal = Why;
+            J.Skip = Skip;
             J.Output.clear();
-        } else if (Claimed.contains(Id)) {
-            J.Refusal = QStringLiteral("Skipped \"%1\": another picture of this run is written to \"%2\"")
-                            .arg(Native(Input), Native(J.Output));
-            J.Output.clear();
-        } else if (!O.Overwrite && QFileInfo::exists(J.Output)) {
-            J.Refusal = QStringLiteral("Skipped \"%1\": \"%2\" exists (--overwrite replaces it)")
-                            .arg(Native(Input), Native(J.Output));
-            J.Skip = true;
-            Claimed.insert(Id);
-            J.Output.clear();
+        };
+        const bool IsInput = std::any_of(Inputs.begin(), Inputs.end(),
+                                         [&](const TFileIdentity& In) { return Place.Target.SameFileAs(In); });
+        const QString Kind = QString::fromLatin1(KindInWords(Place.AtName.Kind));
+        if (IsInput) {
+            Refuse(QStringLiteral("Skipped \"%1\": its output \"%2\" is an input of this run, which is never "
+                                  "written over")
+                       .arg(Shown(Input), Shown(J.Output)));
+        } else if (Place.Target.SameFileAs(Curves)) {
+            Refuse(QStringLiteral("Skipped \"%1\": its output \"%2\" is the curve file of this run, which is never "
+                                  "written over")
+                       .arg(Shown(Input), Shown(J.Output)));
+        } else if (Claimed.contains(Place.Key)) {
+            Refuse(QStringLiteral("Skipped \"%1\": another picture of this run is written to \"%2\"")
+                       .arg(Shown(Input), Shown(J.Output)));
+        } else if (Place.AtName.Kind == TFileKind::Unknown) {
+            Refuse(QStringLiteral("Cannot save \"%1\": %2").arg(Shown(J.Output), QString::fromStdString(Place.AtName.Cause)));
+        } else if (Place.AtName.Exists() && !O.Overwrite) {
+            Claimed.insert(Place.Key);
+            Refuse(Place.AtName.Kind == TFileKind::Regular
+                       ? QStringLiteral("Skipped \"%1\": \"%2\" exists (--overwrite replaces it)").arg(Shown(Input), Shown(J.Output))
+                       : QStringLiteral("Skipped \"%1\": \"%2\" exists as %3, which is never replaced")
+                             .arg(Shown(Input), Shown(J.Output), Kind),
+                   true);
+        } else if (Place.AtName.Exists() && Place.AtName.Kind != TFileKind::Regular) {
+            Claimed.insert(Place.Key);
+            Refuse(QStringLiteral("Cannot save \"%1\": it is %2, which --overwrite never replaces (only a regular file)")
+                       .arg(Shown(J.Output), Kind));
         } else {
-            Claimed.insert(Id);
+            Claimed.insert(Place.Key);
         }
         Jobs.push_back(J);
     }
@@ -340,13 +408,25 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
         return FailAll(CauseOf(E));
     }
 
-    if (OutputIsFolder(O) && !QDir().mkpath(O.Output))
-        return FailAll(QStringLiteral("Cannot create the folder \"%1\"").arg(Native(O.Output)));
+    if (OutputIsFolder(O)) {
+        std::error_code Fault;
+        std::filesystem::create_directories(std::filesystem::path(Bytes(O.Output).toStdString()), Fault);
+        if (Fault && !IsFolder(O.Output))
+            return FailAll(QStringLiteral("Cannot create the folder \"%1\": %2")
+                               .arg(Shown(O.Output), QString::fromLocal8Bit(Fault.message().c_str())));
+    }
 
-    const int Workers = std::max(1, std::min(O.Jobs > 0 ? O.Jobs : int(std::max(1u, std::thread::hardware_concurrency())),
-                                             Summary.Total));
+    const int Asked = std::max(1, std::min(O.Jobs > 0 ? O.Jobs : int(std::max(1u, std::thread::hardware_concurrency())),
+                                           Summary.Total));
     std::atomic<int> Next{0}, Written{0}, Skipped{0}, Failed{0}, InMemory{0}, Peak{0};
-    const auto Work = [&] {
+    // The job threads wait for the count that started: it is the number of
+    // pictures in memory at once that the loader's budget check is told.
+    std::promise<int> StartedPromise;
+    const std::shared_future<int> Started = StartedPromise.get_future().share();
+    const auto Work = [&](int Index) {
+        const int Workers = Started.get();
+        if (Index >= Workers)
+            return;
         for (int I; (I = Next.fetch_add(1)) < int(Jobs.size());) {
             const TJob& J = Jobs[std::size_t(I)];
             if (!J.Refusal.isEmpty()) {
@@ -379,12 +459,34 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
             Reporter.Done();
         }
     };
+    // This thread is the first worker; the others are as many more as the
+    // system lets start (memory for their stacks, the process limit). When
+    // it stops short, only half of those go on, so that the pictures find
+    // memory beside their stacks; the rest end at once.
     std::vector<std::thread> Threads;
-    for (int T = 1; T < Workers; ++T)
-        Threads.emplace_back(Work);
-    Work();
-    for (std::thread& T : Threads)
-        T.join();
+    QString NotStarted;
+    try {
+        Threads.reserve(std::size_t(Asked - 1));
+        for (int T = 1; T < Asked; ++T)
+            Threads.emplace_back(Work, T);
+    } catch (const std::exception& E) {
+        NotStarted = CauseOf(E);
+    }
+    int Workers = int(Threads.size()) + 1;
+    if (Workers < Asked) {
+        Workers = std::max(1, Workers / 2);
+        Reporter.Failure(QStringLiteral("only %1 of %2 jobs could start (%3); the pictures are worked on %4 at a time")
+                             .arg(Threads.size() + 1)
+                             .arg(Asked)
+                             .arg(NotStarted)
+                             .arg(Workers));
+    }
+    StartedPromise.set_value(Workers);
+    for (std::size_t T = std::size_t(Workers) - 1; T < Threads.size(); ++T)
+        Threads[T].join();
+    Work(0);
+    for (std::size_t T = 0; T + 1 < std::size_t(Workers); ++T)
+        Threads[T].join();
 
     Summary.Written = Written;
     Summary.Skipped = Skipped;

@@ -1,4 +1,5 @@
 #include "io/CurveFile.h"
+#include "io/FileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,7 +206,7 @@ void PutWord(QByteArray& Out, int W)
 
 QString FileFault(const QString& Verb, const QString& FileName, const QString& Fault)
 {
-    return QStringLiteral("Cannot %1 \"%2\": %3").arg(Verb, QDir::toNativeSeparators(FileName), Fault);
+    return QStringLiteral("Cannot %1 \"%2\": %3").arg(Verb, ShownFileName(FileName), Fault);
 }
 
 } // namespace

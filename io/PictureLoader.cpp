@@ -28,7 +28,7 @@ namespace {
 [[noreturn]] void Fail(const QString& FileName, const QString& Cause)
 {
     const QString Message =
-        QStringLiteral("Cannot open \"%1\": %2").arg(QDir::toNativeSeparators(FileName), Cause);
+        QStringLiteral("Cannot open \"%1\": %2").arg(ShownFileName(FileName), Cause);
     throw TPictureLoadError(Message.toLocal8Bit().toStdString());
 }
 

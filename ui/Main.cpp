@@ -1,6 +1,7 @@
 #include "ui/Main.h"
 
 #include "io/PictureSaver.h"
+#include "io/ProgramSettings.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Panel.h"
@@ -379,13 +380,14 @@ QString TfrmMain::StartFolder() const
 {
     if (!DocumentFileName.isEmpty())
         return QFileInfo(DocumentFileName).absolutePath();
-    const QString Last = ProgramSettings().value(LastFolderKey).toString();
+    const QString Last = ProgramSettingsAreReadable() ? ProgramSettings().value(LastFolderKey).toString() : QString();
     return !Last.isEmpty() && QFileInfo(Last).isDir() ? Last : QString();
 }
 
 void TfrmMain::RememberFolder(const QString& FileName)
 {
-    ProgramSettings().setValue(LastFolderKey, QFileInfo(FileName).absolutePath());
+    if (ProgramSettingsAreReadable())
+        ProgramSettings().setValue(LastFolderKey, QFileInfo(FileName).absolutePath());
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* Event)
