@@ -2,7 +2,7 @@
 
 #include "engine/GR32_VelkCommonLib.h"
 #include "platform/Canvas.h"
-#include "tool/GR32_VelkDrawLib.h"
+#include "tool/ArcDrawing.h"
 
 #include <cmath>
 #include <cstdint>

@@ -10,7 +10,7 @@
 //   ApplyToPreview.
 // - Operations change data only; the caller then asks Render for exactly the
 //   pictures that changed (rfXBar, rfYBar, rfGraph).
-// - The pointer handlers of the dialog read Channel and Curves and write the
+// - The editing session (through GraphEditing) reads Channel and Curves and writes the
 //   edited channel's points and curve entries and the four drag fields
 //   (DragIndex, LastY, LeftBound, RightBound) directly.
 // - Channel is 0..3 (Value, Red, Green, Blue); alpha (4) is reset with the

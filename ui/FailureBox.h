@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -25,5 +26,28 @@ TFailureSink SetFailureSink(TFailureSink Sink);
 // The text for a failure: its message; "Not enough memory." for std::bad_alloc,
 // whose own message means nothing to a user.
 QString FailureMessage(const std::exception& Failure);
+
+// Runs Body and returns why it failed, or nothing: no failure goes on into
+// Qt's event loop.
+template <typename TBody>
+std::optional<QString> FailureOf(TBody&& Body)
+{
+    try {
+        Body();
+    } catch (const std::exception& Failure) {
+        return FailureMessage(Failure);
+    } catch (...) {
+        return QStringLiteral("An unexpected failure ended the operation.");
+    }
+    return std::nullopt;
+}
+
+// Runs a handler's body; a failure ends it and is reported over Parent.
+template <typename TBody>
+void Guarded(QWidget* Parent, TBody&& Body)
+{
+    if (const std::optional<QString> Failure = FailureOf(Body))
+        ShowFailure(Parent, *Failure);
+}
 
 } // namespace velk

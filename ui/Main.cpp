@@ -638,6 +638,12 @@ void TfrmMain::ShowPreviewOrDocument(bool Preview)
     img32Viewer->ShowInstead(Preview ? nullptr : DocumentBitmap.get());
 }
 
+void TfrmMain::MapPreview(TVelkCurvesTool32& Tool)
+{
+    Tool.ApplyToPreview(*PreviewBitmap);
+    img32Viewer->Bitmap().Assign(*PreviewBitmap);
+}
+
 void TfrmMain::ShowLivePreview(const TCurveSet& Curves)
 {
     if (DocumentBitmap->Empty() || DocumentBitmap->Width() != img32Viewer->Bitmap().Width() ||

@@ -17,6 +17,7 @@
 #include "imaging/GR32_VelkLutLib.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
+#include "ui/CurvesDialogHost.h"
 #include "ui/SavePictureDialog.h"
 
 #include <QMainWindow>
@@ -53,7 +54,7 @@ public:
     bool Execute(QWidget* Parent);
 };
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TCurvesDialogHost {
     Q_OBJECT
 
 public:
@@ -90,7 +91,7 @@ public:
     // follows: the click then opens it without a pass over the picture. Null
     // when nothing was counted or the document has changed since; the counts
     // go either way. A press that ends without a click drops them too.
-    std::unique_ptr<TVelkHistogram32> TakeDocumentCounts();
+    std::unique_ptr<TVelkHistogram32> TakeDocumentCounts() override;
     const TCountedPicture& DocumentCountsAhead() const { return DocumentCounts; }
 
     // Zoom of the viewer. "1:1" (Ctrl+1) is down at start and shows the
@@ -112,8 +113,12 @@ public:
     // bitmap changes. The live preview shows the document mapped through
     // tables built from Curves, only the pixels on screen at the level
     // shown, until the viewer's bitmap next changes (the preview step).
-    void ShowPreviewOrDocument(bool Preview);
-    void ShowLivePreview(const TCurveSet& Curves);
+    void ShowPreviewOrDocument(bool Preview) override;
+    void ShowLivePreview(const TCurveSet& Curves) override;
+    // The rest of what the Curves dialog needs of the window (TCurvesDialogHost).
+    const TBitmap32* CurvesDocument() const override { return DocumentBitmap.get(); }
+    void PreparePreview() override { PreviewBitmap->PrepareOverwrite(); }
+    void MapPreview(TVelkCurvesTool32& Tool) override;
 
     // Loads and saves run on a worker thread while the window keeps working
     // (a nested event loop waits for them, so OpenPicture and SaveDocument

@@ -3,11 +3,11 @@
 // and asks the tool to redraw exactly what changed.
 //
 // Rules:
-// - Each showing works on a fresh tool made from frmMain's DocumentBitmap
+// - Each showing works on a fresh tool made from the host's document
 //   (FormShow) and freed when the showing ends (FormClose), so every showing
 //   starts on Value, linear scale, smooth kind, all channels reset.
-// - The dialog never writes the document. The preview step maps the picture
-//   into frmMain's PreviewBitmap and gives the viewer a copy of it: after a
+// - The dialog never writes the document. The preview step has the host map
+//   the picture into its preview and show a copy of it: after a
 //   reset, every release on the graph, every key step and number, a loaded
 //   curve set, an undo and a redo; never during a drag, nor at a channel,
 //   kind or scale change.
@@ -42,16 +42,16 @@
 //   and runs the preview step. Choosing a channel or a scale is no step. The
 //   history lives for one showing; nothing is undone while a button is held.
 //
-// Graph editing by pointer and by key follows the editing unit
-// (GR32_VelkCurvesEditLib): the graph's pointer handlers and keys forward to
-// it, then render, set the cursor and move the selection as it answers. The
-// history's steps, the focus frame, the graph's accessible face and the
-// form's controls are small units of their own (CurveSetHistory, FocusFrame,
-// ChartAccessible, CurvesDlgControls).
+// What each event does to the curves, the selection and the history is the
+// editing session's (CurvesEditingSession): the handlers forward to it, then
+// render, set the cursor, map the preview and refresh the controls as its
+// step says. The dialog reaches the main window only through
+// TCurvesDialogHost. The focus frame, the graph's accessible face and the
+// form's controls are small units of their own (FocusFrame, ChartAccessible,
+// CurvesDlgControls).
 #pragma once
 
-#include "tool/GR32_VelkCurvesEditLib.h"
-#include "tool/GR32_VelkCurvesToolLib.h"
+#include "tool/CurvesEditingSession.h"
 #include "ui/CurveFileDialog.h"
 
 #include <QDialog>
@@ -67,12 +67,12 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
-class QUndoStack;
 class QTimer;
 
 namespace velk {
 
 class TImage32;
+class TCurvesDialogHost;
 class TPanel;
 
 class TfrmVelkCurves : public QDialog {
@@ -114,16 +114,16 @@ public:
     QSpinBox* spnbxOutput = nullptr;
     QCheckBox* chkbxPreview = nullptr;
     QCheckBox* chkbxLivePreview = nullptr;
-    std::unique_ptr<TVelkCurvesTool32> CurvesTool; // only while shown
+    // The tool, the selection, the held button and the history of this showing.
+    TCurvesEditingSession Session;
+    // The window the dialog edits a picture for, asked at each use: by
+    // default frmMain as it is then; null, no showing can start.
+    std::function<TCurvesDialogHost*()> Host;
     // Makes each showing's tool from the document; tests stand in a failing
     // one, since a copy of the document costs no memory until it is written.
     // The default takes the counts the main window made at the press on
     // "Curves...", if they still describe the document.
     std::function<std::unique_ptr<TVelkCurvesTool32>(const TBitmap32& Document)> MakeTool;
-    bool ButtonHeld = false; // a button went down on the graph and is not released yet
-    int SelectedPoint = -1; // smooth channel: the selected used slot, -1 none
-    int FreeEntry = 0;      // free channel: the entry the numbers show and set
-    QUndoStack* History = nullptr; // the completed edits of this showing
 
     void FormCreate();
     // Before each showing: a new tool, the controls back to their start state, Render(7).
@@ -154,7 +154,7 @@ public:
     // loaded curve file): redraws what RenderFlags name, runs the preview
     // step when Preview, and records the curve set as one step, named What,
     // on the history of the showing. A caller that replaced the curve set
-    // (CurvesTool->Curves) calls it with the defaults. Does nothing without a tool.
+    // (Session.CurvesTool->Curves) calls it with the defaults. Does nothing without a tool.
     void CompletedEdit(const QString& What, int RenderFlags = rfXBar + rfGraph, bool Preview = true);
     // Called after every held move on the graph has redrawn it (the edit is
     // not complete yet: the release runs CompletedEdit). The seam of a live
@@ -167,9 +167,8 @@ public:
     void img32GraphMouseMove(int X, int Y);
     void img32GraphMouseUp(int X, int Y);
 
-    // Puts Curves back as the whole curve set (the history's undo and redo),
-    // redraws and runs the preview step. Ends any drag.
-    void RestoreCurveSet(const TCurveSet& Curves);
+    // The history's undo and redo put a whole curve set back, redraw and run
+    // the preview step; each ends any drag.
     void Undo();
     void Redo();
     // The graph's keys (see the rules); false when the key is not the graph's.
@@ -194,35 +193,26 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // The form's controls and their places (VelkCurvesDlgForm.cpp).
+    void CreateForm();
     void CreateBottomStrip();
+    // Value, the linear scale and the smooth kind chosen, firing no handler.
+    void ShowStartControls();
+    // Does what Step asks, in its order (see TSessionStep).
+    void ApplyStep(const TSessionStep& Step);
+    // The undo and redo buttons are enabled while the history has a step to undo or redo.
+    void ShowHistory();
     void RenderTool(int Flags);
     void ApplyPreview();
-    void ApplyPointerStep(const TPointerStep& Step);
     // lblXCoord / lblYCoord, y counted from the top as the pointer's is.
     void ShowCoordinates(int X, int YFromTop);
-    // SelectedPoint is a used slot of the edited channel, and that is smooth.
-    bool HasSelectedPoint() const;
     bool GraphShowsSelection() const;
-    void DrawSelectionRing();
-    void SelectPoint(int Slot);
-    // The labels, the numbers and assistive technology follow the selection.
-    void ShowSelection(bool Redraw);
-    // The labels show the selected point, or the free channel's entry.
-    void ShowSelectedCoordinates();
-    // A key step or a number: the completed edit, then the labels (the
-    // numbers and assistive technology have followed in CompletedEdit).
-    void CompletedSelectionEdit(const QString& What);
     void RefreshNumbers();
     void NumberEntered(QSpinBox* Box);
-    // GraphKeyPress by the edited channel's kind: whether the key is the graph's.
-    bool FreeChannelKey(int Key, bool Shift);
-    bool SmoothChannelKey(int Key, bool Shift);
     void SyncKindControls();
     void NotifyGraphChanged();
     void FlushPreview();
 
-    TCurveSet CommittedCurves{}; // the curve set after the last completed edit
-    bool CoalescePreview = false; // a held key: the preview waits for the last step
     QTimer* PreviewTimer = nullptr;
     QWidget* GraphFocusFrame = nullptr;
     QString StartFailure; // why the showing could not start, reported once visible

@@ -3,7 +3,7 @@
 // computes its pixels another way).
 #pragma once
 
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 
 #include <gtest/gtest.h>
 

@@ -137,7 +137,7 @@ TEST_F(CurveFilesDialogTest, LoadedFreeHandChannelShowsTheFreeKind)
     ShowDialog();
     Load(QStringLiteral("free.json"));
     EXPECT_TRUE(Dialog->spdbtnFreeCurve->isChecked());
-    EXPECT_EQ(Dialog->CurvesTool->CurveKind, ckFree);
+    EXPECT_EQ(Dialog->Session.CurvesTool->CurveKind, ckFree);
 }
 
 struct TBadFileCase {

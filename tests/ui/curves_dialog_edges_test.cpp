@@ -50,7 +50,7 @@ TEST_F(CurvesDialogEdgesTest, RegressionAFailedFirstDrawingIsReportedAndEndsTheS
     Graph.OnChange.Unsubscribe(Handle);
     EXPECT_EQ(Result, 2);
     EXPECT_EQ(Failures, QStringList{"The graph could not be drawn."});
-    EXPECT_EQ(Dialog->CurvesTool, nullptr);
+    EXPECT_EQ(Dialog->Session.CurvesTool, nullptr);
 }
 
 // The box for a tool that could not be made was shown from inside the show
@@ -68,7 +68,7 @@ TEST_F(CurvesDialogEdgesTest, RegressionAToolThatCannotBeMadeIsReportedOverTheVi
     EXPECT_EQ(Result, 2);
     EXPECT_EQ(Failures, QStringList{"Not enough memory."});
     EXPECT_TRUE(ReportedOnTheScreen) << "reported before the dialog was on the screen";
-    EXPECT_EQ(Dialog->CurvesTool, nullptr);
+    EXPECT_EQ(Dialog->Session.CurvesTool, nullptr);
 }
 
 // Window managers that ignore the no-minimise hint let the modal dialog be
@@ -81,7 +81,7 @@ TEST_F(CurvesDialogEdgesTest, RegressionAMinimisedDialogComesBackAtOnce)
         QTest::qWait(10);
     EXPECT_FALSE(Dialog->windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(Dialog->isVisible());
-    EXPECT_NE(Dialog->CurvesTool, nullptr) << "the showing goes on";
+    EXPECT_NE(Dialog->Session.CurvesTool, nullptr) << "the showing goes on";
 }
 
 // The channel box's text field showed its own I-beam over the hand cursor of the box.

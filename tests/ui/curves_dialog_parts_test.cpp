@@ -1,16 +1,11 @@
-// The Curves dialog's small ui units on their own: the undo history's curve
-// set steps, the focus frame around a widget, and a chart's accessible face.
+// The Curves dialog's small ui units on their own: the focus frame around a
+// widget, and a chart's accessible face.
 #include "ui/ChartAccessible.h"
-#include "ui/CurveSetHistory.h"
 #include "ui/FocusFrame.h"
-
-#include "engine/GR32_VelkBaseCurvesLib.h"
-#include "tests/support/CurveSetInvariants.h"
 
 #include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
-#include <QUndoStack>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -20,37 +15,6 @@
 
 namespace velk::test {
 namespace {
-
-using velk_testing::SameCurveSet;
-
-TEST(CurveSetHistoryTest, OnlyAChangeIsAStepAndUndoAndRedoHandBackWholeCurveSets)
-{
-    QUndoStack History;
-    std::vector<TCurveSet> Restored;
-    const TRestoreCurveSet Restore = [&](const TCurveSet& Curves) { Restored.push_back(Curves); };
-    TCurveSet Start;
-    InitCurveSet(Start);
-    TCurveSet Committed = Start;
-
-    RecordCurveSetStep(History, Committed, Start, QStringLiteral("Nothing"), Restore);
-    EXPECT_EQ(History.count(), 0) << "an edit that changed nothing is no step";
-
-    TCurveSet Edited = Start;
-    Edited.Curve[ccRed][10] = 99;
-    Edited.Kind[ccBlue] = ckFree;
-    RecordCurveSetStep(History, Committed, Edited, QStringLiteral("Edit"), Restore);
-    EXPECT_EQ(History.count(), 1);
-    EXPECT_EQ(History.undoText().toStdString(), "Edit");
-    EXPECT_TRUE(SameCurveSet(Committed, Edited)) << "the recorded set is the committed one now";
-    EXPECT_TRUE(Restored.empty()) << "recording puts nothing back";
-
-    History.undo();
-    ASSERT_EQ(Restored.size(), 1u);
-    EXPECT_TRUE(SameCurveSet(Restored[0], Start));
-    History.redo();
-    ASSERT_EQ(Restored.size(), 2u);
-    EXPECT_TRUE(SameCurveSet(Restored[1], Edited));
-}
 
 TEST(FocusFrameTest, FramesTheTargetTwoPixelsOutsideUnderItOnlyWhileItHasTheFocus)
 {

@@ -267,8 +267,8 @@ TEST_F(CurvesDialogTest, DisplayBitmapsHaveTheirFixedSizes)
     EXPECT_EQ(Dialog->img32XRange->Bitmap().Height(), 12);
     EXPECT_EQ(Dialog->img32YRange->Bitmap().Width(), 12);
     EXPECT_EQ(Dialog->img32YRange->Bitmap().Height(), 256);
-    EXPECT_EQ(Dialog->CurvesTool, nullptr) << "no tool while hidden";
-    EXPECT_FALSE(Dialog->ButtonHeld);
+    EXPECT_EQ(Dialog->Session.CurvesTool, nullptr) << "no tool while hidden";
+    EXPECT_FALSE(Dialog->Session.ButtonHeld);
 }
 
 // ------------------------------------------------------------ showings
@@ -278,8 +278,8 @@ TEST_F(CurvesDialogTest, ShowingMakesAToolFromTheDocumentAndDrawsEverything)
     TChangeCounter Graph(Dialog->img32Graph->Bitmap()), XBar(Dialog->img32XRange->Bitmap()),
         YBar(Dialog->img32YRange->Bitmap());
     ShowDialog();
-    ASSERT_NE(Dialog->CurvesTool, nullptr);
-    EXPECT_EQ(BitmapDifference(*Dialog->CurvesTool->SourceBitmap, *Picture), "");
+    ASSERT_NE(Dialog->Session.CurvesTool, nullptr);
+    EXPECT_EQ(BitmapDifference(*Dialog->Session.CurvesTool->SourceBitmap, *Picture), "");
     EXPECT_TRUE(Graph.Changed());
     EXPECT_TRUE(XBar.Changed());
     EXPECT_TRUE(YBar.Changed());
@@ -318,7 +318,7 @@ TEST_F(CurvesDialogTest, EveryShowingStartsOnValueLinearSmoothWithResetCurvesAnd
     TPointer(Dialog->img32Graph).Release(50, 60);
     ASSERT_NE(Dialog->lblXCoord->text(), "");
     Dialog->done(2);
-    ASSERT_EQ(Dialog->CurvesTool, nullptr);
+    ASSERT_EQ(Dialog->Session.CurvesTool, nullptr);
 
     Graph.Reset();
     XBar.Reset();
@@ -334,7 +334,7 @@ TEST_F(CurvesDialogTest, EveryShowingStartsOnValueLinearSmoothWithResetCurvesAnd
     EXPECT_FALSE(Dialog->spdbtnFreeCurve->isChecked());
     EXPECT_EQ(Dialog->lblXCoord->text(), "");
     EXPECT_EQ(Dialog->lblYCoord->text(), "");
-    const TVelkCurvesTool32& Tool = *Dialog->CurvesTool;
+    const TVelkCurvesTool32& Tool = *Dialog->Session.CurvesTool;
     EXPECT_EQ(Tool.Channel, ccValue);
     EXPECT_EQ(Tool.CurveKind, ckSmooth);
     EXPECT_EQ(Tool.HistogramScale, hsLinear);
@@ -349,9 +349,9 @@ TEST_F(CurvesDialogTest, EveryShowingStartsOnValueLinearSmoothWithResetCurvesAnd
 TEST_F(CurvesDialogTest, EndingAShowingFreesTheTool)
 {
     ShowDialog();
-    ASSERT_NE(Dialog->CurvesTool, nullptr);
+    ASSERT_NE(Dialog->Session.CurvesTool, nullptr);
     Dialog->done(1);
-    EXPECT_EQ(Dialog->CurvesTool, nullptr);
+    EXPECT_EQ(Dialog->Session.CurvesTool, nullptr);
     EXPECT_FALSE(Dialog->isVisible());
     EXPECT_EQ(Dialog->result(), 1);
 }
@@ -448,20 +448,20 @@ TEST_F(CurvesDialogTest, KindAndScaleButtonsSwitchTheToolAndReleaseTheirPartner)
 {
     ShowDialog();
     Dialog->spdbtnFreeCurve->click();
-    EXPECT_EQ(Dialog->CurvesTool->CurveKind, ckFree);
+    EXPECT_EQ(Dialog->Session.CurvesTool->CurveKind, ckFree);
     EXPECT_EQ(Curves().Kind[ccValue], ckFree);
     EXPECT_FALSE(Dialog->spdbtnSmoothCurve->isChecked());
     Dialog->spdbtnSmoothCurve->click();
-    EXPECT_EQ(Dialog->CurvesTool->CurveKind, ckSmooth);
+    EXPECT_EQ(Dialog->Session.CurvesTool->CurveKind, ckSmooth);
     // Back to smooth samples nine points from the curve into the even slots.
     for (int I = 0; I <= 8; ++I)
         EXPECT_EQ(Curves().Points[ccValue][2 * I].X, std::min(32 * I, 255));
 
     Dialog->spdbtnLogHistogram->click();
-    EXPECT_EQ(Dialog->CurvesTool->HistogramScale, hsLogarithmic);
+    EXPECT_EQ(Dialog->Session.CurvesTool->HistogramScale, hsLogarithmic);
     EXPECT_FALSE(Dialog->spdbtnLinearHistogram->isChecked());
     Dialog->spdbtnLinearHistogram->click();
-    EXPECT_EQ(Dialog->CurvesTool->HistogramScale, hsLinear);
+    EXPECT_EQ(Dialog->Session.CurvesTool->HistogramScale, hsLinear);
 }
 
 TEST_F(CurvesDialogTest, ResetsTouchNeitherKindsNorControls)
@@ -493,7 +493,7 @@ TEST_F(CurvesDialogTest, AShowingWithoutAToolEndsAsCancelled)
     const int Result = Dialog->exec();
     frmMain = Main;
     EXPECT_EQ(Result, 2);
-    EXPECT_EQ(Dialog->CurvesTool, nullptr);
+    EXPECT_EQ(Dialog->Session.CurvesTool, nullptr);
 }
 
 TEST_F(CurvesDialogTest, HandlersDoNothingWithoutATool)
@@ -506,11 +506,11 @@ TEST_F(CurvesDialogTest, HandlersDoNothingWithoutATool)
     Dialog->btnCurveChannelRestClick();
     Dialog->img32GraphMouseDown(100, 100);
     Dialog->img32GraphMouseMove(120, 100);
-    EXPECT_FALSE(Dialog->ButtonHeld);
-    Dialog->ButtonHeld = true;
+    EXPECT_FALSE(Dialog->Session.ButtonHeld);
+    Dialog->Session.ButtonHeld = true;
     Dialog->img32GraphMouseUp(120, 100);
-    EXPECT_FALSE(Dialog->ButtonHeld) << "a release without a tool still clears the held state";
-    EXPECT_EQ(Dialog->CurvesTool, nullptr);
+    EXPECT_FALSE(Dialog->Session.ButtonHeld) << "a release without a tool still clears the held state";
+    EXPECT_EQ(Dialog->Session.CurvesTool, nullptr);
     EXPECT_TRUE(Failures.isEmpty());
 }
 

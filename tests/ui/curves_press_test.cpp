@@ -78,7 +78,7 @@ TEST_F(CurvesPressTest, TheClickShowsTheCountsOfThePressByPointerOrSpaceKey)
         ShowingOnRelease([&] { Press(false); },
                          [&] {
                              EXPECT_FALSE(CountedAhead()) << Way << ": the showing took the counts";
-                             EXPECT_EQ(Dialog->CurvesTool->Histogram->Counts, Fresh.Counts) << Way;
+                             EXPECT_EQ(Dialog->Session.CurvesTool->Histogram->Counts, Fresh.Counts) << Way;
                              EXPECT_EQ(BitmapDifference(Dialog->img32Graph->Bitmap(), Expected), "") << Way;
                          });
     }
@@ -93,7 +93,7 @@ TEST_F(CurvesPressTest, ADocumentWrittenBetweenPressAndClickIsCountedAfresh)
     EXPECT_FALSE(CountedAhead());
     ShowingOnRelease([&] { QTest::mouseRelease(Button(), Qt::LeftButton); },
                      [&] {
-                         const TVelkHistogram32& Shown = *Dialog->CurvesTool->Histogram;
+                         const TVelkHistogram32& Shown = *Dialog->Session.CurvesTool->Histogram;
                          const double All = double(Picture->PixelCount());
                          EXPECT_EQ(Shown.GetCount(ccValue, 0x60), All);
                          EXPECT_EQ(Shown.GetCount(ccRed, 0x20), All);

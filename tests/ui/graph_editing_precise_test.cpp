@@ -6,7 +6,7 @@
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/CurveSlots.h"
 #include "tests/support/GraphPixels.h"
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 #include "ui/Panel.h"
 
 #include <QAccessible>
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QToolButton>
-#include <QUndoStack>
 
 #include <cstring>
 #include <functional>
@@ -55,7 +54,7 @@ protected:
     {
         auto Graph = std::make_unique<TBitmap32>(256, 256);
         TBitmap32 XBar(256, 12), YBar(12, 256);
-        Dialog->CurvesTool->Render(rfGraph, *Graph, XBar, YBar);
+        Dialog->Session.CurvesTool->Render(rfGraph, *Graph, XBar, YBar);
         return Graph;
     }
     std::string PreviewDifference()
@@ -69,29 +68,29 @@ protected:
 
 TEST_F(PreciseEditingTest, APressSelectsItsPointAndANewPointIsSelected)
 {
-    EXPECT_EQ(Dialog->SelectedPoint, -1) << "none after a showing";
+    EXPECT_EQ(Dialog->Session.SelectedPoint, -1) << "none after a showing";
     EXPECT_FALSE(Dialog->spnbxInput->isEnabled()) << "no point to show";
     ClickPoint(100, 175);
-    EXPECT_EQ(Dialog->SelectedPoint, 6) << "the new point";
+    EXPECT_EQ(Dialog->Session.SelectedPoint, 6) << "the new point";
     EXPECT_EQ(Dialog->spnbxInput->value(), 100);
     EXPECT_EQ(Dialog->spnbxOutput->value(), 175);
     ClickPoint(4, 2);
-    EXPECT_EQ(Dialog->SelectedPoint, 0) << "the picked end point";
+    EXPECT_EQ(Dialog->Session.SelectedPoint, 0) << "the picked end point";
     // A drag into another slot keeps its point selected.
     Pointer->Press(GraphPixelFor(100), GraphPixelFor(80));
     Pointer->Move(GraphPixelFor(140), GraphPixelFor(80));
-    EXPECT_EQ(Dialog->SelectedPoint, 9);
+    EXPECT_EQ(Dialog->Session.SelectedPoint, 9);
     Pointer->Release(GraphPixelFor(140), GraphPixelFor(80));
-    EXPECT_EQ(Dialog->SelectedPoint, 9);
+    EXPECT_EQ(Dialog->Session.SelectedPoint, 9);
     Dialog->cmbbxCurvesChannel->setCurrentIndex(2);
-    EXPECT_EQ(Dialog->SelectedPoint, -1) << "another channel has its own points";
+    EXPECT_EQ(Dialog->Session.SelectedPoint, -1) << "another channel has its own points";
 }
 
 TEST_F(PreciseEditingTest, ARingOnlyAroundTheSelectedPointAndOnlyWhileTheGraphHasTheFocus)
 {
     ClickPoint(100, 175);
     ClickPoint(160, 100);
-    ASSERT_EQ(Dialog->SelectedPoint, 10);
+    ASSERT_EQ(Dialog->Session.SelectedPoint, 10);
     Dialog->btbtnOK->setFocus();
     ASSERT_FALSE(Dialog->img32Graph->hasFocus());
     EXPECT_EQ(BitmapDifference(Dialog->img32Graph->Bitmap(), *ToolGraph()), "") << "no focus: the tool's pixels";
@@ -137,7 +136,7 @@ TEST_F(PreciseEditingTest, WithoutASelectionNoPixelOfTheGraphDiffersFromTheTools
     };
     for (std::size_t I = 0; I < Steps.size(); ++I) {
         Steps[I]();
-        if (Dialog->SelectedPoint < 0) {
+        if (Dialog->Session.SelectedPoint < 0) {
             EXPECT_EQ(BitmapDifference(Dialog->img32Graph->Bitmap(), *ToolGraph()), "") << "step " << I;
         }
     }
@@ -150,7 +149,7 @@ TEST_F(PreciseEditingTest, TabAndThePageKeysSelectByXAndTabPassesTheFocusOnAtThe
     ClickPoint(100, 175);
     ClickPoint(160, 100);
     FocusGraph();
-    Dialog->SelectedPoint = -1;
+    Dialog->Session.SelectedPoint = -1;
     struct TRow {
         const char* Name;
         int Key;
@@ -170,10 +169,10 @@ TEST_F(PreciseEditingTest, TabAndThePageKeysSelectByXAndTabPassesTheFocusOnAtThe
     };
     for (const TRow& Row : Rows) {
         Key(Row.Key, Row.Modifiers);
-        EXPECT_EQ(Dialog->SelectedPoint, Row.Selected) << Row.Name;
+        EXPECT_EQ(Dialog->Session.SelectedPoint, Row.Selected) << Row.Name;
         EXPECT_TRUE(Dialog->img32Graph->hasFocus()) << Row.Name;
     }
-    EXPECT_EQ(Dialog->History->count(), 2) << "selecting is no edit";
+    EXPECT_EQ(Dialog->Session.History.Count(), 2) << "selecting is no edit";
     Key(Qt::Key_Tab);
     EXPECT_EQ(Dialog->focusWidget(), Dialog->btnLoadCurves) << "Tab after the last point leaves the graph";
     FocusGraph();
@@ -213,17 +212,17 @@ TEST_F(PreciseEditingTest, ArrowsMoveTheSelectedPointWithinTheDragRules)
     };
     for (const TRow& Row : Rows) {
         if (Row.Select >= 0)
-            Dialog->SelectedPoint = Row.Select;
+            Dialog->Session.SelectedPoint = Row.Select;
         const TCurveSet Before = Curves();
-        const int Steps = Dialog->History->count();
+        const int Steps = Dialog->Session.History.Count();
         Key(Row.Key, Row.Modifiers);
         EXPECT_EQ(Points(), Row.After) << Row.Name;
         const bool Changed = !SameCurveSet(Before, Curves());
-        EXPECT_EQ(Dialog->History->count(), Steps + (Changed ? 1 : 0)) << Row.Name << ": a changing key is a step";
+        EXPECT_EQ(Dialog->Session.History.Count(), Steps + (Changed ? 1 : 0)) << Row.Name << ": a changing key is a step";
         for (const TSlot& S : Row.After)
             EXPECT_EQ(Curves().Curve[ccValue][S.X], S.Y) << Row.Name << ": the curve goes through " << S;
         EXPECT_EQ(PreviewDifference(), "") << Row.Name << ": the preview follows at once";
-        const TCurvePoint& Selected = Curves().Points[ccValue][Dialog->SelectedPoint];
+        const TCurvePoint& Selected = Curves().Points[ccValue][Dialog->Session.SelectedPoint];
         EXPECT_EQ(Dialog->lblXCoord->text(), QString("X: %1").arg(Selected.X)) << Row.Name;
         EXPECT_EQ(Dialog->lblYCoord->text(), QString("Y: %1").arg(255 - Selected.Y)) << Row.Name;
         EXPECT_EQ(Dialog->spnbxInput->value(), Selected.X) << Row.Name;
@@ -236,18 +235,18 @@ TEST_F(PreciseEditingTest, DeleteRemovesAnInnerPointAndKeepsTheOuterOnes)
     ClickPoint(100, 175);
     ClickPoint(160, 100);
     FocusGraph();
-    const int Steps = Dialog->History->count();
+    const int Steps = Dialog->Session.History.Count();
     for (int Outer : {0, 16}) {
-        Dialog->SelectedPoint = Outer;
+        Dialog->Session.SelectedPoint = Outer;
         Key(Qt::Key_Delete);
         EXPECT_EQ(Points().size(), 4u) << "slot " << Outer << " stays";
     }
-    EXPECT_EQ(Dialog->History->count(), Steps) << "a refused delete is no step";
-    Dialog->SelectedPoint = 6;
+    EXPECT_EQ(Dialog->Session.History.Count(), Steps) << "a refused delete is no step";
+    Dialog->Session.SelectedPoint = 6;
     Key(Qt::Key_Delete);
     EXPECT_EQ(Points(), (TSlots{{0, 0, 0}, {10, 160, 100}, {16, 255, 255}}));
-    EXPECT_EQ(Dialog->SelectedPoint, 10) << "the next point is selected";
-    EXPECT_EQ(Dialog->History->count(), Steps + 1);
+    EXPECT_EQ(Dialog->Session.SelectedPoint, 10) << "the next point is selected";
+    EXPECT_EQ(Dialog->Session.History.Count(), Steps + 1);
     EXPECT_EQ(PreviewDifference(), "");
 }
 
@@ -258,7 +257,7 @@ TEST_F(PreciseEditingTest, InsertAddsAPointHalfwayToTheNextOnTheCurve)
     const std::uint8_t Level = Curves().Curve[ccValue][127];
     Key(Qt::Key_Insert);
     EXPECT_EQ(Points(), (TSlots{{0, 0, 0}, {8, 127, Level}, {16, 255, 255}}));
-    EXPECT_EQ(Dialog->SelectedPoint, 8);
+    EXPECT_EQ(Dialog->Session.SelectedPoint, 8);
     Key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(Curves().Curve[ccValue][127], Level + 16);
 }
@@ -308,7 +307,7 @@ TEST_F(PreciseEditingTest, AHeldKeyStepsAtOnceAndItsLastStepAlwaysReachesThePrev
         Send(QEvent::KeyRelease, true);
     }
     EXPECT_EQ(Curves().Points[ccValue][6].Y, 181) << "every repeat is a step on the curve";
-    EXPECT_EQ(Dialog->History->count(), 7);
+    EXPECT_EQ(Dialog->Session.History.Count(), 7);
     EXPECT_FALSE(Viewer.Changed()) << "the repeats wait for the preview";
     Send(QEvent::KeyRelease, false);
     EXPECT_TRUE(Viewer.Changed());
@@ -342,11 +341,11 @@ TEST_F(PreciseEditingTest, NumbersSetTheSelectedPointAndRefuseWhatTheDragRulesFo
 {
     ClickPoint(100, 175);
     ClickPoint(160, 100);
-    Dialog->SelectedPoint = 6;
+    Dialog->Session.SelectedPoint = 6;
     FocusGraph();
     Key(Qt::Key_Home);
     Key(Qt::Key_PageDown);
-    ASSERT_EQ(Dialog->SelectedPoint, 6);
+    ASSERT_EQ(Dialog->Session.SelectedPoint, 6);
     ASSERT_EQ(Dialog->spnbxInput->value(), 100);
     struct TRow {
         const char* Name;
@@ -368,13 +367,13 @@ TEST_F(PreciseEditingTest, NumbersSetTheSelectedPointAndRefuseWhatTheDragRulesFo
          {{0, 0, 0}, {8, 1, 30}, {10, 160, 100}, {16, 255, 255}}, 1},
     };
     for (const TRow& Row : Rows) {
-        const int Steps = Dialog->History->count();
+        const int Steps = Dialog->Session.History.Count();
         const TCurveSet Before = Curves();
         Enter(Row.Box, Row.Value);
         EXPECT_TRUE(Dialog->isVisible()) << Row.Name << ": Enter in a box does not end the dialog";
         EXPECT_EQ(Points(), Row.After) << Row.Name;
         EXPECT_EQ(Row.Box->value(), Row.Shown) << Row.Name;
-        EXPECT_EQ(Dialog->History->count(), Steps + (SameCurveSet(Before, Curves()) ? 0 : 1)) << Row.Name;
+        EXPECT_EQ(Dialog->Session.History.Count(), Steps + (SameCurveSet(Before, Curves()) ? 0 : 1)) << Row.Name;
         EXPECT_EQ(PreviewDifference(), "") << Row.Name;
     }
 }
@@ -382,14 +381,14 @@ TEST_F(PreciseEditingTest, NumbersSetTheSelectedPointAndRefuseWhatTheDragRulesFo
 TEST_F(PreciseEditingTest, OnAFreeChannelInputPicksTheEntryAndOutputSetsIt)
 {
     Dialog->spdbtnFreeCurve->click();
-    const int Steps = Dialog->History->count();
+    const int Steps = Dialog->Session.History.Count();
     Enter(Dialog->spnbxInput, 77);
     EXPECT_EQ(Dialog->spnbxOutput->value(), 77);
-    EXPECT_EQ(Dialog->History->count(), Steps) << "choosing an entry is no edit";
+    EXPECT_EQ(Dialog->Session.History.Count(), Steps) << "choosing an entry is no edit";
     Enter(Dialog->spnbxOutput, 12);
     EXPECT_EQ(Curves().Curve[ccValue][77], 12);
     EXPECT_EQ(Curves().Curve[ccValue][76], 76);
-    EXPECT_EQ(Dialog->History->count(), Steps + 1);
+    EXPECT_EQ(Dialog->Session.History.Count(), Steps + 1);
     EXPECT_EQ(PreviewDifference(), "");
 }
 
@@ -429,7 +428,7 @@ TEST_F(PreciseEditingTest, EveryKindOfStepUndoesBackToTheShowingAndRedoesForward
                  Loaded.Curve[ccRed][I] = std::uint8_t(255 - I);
              Loaded.Points[ccBlue][8] = {128, 20};
              CalculateCurve(Loaded, ccBlue);
-             Dialog->CurvesTool->Curves = Loaded;
+             Dialog->Session.CurvesTool->Curves = Loaded;
              Dialog->CompletedEdit(QStringLiteral("Load Curves"));
          }},
         {"a reset", [&] { Dialog->btnCurvesResetAllChannels->click(); }},
@@ -438,16 +437,16 @@ TEST_F(PreciseEditingTest, EveryKindOfStepUndoesBackToTheShowingAndRedoesForward
         Step.Act();
         ASSERT_FALSE(SameCurveSet(Curves(), States.back())) << Step.Name << " changed nothing";
         States.push_back(Curves());
-        EXPECT_EQ(Dialog->History->count(), int(States.size()) - 1) << Step.Name << " is one step";
+        EXPECT_EQ(Dialog->Session.History.Count(), int(States.size()) - 1) << Step.Name << " is one step";
     }
     // Choosing a channel or a scale is no step.
     Dialog->cmbbxCurvesChannel->setCurrentIndex(0);
     Dialog->spdbtnLogHistogram->click();
-    EXPECT_EQ(Dialog->History->count(), int(Steps.size()));
+    EXPECT_EQ(Dialog->Session.History.Count(), int(Steps.size()));
 
     const auto Check = [&](std::size_t I, const char* Way) {
         EXPECT_TRUE(SameCurveSet(Curves(), States[I])) << Way << " to the state after step " << I;
-        EXPECT_EQ(Dialog->CurvesTool->CurveKind, Curves().Kind[Channel()]) << Way << " " << I;
+        EXPECT_EQ(Dialog->Session.CurvesTool->CurveKind, Curves().Kind[Channel()]) << Way << " " << I;
         EXPECT_EQ(Dialog->spdbtnFreeCurve->isChecked(), Curves().Kind[Channel()] == ckFree) << Way << " " << I;
         EXPECT_EQ(PreviewDifference(), "") << Way << " " << I << ": the preview follows";
     };
@@ -479,7 +478,7 @@ TEST_F(PreciseEditingTest, ANewEditClearsRedoAndTheNextShowingStartsANewHistory)
     ASSERT_TRUE(Dialog->btnRedo->isEnabled());
     ClickPoint(40, 10);
     EXPECT_FALSE(Dialog->btnRedo->isEnabled()) << "a new edit ends the redo";
-    EXPECT_EQ(Dialog->History->count(), 2);
+    EXPECT_EQ(Dialog->Session.History.Count(), 2);
     Dialog->btnUndo->click();
     Dialog->btnUndo->click();
     EXPECT_EQ(Points(), (TSlots{{0, 0, 0}, {16, 255, 255}}));
@@ -487,10 +486,10 @@ TEST_F(PreciseEditingTest, ANewEditClearsRedoAndTheNextShowingStartsANewHistory)
     ClickPoint(100, 175);
     Dialog->done(2);
     ShowDialog();
-    EXPECT_EQ(Dialog->History->count(), 0);
+    EXPECT_EQ(Dialog->Session.History.Count(), 0);
     EXPECT_FALSE(Dialog->btnUndo->isEnabled());
     EXPECT_FALSE(Dialog->btnRedo->isEnabled());
-    EXPECT_EQ(Dialog->SelectedPoint, -1);
+    EXPECT_EQ(Dialog->Session.SelectedPoint, -1);
 }
 
 TEST_F(PreciseEditingTest, NothingIsUndoneWhileAButtonIsHeld)
@@ -501,7 +500,7 @@ TEST_F(PreciseEditingTest, NothingIsUndoneWhileAButtonIsHeld)
     QTest::keyClick(Dialog, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(SameCurveSet(Held, Curves()));
     Pointer->Release(GraphPixelFor(100), GraphPixelFor(60));
-    EXPECT_EQ(Dialog->History->count(), 2);
+    EXPECT_EQ(Dialog->Session.History.Count(), 2);
 }
 
 // ------------------------------------------------------------ accessibility

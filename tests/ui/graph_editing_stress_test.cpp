@@ -9,14 +9,13 @@
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/RandomSession.h"
 #include "tests/support/Sanitizers.h"
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QToolButton>
-#include <QUndoStack>
 
 #include <malloc.h>
 
@@ -60,10 +59,10 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
 
     for (int Step = 0; Step < 4000; ++Step) {
         SCOPED_TRACE(::testing::Message() << "seed " << Seed << ", step " << Step);
-        TVelkCurvesTool32& Tool = *Dialog->CurvesTool;
+        TVelkCurvesTool32& Tool = *Dialog->Session.CurvesTool;
         const int C = Tool.Channel;
         const TCurveSet Before = Tool.Curves;
-        const bool Held = Dialog->ButtonHeld;
+        const bool Held = Dialog->Session.ButtonHeld;
         const int Action = int(Random() % 100);
 
         if (Action < 55 && Held) {
@@ -99,7 +98,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
         } else if (Action < 70 && !Held) {
             Pointer.Press(Random.Inside(), Random.Inside(), Random.Chance(85) ? Qt::LeftButton : Qt::RightButton);
             ++Presses;
-            ASSERT_TRUE(Dialog->ButtonHeld);
+            ASSERT_TRUE(Dialog->Session.ButtonHeld);
             if (Tool.Curves.Kind[C] == ckSmooth) {
                 Derived[C] = true; // a press recalculates
                 ASSERT_TRUE(PointsAreOnTheCurve(Tool.Curves, C));
@@ -110,7 +109,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
                 Pointer.Buttons() & Qt::LeftButton ? Qt::LeftButton : Qt::RightButton;
             Pointer.Release(Random.Anywhere(), Random.Anywhere(), Button);
             ++Releases;
-            ASSERT_FALSE(Dialog->ButtonHeld);
+            ASSERT_FALSE(Dialog->Session.ButtonHeld);
             ASSERT_EQ(Tool.DragIndex, -1);
             ASSERT_TRUE(Viewer.Changed()) << "every release previews";
             ASSERT_EQ(BitmapDifference(*Main->PreviewBitmap, *CorrectedPicture(*Picture, Tool.Curves)), "");
@@ -165,7 +164,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
         }
         ASSERT_TRUE(Failures.isEmpty()) << Failures.join("\n").toStdString();
     }
-    if (Dialog->ButtonHeld)
+    if (Dialog->Session.ButtonHeld)
         Pointer.Release(10, 10, Pointer.Buttons() & Qt::LeftButton ? Qt::LeftButton : Qt::RightButton);
     // The session really mixed everything.
     EXPECT_GT(Presses, 300);
@@ -183,7 +182,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
 
     ShowDialog();
     TPointer Pointer(Dialog->img32Graph);
-    TVelkCurvesTool32& Tool = *Dialog->CurvesTool;
+    TVelkCurvesTool32& Tool = *Dialog->Session.CurvesTool;
     TVelkCurvesTool32 Model(*Picture);
     const TCurveSet AtTheShowing = Tool.Curves;
     // The history as the rules define it: each step's curve set before and after.
@@ -244,7 +243,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
         SCOPED_TRACE(::testing::Message() << "seed " << Seed << ", step " << Step);
         const int C = Tool.Channel;
         const TCurveSet Before = Tool.Curves;
-        const bool Held = Dialog->ButtonHeld;
+        const bool Held = Dialog->Session.ButtonHeld;
         const int Action = int(Random() % 100);
 
         if (Action < 30 && Held) {
@@ -266,7 +265,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
             ASSERT_TRUE(Agrees());
             if (Tool.Curves.Kind[C] == ckSmooth) {
                 Derived[C] = true;
-                ASSERT_EQ(Dialog->SelectedPoint, Tool.DragIndex) << "a press selects its point";
+                ASSERT_EQ(Dialog->Session.SelectedPoint, Tool.DragIndex) << "a press selects its point";
             }
         } else if (Action < 48 && Held) {
             const int X = Random.Anywhere(), Y = Random.Anywhere();
@@ -330,13 +329,13 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
                 ++Numbers;
                 ASSERT_TRUE(Dialog->isVisible());
                 if (Before.Kind[C] == ckSmooth) {
-                    const TCurvePoint& P = Tool.Curves.Points[C][Dialog->SelectedPoint];
+                    const TCurvePoint& P = Tool.Curves.Points[C][Dialog->Session.SelectedPoint];
                     ASSERT_EQ(Dialog->spnbxInput->value(), P.X) << "the boxes show the point, or are put back";
                     ASSERT_EQ(Dialog->spnbxOutput->value(), P.Y);
                     if (!SameCurveSet(Tool.Curves, Before))
                         Derived[C] = true;
                 } else if (Box == Dialog->spnbxOutput) {
-                    ASSERT_EQ(Tool.Curves.Curve[C][Dialog->FreeEntry], Value);
+                    ASSERT_EQ(Tool.Curves.Curve[C][Dialog->Session.FreeEntry], Value);
                 }
                 Completed();
                 Follow();
@@ -370,7 +369,7 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
             if (NewChannel != C && Before.Kind[NewChannel] != Tool.CurveKind)
                 Derived[NewChannel] = false;
             Committed.Kind[NewChannel] = Tool.Curves.Kind[NewChannel]; // no step of its own
-            ASSERT_EQ(Dialog->History->count(), int(Steps.size()));
+            ASSERT_EQ(Dialog->Session.History.Count(), int(Steps.size()));
             Follow();
         } else if (Action < 98 && !Held) {
             (Random.Chance(50) ? Dialog->spdbtnSmoothCurve : Dialog->spdbtnFreeCurve)->click();
@@ -387,18 +386,18 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
             Completed();
             Follow();
         }
-        ASSERT_EQ(Dialog->History->count(), int(Steps.size()));
-        ASSERT_EQ(Dialog->History->index(), int(Done));
+        ASSERT_EQ(Dialog->Session.History.Count(), int(Steps.size()));
+        ASSERT_EQ(Dialog->Session.History.Index(), int(Done));
         const int Now = Tool.Channel;
         if (Tool.Curves.Kind[Now] == ckSmooth && Derived[Now]) {
             ASSERT_TRUE(PointsAreOnTheCurve(Tool.Curves, Now));
         }
-        if (Dialog->SelectedPoint >= 0) {
+        if (Dialog->Session.SelectedPoint >= 0) {
             ASSERT_EQ(Tool.Curves.Kind[Now], ckSmooth) << "a selection only on a smooth channel";
         }
         ASSERT_TRUE(Failures.isEmpty()) << Failures.join("\n").toStdString();
     }
-    if (Dialog->ButtonHeld) {
+    if (Dialog->Session.ButtonHeld) {
         Pointer.Release(10, 10);
         Completed();
     }

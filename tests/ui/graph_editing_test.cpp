@@ -113,13 +113,13 @@ TEST_F(GraphEditingTest, PressOnAResetChannelAddsOrPicksBySlot)
         Dialog->btnCurvesResetAllChannels->click();
         Press(Row.X, Row.Y);
         EXPECT_EQ(Occupied(), Row.After) << Row.Name;
-        EXPECT_EQ(Dialog->CurvesTool->LeftBound, Row.Left) << Row.Name;
-        EXPECT_EQ(Dialog->CurvesTool->RightBound, Row.Right) << Row.Name;
+        EXPECT_EQ(Dialog->Session.CurvesTool->LeftBound, Row.Left) << Row.Name;
+        EXPECT_EQ(Dialog->Session.CurvesTool->RightBound, Row.Right) << Row.Name;
         EXPECT_EQ(Curve()[Row.X], 255 - Row.Y) << Row.Name << ": the curve goes through the point at once";
-        EXPECT_TRUE(Dialog->ButtonHeld);
+        EXPECT_TRUE(Dialog->Session.ButtonHeld);
         Release(Row.X, Row.Y);
-        EXPECT_FALSE(Dialog->ButtonHeld);
-        EXPECT_EQ(Dialog->CurvesTool->DragIndex, -1);
+        EXPECT_FALSE(Dialog->Session.ButtonHeld);
+        EXPECT_EQ(Dialog->Session.CurvesTool->DragIndex, -1);
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(GraphEditingTest, PressWithinEightUnitsPicksTheNearestLowerSlotOnATie)
     Click(116, 100); // slot 7
     ASSERT_EQ(Occupied().size(), 4u);
     Press(108, 50); // 8 units from both
-    EXPECT_EQ(Dialog->CurvesTool->DragIndex, 6);
+    EXPECT_EQ(Dialog->Session.CurvesTool->DragIndex, 6);
     EXPECT_EQ(Occupied()[1], (TSlot{6, 108, 205}));
     Release(108, 50);
 }
@@ -146,7 +146,7 @@ TEST_F(GraphEditingTest, DraggedPointMovesIntoTheSlotOfItsNewXWhenThatSlotIsFree
 {
     Press(100, 100); // slot 6
     Move(140, 90);   // slot (140 + 8) div 16 = 9 is free
-    EXPECT_EQ(Dialog->CurvesTool->DragIndex, 9);
+    EXPECT_EQ(Dialog->Session.CurvesTool->DragIndex, 9);
     EXPECT_EQ(Occupied(), (std::vector<TSlot>{{0, 0, 0}, {9, 140, 165}, {16, 255, 255}}));
     EXPECT_EQ(Curve()[140], 165);
     Release(140, 90);
@@ -157,7 +157,7 @@ TEST_F(GraphEditingTest, DraggedPointKeepsItsSlotWhenTheSlotOfItsNewXIsUsed)
     Click(130, 100); // slot 8
     Press(100, 100); // slot 6, bounds 0 and 130
     Move(122, 70);   // slot (122 + 8) div 16 = 8 is used
-    EXPECT_EQ(Dialog->CurvesTool->DragIndex, 6);
+    EXPECT_EQ(Dialog->Session.CurvesTool->DragIndex, 6);
     EXPECT_EQ(Occupied(), (std::vector<TSlot>{{0, 0, 0}, {6, 122, 185}, {8, 130, 155}, {16, 255, 255}}));
     Release(122, 70);
 }
@@ -166,7 +166,7 @@ TEST_F(GraphEditingTest, DraggingOntoOrPastANeighbourRemovesThePointUntilItComes
 {
     Click(150, 100); // slot 9
     Press(100, 100); // slot 6, bounds 0 and 150
-    ASSERT_EQ(Dialog->CurvesTool->RightBound, 150);
+    ASSERT_EQ(Dialog->Session.CurvesTool->RightBound, 150);
     Move(150, 100); // onto the neighbour
     EXPECT_EQ(Occupied(), (std::vector<TSlot>{{0, 0, 0}, {9, 150, 155}, {16, 255, 255}}));
     Move(200, 100); // past it
@@ -210,8 +210,8 @@ TEST_F(GraphEditingTest, PressOutsideTheBoundsOfItsSlotIsNotTestedUntilAMove)
     // neighbours; the next move applies the bounds found at the press.
     Click(60, 100);  // slot (68) div 16 = 4
     Press(75, 100);  // 15 units off: slot (83) div 16 = 5, empty: a new point
-    EXPECT_EQ(Dialog->CurvesTool->DragIndex, 5);
-    EXPECT_EQ(Dialog->CurvesTool->LeftBound, 60);
+    EXPECT_EQ(Dialog->Session.CurvesTool->DragIndex, 5);
+    EXPECT_EQ(Dialog->Session.CurvesTool->LeftBound, 60);
     Move(55, 100); // below the left bound: removed
     EXPECT_EQ(Occupied().size(), 3u);
     Release(55, 100);
@@ -222,7 +222,7 @@ TEST_F(GraphEditingTest, EveryButtonEditsAlike)
     Pointer->Press(PixelFor(100), PixelFor(80), Qt::RightButton);
     EXPECT_EQ(Occupied()[1], (TSlot{6, 100, 175}));
     Pointer->Release(PixelFor(100), PixelFor(80), Qt::RightButton);
-    EXPECT_FALSE(Dialog->ButtonHeld);
+    EXPECT_FALSE(Dialog->Session.ButtonHeld);
 }
 
 // ------------------------------------------------------------ free curves
@@ -454,9 +454,9 @@ TEST_F(GraphEditingTest, AChannelChosenDuringADragEndsTheDrag)
 {
     // The keyboard can reach the channel list while a button is held on the graph.
     Press(100, 100);
-    ASSERT_EQ(Dialog->CurvesTool->DragIndex, 6);
+    ASSERT_EQ(Dialog->Session.CurvesTool->DragIndex, 6);
     Dialog->cmbbxCurvesChannel->setCurrentIndex(1);
-    EXPECT_EQ(Dialog->CurvesTool->DragIndex, -1);
+    EXPECT_EQ(Dialog->Session.CurvesTool->DragIndex, -1);
     const TCurveSet Before = Curves();
     Move(120, 100);
     EXPECT_EQ(std::memcmp(&Curves(), &Before, sizeof(TCurveSet)), 0) << "the red channel is not edited";
@@ -471,8 +471,8 @@ TEST_F(GraphEditingTest, ThePointerIsKeptWhileTheButtonIsHeldFarOutsideTheGraph)
     Pointer->Move(PixelFor(90), 700);
     EXPECT_EQ(Occupied(), (std::vector<TSlot>{{0, 0, 0}, {6, 90, 0}, {16, 255, 255}}));
     Pointer->Release(-300, 700);
-    EXPECT_FALSE(Dialog->ButtonHeld) << "the release outside the graph reaches it";
-    EXPECT_EQ(Dialog->CurvesTool->DragIndex, -1);
+    EXPECT_FALSE(Dialog->Session.ButtonHeld) << "the release outside the graph reaches it";
+    EXPECT_EQ(Dialog->Session.CurvesTool->DragIndex, -1);
 }
 
 // The mapping widened the pixel only after subtracting the plot margin, so

@@ -213,7 +213,7 @@ TEST_F(ModalFlowTest, OKKeepsTheResultAndTheNextShowingStartsFromIt)
     std::unique_ptr<TBitmap32> Result;
     RunCurvesDialog([&] {
         EditCurves();
-        Result = CorrectedPicture(*Original, Dialog->CurvesTool->Curves);
+        Result = CorrectedPicture(*Original, Dialog->Session.CurvesTool->Curves);
         EXPECT_EQ(BitmapDifference(Main->img32Viewer->Bitmap(), *Result), "") << "previewed behind the dialog";
         EXPECT_EQ(BitmapDifference(*Main->DocumentBitmap, *Original), "") << "the dialog never writes the document";
         QTest::keyClick(Dialog->btbtnOK, Qt::Key_Space);
@@ -224,9 +224,9 @@ TEST_F(ModalFlowTest, OKKeepsTheResultAndTheNextShowingStartsFromIt)
     EXPECT_EQ(BitmapDifference(Main->img32Viewer->Bitmap(), *Result), "");
 
     RunCurvesDialog([&] {
-        EXPECT_EQ(BitmapDifference(*Dialog->CurvesTool->SourceBitmap, *Result), "");
+        EXPECT_EQ(BitmapDifference(*Dialog->Session.CurvesTool->SourceBitmap, *Result), "");
         for (int I = 0; I < CurveLevels; ++I)
-            ASSERT_EQ(Dialog->CurvesTool->Curves.Curve[ccValue][I], I) << "a fresh showing starts reset";
+            ASSERT_EQ(Dialog->Session.CurvesTool->Curves.Curve[ccValue][I], I) << "a fresh showing starts reset";
         Dialog->done(1);
     });
     EXPECT_EQ(BitmapDifference(*Main->DocumentBitmap, *Result), "");
@@ -247,7 +247,7 @@ TEST_P(CancelTest, RestoresTheDocumentOnViewAndLeavesIt)
         GetParam().End(*Dialog);
     });
     EXPECT_EQ(Dialog->result(), 2);
-    EXPECT_EQ(Dialog->CurvesTool, nullptr);
+    EXPECT_EQ(Dialog->Session.CurvesTool, nullptr);
     EXPECT_EQ(BitmapDifference(Main->img32Viewer->Bitmap(), *Original), "");
     EXPECT_EQ(BitmapDifference(*Main->DocumentBitmap, *Original), "");
 

@@ -32,7 +32,7 @@ TEST_F(SharedPixelsTest, ADragReleaseAndOKCopyNoPictureButThePreviewsPass)
     RunCurvesDialog([&] {
         const TBitmap32& Document = *Main->DocumentBitmap;
         const TBitmap32& Preview = *Main->PreviewBitmap;
-        const TBitmap32& ToolSource = *Dialog->CurvesTool->SourceBitmap;
+        const TBitmap32& ToolSource = *Dialog->Session.CurvesTool->SourceBitmap;
         EXPECT_TRUE(ToolSource.SharesPixelsWith(Document));
         EXPECT_TRUE(Preview.SharesPixelsWith(Document));
 

@@ -147,8 +147,8 @@ protected:
         return std::string();
     }
 
-    TCurveSet& Curves() { return Dialog->CurvesTool->Curves; }
-    int Channel() { return Dialog->CurvesTool->Channel; }
+    TCurveSet& Curves() { return Dialog->Session.CurvesTool->Curves; }
+    int Channel() { return Dialog->Session.CurvesTool->Channel; }
 
     TfrmMain* Main = nullptr;
     TfrmVelkCurves* Dialog = nullptr;

@@ -1,7 +1,7 @@
 // The graph editing unit without any toolkit: the mapping and its rounding,
 // target slots, drag bounds, the press/move/release steps, free-hand
 // segments, and the precise editing of a selected point.
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "tests/support/CurveSetInvariants.h"

@@ -1,4 +1,4 @@
-#include "tool/GR32_VelkDrawLib.h"
+#include "tool/ArcDrawing.h"
 #include "tests/support/BitmapAssertions.h"
 
 #include <gtest/gtest.h>

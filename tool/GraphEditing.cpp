@@ -1,4 +1,4 @@
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 
 #include "engine/GR32_VelkCommonLib.h"
 
