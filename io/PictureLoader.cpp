@@ -3,6 +3,7 @@
 #include "io/FileName.h"
 #include "io/JpegReader.h"
 #include "io/PngReader.h"
+#include "io/QtMessageCollector.h"
 #include "platform/BmpReader.h"
 #include "platform/GifStructure.h"
 #include "platform/PictureBudget.h"
@@ -13,13 +14,18 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <optional>
+
+#include <tiffio.h>
 
 namespace velk {
 
@@ -199,8 +205,59 @@ void CheckQtSize(const TLoad& Load, QSize Size, int LimitMiB)
 // through Qt take turns.
 std::mutex QtReaderMutex;
 
+// The format's name as a message says it.
+QString FormatTitle(const QString& Suffix)
+{
+    if (Suffix == QLatin1String("tif") || Suffix == QLatin1String("tiff"))
+        return QStringLiteral("TIFF");
+    if (Suffix == QLatin1String("webp"))
+        return QStringLiteral("WebP");
+    return Suffix.toUpper();
+}
+
+// Why a Qt plugin's read failed, in one line: the format, the size when it
+// is known, where in the file the reader stopped, and what the plugin's
+// library said meanwhile (or, when it said nothing, the plugin's own words).
+QString QtReadFailure(const QImageReader& Reader, const QString& Suffix, const QSize& Size, qint64 Stopped,
+                      qint64 FileSize, const TQtMessageCollector& Complaints)
+{
+    const QString Said = Complaints.Joined();
+    QString Text = QStringLiteral("not a complete %1 picture").arg(FormatTitle(Suffix));
+    if (Size.isValid())
+        Text += QStringLiteral(" of %1").arg(SizeText(Size.width(), Size.height()));
+    Text += QStringLiteral(": the reader stopped at byte %1 of %2").arg(Stopped).arg(FileSize);
+    Text += QStringLiteral(" (%1)").arg(Said.isEmpty() ? Reader.errorString() : Said);
+    return Text;
+}
+
+// libtiff prints its errors and warnings to the standard error itself,
+// unless it is given handlers, which Qt's TIFF plugin does not give when it
+// reads: ours pass them on as Qt's messages, which the collector gathers.
+void PassLibtiffMessageOn(const char* Module, const char* Format, va_list Arguments)
+{
+    char Text[1024];
+    std::vsnprintf(Text, sizeof Text, Format, Arguments);
+    if (Module && *Module)
+        qWarning("%s: %s", Module, Text);
+    else
+        qWarning("%s", Text);
+}
+
+void RouteLibtiffMessages()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        TIFFSetErrorHandler(PassLibtiffMessageOn);
+        TIFFSetWarningHandler(PassLibtiffMessageOn);
+    });
+}
+
 QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* Data)
 {
+    RouteLibtiffMessages();
+    // What the plugin and its library say goes into our message, on this
+    // thread only: never to the standard error.
+    const TQtMessageCollector Complaints;
     // The file's bytes as they are, without a copy.
     QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), qsizetype(Load.File.Size()));
     QBuffer Buffer(&Bytes);
@@ -229,8 +286,9 @@ QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* 
     QImage Image = Reader.read();
     if (Image.isNull()) {
         // The size may be known only now that the header has been read.
-        CheckQtSize(Load, Reader.size(), LimitMiB);
-        Fail(Load.FileName, Reader.errorString());
+        const QSize Known = Reader.size();
+        CheckQtSize(Load, Known, LimitMiB);
+        Fail(Load.FileName, QtReadFailure(Reader, Suffix, Whole.isValid() ? Whole : Known, Buffer.pos(), Bytes.size(), Complaints));
     }
     if (!Whole.isValid())
         Load.TellSize(Image.width(), Image.height());

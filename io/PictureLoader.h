@@ -31,6 +31,10 @@
 //   larger picture with a message that says so. Loads through Qt run one at
 //   a time, inside the loader; BMP, JPEG and PNG files decode on any number
 //   of threads at once.
+// - What a library says while it reads (Qt's plugins, libtiff behind the
+//   TIFF plugin) is never printed: it goes into the failure's message, with
+//   the format, the picture's size when known and the byte of the file
+//   where the reader stopped; a load that succeeds drops it.
 // - The whole file is read and decoded into a fresh bitmap before
 //   LoadPicture returns, so a failure leaves everything of the caller's as
 //   it was. Every failure, running out of memory included, is thrown as

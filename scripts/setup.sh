@@ -17,6 +17,7 @@ PACKAGES=(
   python3                                   # the benchmark table
   libtbb-dev                                # the worker pool
   libturbojpeg0-dev libpng-dev              # JPEG and PNG through their own libraries
+  libtiff-dev                               # libtiff's messages into ours while Qt reads TIFF
   qt6-image-formats-plugins                 # TIFF and WebP through Qt
   libvips-tools libopencv-core-dev          # benchmark-only comparisons
   libopencv-imgproc-dev libopencv-imgcodecs-dev
