@@ -50,11 +50,8 @@ QByteArray ReadRegularFile(const QString& ListName)
     if (::fstat(Descriptor, &Status) != 0)
         Fail(ListName, SystemCause(errno));
     if (!S_ISREG(Status.st_mode)) {
-        const TFileKind Kind = S_ISDIR(Status.st_mode)    ? TFileKind::Directory
-                               : S_ISFIFO(Status.st_mode) ? TFileKind::Fifo
-                               : S_ISCHR(Status.st_mode)  ? TFileKind::CharacterDevice
-                               : S_ISBLK(Status.st_mode)  ? TFileKind::BlockDevice
-                                                          : TFileKind::Socket;
+        // What it is, in words, by its name: only the message depends on it.
+        const TFileKind Kind = FileIdentity(NativeFileName(ListName).constData()).Kind;
         Fail(ListName, QStringLiteral("it is %1, not a regular file (\"-\" reads standard input)")
                            .arg(QString::fromLatin1(KindInWords(Kind))));
     }
