@@ -387,7 +387,7 @@ TCurveSet ReadCurveFile(const QString& FileName)
     // could wait on it.
     QByteArray Bytes;
     try {
-        TRegularFile File(QFile::encodeName(FileName).constData());
+        TRegularFile File(NativeFileName(FileName).constData());
         // A curve file is small; a huge one is not a curve file.
         constexpr std::uint64_t MaxBytes = 16 << 20;
         if (File.Size() > MaxBytes)
