@@ -231,7 +231,7 @@ QString FormatTitle(const QString& Suffix)
 
 // Why a Qt plugin's read failed, in one line: the format, the size when it
 // is known, where in the file the reader stopped, and what the plugin's
-// library said meanwhile (or, when it said nothing, the plugin's own words).
+// library said meanwhile, after the plugin's own words.
 QString QtReadFailure(const QImageReader& Reader, const QString& Suffix, const QSize& Size, qint64 Stopped,
                       qint64 FileSize, const TQtMessageCollector& Complaints)
 {
@@ -240,7 +240,7 @@ QString QtReadFailure(const QImageReader& Reader, const QString& Suffix, const Q
     if (Size.isValid())
         Text += QStringLiteral(" of %1").arg(SizeText(Size.width(), Size.height()));
     Text += QStringLiteral(": the reader stopped at byte %1 of %2").arg(Stopped).arg(FileSize);
-    Text += QStringLiteral(" (%1)").arg(Said.isEmpty() ? Reader.errorString() : Said);
+    Text += QStringLiteral(" (%1)").arg(Said.isEmpty() ? Reader.errorString() : Reader.errorString() + QStringLiteral(": ") + Said);
     return Text;
 }
 
