@@ -11,7 +11,8 @@
 // - ShownFileName is a name as a message shows it: on one line, each
 //   control character escaped (\n, \t, \r, else \xHH, as \x1b) and each
 //   byte that is not valid UTF-8 written \xHH, so that the terminal shows
-//   the name's bytes and never acts on them.
+//   the name's bytes and never acts on them. Messages quote any text read
+//   from a file the same way (a NUL in it is \x00, and cuts nothing).
 #pragma once
 
 #include <QByteArray>

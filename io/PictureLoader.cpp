@@ -17,6 +17,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <climits>
@@ -205,6 +206,19 @@ void CheckQtSize(const TLoad& Load, QSize Size, int LimitMiB)
 // through Qt take turns.
 std::mutex QtReaderMutex;
 
+// How many loads are inside Qt's readers now, and the most there ever were.
+std::atomic<int> QtLoadsRunning{0}, QtLoadsPeak{0};
+
+struct TQtLoadCount {
+    TQtLoadCount()
+    {
+        const int Now = QtLoadsRunning.fetch_add(1) + 1;
+        for (int P = QtLoadsPeak.load(); Now > P && !QtLoadsPeak.compare_exchange_weak(P, Now);) {
+        }
+    }
+    ~TQtLoadCount() { QtLoadsRunning.fetch_sub(1); }
+};
+
 // The format's name as a message says it.
 QString FormatTitle(const QString& Suffix)
 {
@@ -217,7 +231,7 @@ QString FormatTitle(const QString& Suffix)
 
 // Why a Qt plugin's read failed, in one line: the format, the size when it
 // is known, where in the file the reader stopped, and what the plugin's
-// library said meanwhile (or, when it said nothing, the plugin's own words).
+// library said meanwhile, after the plugin's own words.
 QString QtReadFailure(const QImageReader& Reader, const QString& Suffix, const QSize& Size, qint64 Stopped,
                       qint64 FileSize, const TQtMessageCollector& Complaints)
 {
@@ -226,7 +240,7 @@ QString QtReadFailure(const QImageReader& Reader, const QString& Suffix, const Q
     if (Size.isValid())
         Text += QStringLiteral(" of %1").arg(SizeText(Size.width(), Size.height()));
     Text += QStringLiteral(": the reader stopped at byte %1 of %2").arg(Stopped).arg(FileSize);
-    Text += QStringLiteral(" (%1)").arg(Said.isEmpty() ? Reader.errorString() : Said);
+    Text += QStringLiteral(" (%1)").arg(Said.isEmpty() ? Reader.errorString() : Reader.errorString() + QStringLiteral(": ") + Said);
     return Text;
 }
 
@@ -264,6 +278,7 @@ QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* 
     Buffer.open(QIODevice::ReadOnly);
 
     const std::lock_guard<std::mutex> Turn(QtReaderMutex);
+    const TQtLoadCount Counted;
     // A global setting of Qt's, which QT_IMAGEIO_MAXALLOC overrides: what
     // counts is the limit read back.
     QImageReader::setAllocationLimit(QtAllocationLimitMiB());
@@ -374,5 +389,7 @@ std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptio
         Fail(FileName, QStringLiteral("not enough memory to load the picture"));
     }
 }
+
+int MostQtLoadsAtOnce() { return QtLoadsPeak.load(); }
 
 } // namespace velk

@@ -76,4 +76,8 @@ struct TLoadOptions {
 
 std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options = {});
 
+// The most loads that were inside Qt's readers at once in this process so
+// far: 1 once any ran, since they take turns. Tests pin the turns with it.
+int MostQtLoadsAtOnce();
+
 } // namespace velk

@@ -298,6 +298,16 @@ TEST_F(FilesByIdentity, OverwriteReplacesTheFileOfTheNamesOwnBytesOnly)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path), {}), 4) << "a staging file was left";
 }
 
+TEST_F(FilesByIdentity, CurveFileWhoseNameIsNotUtf8IsRead)
+{
+    const QString In = WritePicture("in.bmp");
+    const QString Curve = Path("c\xFF.json");
+    ASSERT_EQ(rename(Bytes(CurvePath).c_str(), Bytes(Curve).c_str()), 0);
+    const TRun R = Apply({Curve, In, QStringLiteral("-o"), Path("out.bmp")});
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(BitmapDifference(*LoadPicture(Path("out.bmp")), *CorrectedPicture(*Picture, Curves)), std::string());
+}
+
 TEST_F(FilesByIdentity, MessagesShowEachNameOnOneLineWithControlCharactersEscaped)
 {
     const QString Missing = Path("a\nb\x1b[31m\xFD.png");

@@ -3,7 +3,9 @@
 // complaints) goes into the loader's message for that file, never to the
 // standard error beside it; and where a plugin says no more than "Unable to
 // read image data", the message says what the loader knows: the format, the
-// picture's size and where the reader stopped.
+// picture's size and where the reader stopped. Texts of a curve file that
+// a message quotes keep it whole and on one line.
+#include "io/CurveFile.h"
 #include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
 #include "tests/support/CapturedStderr.h"
@@ -69,6 +71,41 @@ TEST_P(CutPicture, FailsWithOneMessageOfOursAndNothingOnStderr)
 INSTANTIATE_TEST_SUITE_P(Formats, CutPicture, ::testing::ValuesIn(CutFiles), [](const auto& Info) {
     return std::string(Info.param.Title) + "Kept" + std::to_string(int(Info.param.Kept * 100));
 });
+
+// ------------------------------------------------------------ texts of a curve file
+
+struct TQuotedText {
+    const char* Case;
+    QByteArray Json;    // a curve file's text, cut short after the fault
+    const char* Shown;  // how the message quotes the text
+};
+
+const TQuotedText QuotedTexts[] = {
+    {"NulInAText", QByteArray(R"({"format": "velk-curves", "version": "1\u0000 and the rest"})"),
+     R"("version" is the text "1\x00 and the rest"; this program reads version 1)"},
+    {"EscapeInAChannelName", QByteArray(R"({"format": "velk-curves", "version": 1, "channels": {"r\u001b[31mot": 1}})"),
+     R"(unknown channel "r\x1b[31mot")"},
+    {"LineBreakInAFieldName",
+     QByteArray(R"({"format": "velk-curves", "version": 1, "channels": {"value": {"kind": "smooth", "a\nb": 1}}})"),
+     R"(unknown field "a\nb")"},
+};
+
+class CurveFileText : public ::testing::TestWithParam<TQuotedText> {};
+
+TEST_P(CurveFileText, IsQuotedWholeOnOneLine)
+{
+    try {
+        ParseCurveJson(GetParam().Json);
+        FAIL() << "the file was read";
+    } catch (const TCurveFileError& E) {
+        const std::string Message = E.what();
+        EXPECT_NE(Message.find(GetParam().Shown), std::string::npos) << Message;
+        EXPECT_EQ(Message.find_first_of(std::string("\n\x1b", 2)), std::string::npos) << Message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CurveFileText, ::testing::ValuesIn(QuotedTexts),
+                         [](const auto& Info) { return std::string(Info.param.Case); });
 
 } // namespace
 } // namespace velk::test
