@@ -12,6 +12,7 @@
 #include "io/PictureSaver.h"
 #include "platform/FileIdentity.h"
 #include "tests/support/ApplyRun.h"
+#include "tests/support/CurveSets.h"
 #include "tests/support/NoisePicture.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/SamplePictures.h"
@@ -168,12 +169,8 @@ class ApplyScaleOut : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TCurveSet S;
-        InitCurveSet(S);
-        S.Points[ccValue][0] = {0, 40};
-        CalculateCurve(S, ccValue);
         CurvePath = Path(QStringLiteral("lift.json"));
-        WriteCurveFile(S, CurvePath);
+        WriteCurveFile(velk_testing::LiftedBlackSet(), CurvePath);
     }
 
     QString Path(const QString& Name) const
@@ -254,17 +251,6 @@ TEST_F(ApplyScaleOut, AListThatIsAFifoIsAUsageErrorAndNeverHangs)
     EXPECT_EQ(R.Status, 2);
     EXPECT_NE(R.Err.find("Cannot read the list \"" + Fifo.toStdString() + "\": it is a FIFO"), std::string::npos) << R.Err;
     EXPECT_FALSE(QDir(Path(QStringLiteral("out"))).exists());
-}
-
-TEST_F(ApplyScaleOut, TheProgramReadsItsListFromAPipe)
-{
-    const QString A = Picture(QStringLiteral("a.png")), B = Picture(QStringLiteral("b.bmp"));
-    const TRun R = RunProgram({QStringLiteral("apply"), CurvePath, QStringLiteral("--files-from"), QStringLiteral("-"),
-                               QStringLiteral("-o"), Path(QStringLiteral("out"))},
-                              {}, NativeFileName(A) + '\n' + NativeFileName(B) + '\n');
-    ASSERT_EQ(R.Status, 0) << R.Err;
-    EXPECT_TRUE(IsFile(Path(QStringLiteral("out/a.png"))));
-    EXPECT_TRUE(IsFile(Path(QStringLiteral("out/b.bmp"))));
 }
 
 TEST_F(ApplyScaleOut, BaseKeepsThePathsBelowItAndRefusesPicturesOutsideIt)
@@ -390,6 +376,24 @@ TEST_F(ApplyScaleOut, AReportOverThePicturesOrTheCurvesIsRefusedBeforeAnyWork)
     EXPECT_FALSE(QDir(Path(QStringLiteral("out"))).exists());
 }
 
+// ------------------------------------------------------------ the program
+
+// Last in the file: after a child started through QProcess, ThreadSanitizer
+// takes this process for a forked one and no longer follows its locks, so
+// that the runs in this process come first when all tests run in one.
+class ApplyScaleOutProgram : public ApplyScaleOut {};
+
+TEST_F(ApplyScaleOutProgram, TheProgramReadsItsListFromAPipe)
+{
+    const QString A = Picture(QStringLiteral("a.png")), B = Picture(QStringLiteral("b.bmp"));
+    const TRun R = RunProgram({QStringLiteral("apply"), CurvePath, QStringLiteral("--files-from"), QStringLiteral("-"),
+                               QStringLiteral("-o"), Path(QStringLiteral("out"))},
+                              {}, NativeFileName(A) + '\n' + NativeFileName(B) + '\n');
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_TRUE(IsFile(Path(QStringLiteral("out/a.png"))));
+    EXPECT_TRUE(IsFile(Path(QStringLiteral("out/b.bmp"))));
+}
+
 // ------------------------------------------------------------ split work
 
 // Every file below Root by its path below Root, with its bytes.
@@ -410,7 +414,7 @@ std::map<QString, QByteArray> FilesBelow(const QString& Root)
 // unequal size (one of a single picture) and run as 4 commands, give the
 // files of one run with one job and of one run with 8 jobs over the list
 // in the other order.
-TEST_F(ApplyScaleOut, SplitRunsGiveTheFilesOfOneRunWhateverTheJobs)
+TEST_F(ApplyScaleOutProgram, SplitRunsGiveTheFilesOfOneRunWhateverTheJobs)
 {
     QStringList Extensions;
     for (const TPictureFormat& F : WritablePictureFormats())
