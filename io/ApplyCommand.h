@@ -7,9 +7,10 @@
 //   tables, as the dialog's preview), applied by the very row pass of
 //   ApplyLut; alpha passes unchanged.
 // - OUT is a file when one picture is given (unless OUT is an existing
-//   folder or ends in a slash), else a folder, created when missing, which
-//   receives each picture under its own base name. The format is --format,
-//   else OUT's extension (one picture), else each input's own format.
+//   folder or ends in a slash, or a list or a base is given), else a
+//   folder, created when missing, which receives each picture under its own
+//   base name. The format is --format, else OUT's extension (one picture),
+//   else each input's own format.
 // - --files-from LIST adds the pictures a list names (io/ApplyInputs.h; -0
 //   for NUL-separated names, "-" for standard input); with it OUT is always
 //   a folder, so that any part of a list writes where the whole list would.
@@ -22,8 +23,10 @@
 // - Outputs are deterministic: a picture's bytes depend on its input, the
 //   curves and the options alone (and, for JPEG without --quality, on the
 //   quality setting), never on --jobs, the time, or which other pictures
-//   share the run. Hence a list split over several runs gives the files of
-//   one run, provided no two pictures share an output name.
+//   share the run (the writers store no time; CPU-specific code paths give
+//   the bytes of the portable ones). Hence a list split over several runs
+//   gives the files of one run, provided no two pictures share an output
+//   name.
 // - --report FILE writes one JSON line per picture as it finishes
 //   (io/ApplyReport.h); "-" is standard output. A report that is the curve
 //   file or an input, or cannot be created, is a usage error; a failed
@@ -44,7 +47,8 @@
 //   second) goes to stderr only when stderr is a terminal; each failure is
 //   one line naming the file and the cause; a summary line ends the run.
 // - Exit status: 0 when every picture was written, 1 when some were not
-//   (the others are still written), 2 for a usage error (with the usage).
+//   (the others are still written) or the report failed, 2 for a usage
+//   error (with the usage).
 // - Needs no display: it runs on a QCoreApplication, never a GUI one.
 #pragma once
 
