@@ -55,6 +55,18 @@ struct TLoad {
         if (Options.PictureSize)
             *Options.PictureSize = QSize(Width, Height);
     }
+
+    bool CancelAsked() const { return Options.Cancelled && Options.Cancelled(); }
+
+    // Ends the load here when its cancel has been asked for.
+    void StopIfCancelled() const
+    {
+        if (CancelAsked())
+            throw TPictureLoadCancelled(QStringLiteral("Cannot open \"%1\": the load was cancelled")
+                                            .arg(ShownFileName(FileName))
+                                            .toLocal8Bit()
+                                            .toStdString());
+    }
 };
 
 // Opens the file as a regular file, with the cause when that fails, so that
@@ -79,7 +91,14 @@ const std::uint8_t* ReadWhole(const TLoad& Load)
                                 .arg(QString::fromStdString(MemoryText(Load.File.Size())),
                                      QString::fromStdString(MemoryText(Budget.AvailableBytes)),
                                      QString::fromLatin1(Budget.Source)));
+    // A few MiB at a time, so that a cancel stops a long read soon.
+    constexpr std::uint64_t Piece = std::uint64_t(4) << 20;
     try {
+        for (std::uint64_t Read = 0; Read < Load.File.Size(); Read += Piece) {
+            Load.StopIfCancelled();
+            Load.File.ReadFirst(Read + Piece);
+        }
+        Load.StopIfCancelled();
         return Load.File.ReadAll();
     } catch (const TFileReadError& E) {
         Fail(Load.FileName, QString::fromLocal8Bit(E.what()));
@@ -133,7 +152,8 @@ std::unique_ptr<TBitmap32> LoadBmp(const TLoad& Load)
         const TBmpPictureSize Size = ReadBmpSize(Headers, HeaderBytes);
         Load.TellSize(Size.Width, Size.Height);
         CheckMemory(Load, std::uint64_t(Size.Width), std::uint64_t(Size.Height));
-        return ReadBmpFile(File.Size(), [&File](std::uint64_t Offset, std::size_t Bytes, std::uint8_t* Into) {
+        return ReadBmpFile(File.Size(), [&](std::uint64_t Offset, std::size_t Bytes, std::uint8_t* Into) {
+            Load.StopIfCancelled();
             File.ReadAt(Offset, Bytes, Into);
         });
     } catch (const TBmpReadError& E) {
@@ -153,6 +173,8 @@ std::unique_ptr<TBitmap32> LoadJpeg(const TLoad& Load)
             [&](int Width, int Height) { CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height)); },
             Load.Options.ThumbnailBound, &Whole);
         Load.TellSize(Whole.Width, Whole.Height);
+        // TurboJPEG decodes in one call: a cancel meanwhile is acted on now.
+        Load.StopIfCancelled();
         return Picture;
     } catch (const TJpegReadError& E) {
         Fail(Load.FileName, QStringLiteral("not a complete JPEG picture: %1").arg(QString::fromLocal8Bit(E.what())));
@@ -163,10 +185,16 @@ std::unique_ptr<TBitmap32> LoadPng(const TLoad& Load)
 {
     const std::uint8_t* Bytes = ReadWhole(Load);
     try {
-        return DecodePng(Bytes, std::size_t(Load.File.Size()), [&](int Width, int Height) {
-            Load.TellSize(Width, Height);
-            CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height));
-        });
+        auto Picture = DecodePng(
+            Bytes, std::size_t(Load.File.Size()),
+            [&](int Width, int Height) {
+                Load.TellSize(Width, Height);
+                CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height));
+            },
+            Load.Options.Cancelled);
+        if (!Picture)
+            Load.StopIfCancelled();
+        return Picture;
     } catch (const TPngReadError& E) {
         Fail(Load.FileName, QString::fromUtf8(E.what()));
     }
@@ -266,6 +294,25 @@ void RouteLibtiffMessages()
     });
 }
 
+// The file's bytes for Qt's plugins, which read them through this device:
+// once the load's cancel is asked for, every read fails, and the plugin
+// stops at its next one.
+class TCancellableBuffer : public QBuffer {
+public:
+    TCancellableBuffer(QByteArray* Bytes, const TLoad& Load) : QBuffer(Bytes), Load(Load) {}
+
+protected:
+    qint64 readData(char* Data, qint64 Size) override
+    {
+        if (Load.CancelAsked())
+            return -1;
+        return QBuffer::readData(Data, Size);
+    }
+
+private:
+    const TLoad& Load;
+};
+
 QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* Data)
 {
     RouteLibtiffMessages();
@@ -274,7 +321,7 @@ QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* 
     const TQtMessageCollector Complaints;
     // The file's bytes as they are, without a copy.
     QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), qsizetype(Load.File.Size()));
-    QBuffer Buffer(&Bytes);
+    TCancellableBuffer Buffer(&Bytes, Load);
     Buffer.open(QIODevice::ReadOnly);
 
     const std::lock_guard<std::mutex> Turn(QtReaderMutex);
@@ -299,6 +346,7 @@ QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* 
     CheckQtSize(Load, Decoded, LimitMiB);
 
     QImage Image = Reader.read();
+    Load.StopIfCancelled(); // the plugin's reads have failed since
     if (Image.isNull()) {
         // The size may be known only now that the header has been read.
         const QSize Known = Reader.size();

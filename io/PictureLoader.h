@@ -51,6 +51,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -59,6 +60,12 @@ namespace velk {
 class TPictureLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A load that Cancelled stopped; nothing of it is kept.
+class TPictureLoadCancelled : public TPictureLoadError {
+public:
+    using TPictureLoadError::TPictureLoadError;
 };
 
 struct TLoadOptions {
@@ -72,6 +79,12 @@ struct TLoadOptions {
     int ThumbnailBound = 0;
     // When set, receives the size of the whole picture (before any scaling).
     QSize* PictureSize = nullptr;
+    // When set, asked on the loading thread between the pieces of the read
+    // (the file's bytes a few MiB at a time, a BMP file's pieces of rows,
+    // libpng's pieces of data, every read of Qt's plugins): true stops the
+    // load there, frees what it holds and throws TPictureLoadCancelled.
+    // TurboJPEG decodes in one call: a JPEG load is asked before and after.
+    std::function<bool()> Cancelled;
 };
 
 std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options = {});

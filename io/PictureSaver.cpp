@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -68,7 +69,7 @@ QImage ImageOver(const TBitmap32& Picture, bool Alpha)
 // sync, is reported to nobody, and it renames the cut file into place.
 class TPictureFile {
 public:
-    explicit TPictureFile(const QString& FileName) : File(FileName)
+    TPictureFile(const QString& FileName, const std::function<bool()>& Cancelled) : File(FileName), Cancelled(Cancelled)
     {
         // Never write in place: without a temporary file beside the target
         // there is no atomic replacement, so refuse instead.
@@ -139,10 +140,16 @@ private:
 
     // A write that meets the end of the space writes part and returns its
     // count; the next one fails with the cause, which is what is kept.
+    // At most a few MiB a write, with the cancel asked between them.
     bool WriteThrough(const char* Data, qint64 Size)
     {
+        constexpr qint64 Piece = qint64(4) << 20;
         while (Size > 0) {
-            const qint64 Written = File.write(Data, Size);
+            if (Cancelled && Cancelled()) {
+                Cause = QStringLiteral("the save was cancelled");
+                return false;
+            }
+            const qint64 Written = File.write(Data, std::min(Size, Piece));
             if (Written <= 0) {
                 Cause = DeviceCause();
                 return false;
@@ -154,6 +161,7 @@ private:
     }
 
     QSaveFile File;
+    const std::function<bool()>& Cancelled;
     QByteArray Pending;
     QString Cause;
 };
@@ -236,7 +244,7 @@ TSaveOutcome SaveWhereQtNamesIt(const TBitmap32& Picture, const QString& FileNam
         Fail(FileName, QStringLiteral("the quality %1 is not in 1..100").arg(Options.Quality));
 
     try {
-        TPictureFile File(FileName);
+        TPictureFile File(FileName, Options.Cancelled);
         if (File.Failed())
             Fail(FileName, File.FailureCause());
         const TByteSink Sink = [&File](const void* Data, std::size_t Size) { return File.Write(Data, Size); };

@@ -98,6 +98,10 @@ struct TSavePictureOptions {
     QByteArray Format; // empty: from the file name's extension
     int Quality = -1;  // -1: the format's default (JPEG: ConfiguredJpegQuality); PNG and BMP ignore it
     std::function<bool()> KeepResult; // empty: always keep; asked on the saving thread
+    // When set, asked on the saving thread before each write of a few MiB:
+    // true stops the save there, leaves the target as it was and no file
+    // behind, and throws TPictureSaveError ("the save was cancelled").
+    std::function<bool()> Cancelled;
 };
 
 enum class TSaveOutcome {
