@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include "io/FileName.h"
 #include "io/PictureSaver.h"
 #include "io/ProgramSettings.h"
 #include "ui/FailureBox.h"
@@ -8,6 +9,7 @@
 #include "io/PictureLoader.h"
 #include "ui/PicturePreview.h"
 #include "ui/PoolWork.h"
+#include "platform/FileIdentity.h"
 #include "ui/VelkCurvesDlg.h"
 
 #include <QButtonGroup>
@@ -63,7 +65,7 @@ QString FailureToOpen(const QString& FileName, const std::exception& Failure)
     if (dynamic_cast<const TPictureLoadError*>(&Failure))
         return QString::fromLocal8Bit(Failure.what());
     return QStringLiteral("Cannot open \"%1\": %2")
-        .arg(QDir::toNativeSeparators(FileName), FailureMessage(Failure));
+        .arg(ShownFileName(FileName), FailureMessage(Failure));
 }
 
 bool SamePixels(const TBitmap32& A, const TBitmap32& B)
@@ -500,11 +502,13 @@ void TfrmMain::OpenDropped(const QList<QUrl>& Urls)
                               .arg(First.toDisplayString()));
         return;
     }
-    const QString Path = First.toLocalFile();
-    const QFileInfo Info(Path);
-    if (Info.isDir()) {
+    // The name's bytes from the URL's own percent-encoding: toLocalFile()
+    // turns bytes that are not UTF-8 into U+FFFD, another file's name.
+    const QString Path =
+        FileNameFromNative(QByteArray::fromPercentEncoding(First.path(QUrl::FullyEncoded).toLatin1()));
+    if (FileIdentity(NativeFileName(Path).constData()).Kind == TFileKind::Directory) {
         ShowFailure(this, QStringLiteral("Cannot open \"%1\": it is a folder, not a picture file.")
-                              .arg(QDir::toNativeSeparators(Path)));
+                              .arg(ShownFileName(Path)));
         return;
     }
     OpenPicture(Path);
