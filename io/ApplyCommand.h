@@ -31,14 +31,26 @@
 //   (io/ApplyReport.h); "-" is standard output. A report that is the curve
 //   file or an input, or cannot be created, is a usage error; a failed
 //   write of it makes the exit status 1.
-// - An existing output is replaced only with --overwrite; otherwise it is
-//   reported and skipped. No output ever replaces an input of the run, nor
-//   another output of the same run.
+// - Files are told apart by identity (device and inode), not by name: no
+//   output ever replaces an input of the run or its curve file, however it
+//   is reached (a hard or symbolic link, a bind mount, ".."), nor another
+//   output of the same run.
+// - Anything at an output's name is an existing output, a dangling
+//   symbolic link too: without --overwrite it is reported and skipped; with
+//   it a regular file is replaced (atomically, by SavePicture), and a
+//   symbolic link, FIFO, device or folder is refused, naming what it is.
+// - Names keep their bytes in every path (io/FileName.h): outputs and the
+//   output folder are joined from the names' own text, never through Qt's
+//   path calls; messages show them with ShownFileName.
 // - --jobs N pictures are worked on at once (default: every core), each by
 //   one thread that loads, corrects and saves it in place; so at most N
 //   pictures are in memory at once, however many are given, and each must
 //   fit the memory budget (platform/PictureBudget.h) N times over: the
 //   loader checks it, told the N pictures in memory.
+// - When not all N job threads can start (memory for their stacks, the
+//   process limit), the run says so and goes on with half of those that
+//   did (at least this thread), so that the pictures find memory beside
+//   the stacks; the loader is told that count.
 // - Pictures are read as the program reads them, by its one loader
 //   (io/PictureLoader.h): BMP, JPEG and PNG files on every job's thread at
 //   once, the formats of Qt's plugins one at a time. File names are taken
