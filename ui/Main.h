@@ -15,6 +15,7 @@
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/CountedPicture.h"
 #include "imaging/GR32_VelkLutLib.h"
+#include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
 #include "ui/CurvesDialogHost.h"
@@ -138,7 +139,10 @@ public:
     // still return with the result). One runs at a time: another open, a
     // save, a drop and "Curves..." are refused while it runs. After
     // ProgressDelayMs the status area under the box shows its progress with
-    // Cancel; Cancel returns at once, and the work's late result is dropped,
+    // Cancel (or Escape); Cancel returns at once, the work stops at the next
+    // piece of its read or write and frees what it held (the loader's and
+    // the saver's Cancelled), and a later job's work starts only once it has
+    // stopped, so that one load runs at a time. The work's late result is dropped,
     // so a cancelled load, like a failed one, leaves document, view and
     // buttons as they were, and a save cancelled before its picture takes
     // the file's place changes nothing there (one cancelled later has happened).
@@ -149,9 +153,10 @@ public:
     QPushButton* btnCancelProgress = nullptr;
     bool Busy() const { return bool(CurrentJob); }
     void CancelBusy();
-    // Reads a picture file, upright, and its metadata on the worker thread;
-    // LoadPicture unless a test replaces it. It must not touch widgets.
-    std::function<std::unique_ptr<TBitmap32>(const QString& FileName, TPictureMetadata& Metadata)> PictureReader;
+    // Reads a picture file on the worker thread; LoadPicture unless a test
+    // replaces it (and passes Options on: they ask for the file's metadata).
+    // It must not touch widgets.
+    std::function<std::unique_ptr<TBitmap32>(const QString& FileName, const TLoadOptions& Options)> PictureReader;
     // Writes a picture file on the worker thread; SavePicture unless a test
     // replaces it. Options carry the format and the KeepResult through which
     // a cancelled save discards its picture: a replacement passes them on.
@@ -227,6 +232,8 @@ private:
     // Shows Warnings about FileName's metadata in lblMetadataNote; none hides it.
     void ShowMetadataNote(const QString& FileName, const QStringList& Warnings);
     std::shared_ptr<TBackgroundJob> CurrentJob;
+    // The last cancelled job, while its work may still be stopping.
+    std::shared_ptr<TBackgroundJob> StoppingJob;
     QString CurrentJobCaption;
     bool UnsavedCorrection = false;
     bool SaveRunning = false;

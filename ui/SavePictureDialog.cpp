@@ -1,6 +1,7 @@
 #include "ui/SavePictureDialog.h"
 
 #include "io/PictureSaver.h"
+#include "io/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -60,12 +61,15 @@ bool TSavePictureDialog::Execute(QWidget* Parent)
 {
     const QStringList All = Filters();
     QString Selected = SelectedFilter.isEmpty() ? All.front() : SelectedFilter;
-    bool Keep = ProgramSettings().value(KeepMetadataKey, true).toBool();
+    // A settings file that cannot be read leaves the box at its default, and is not written.
+    const bool Readable = ProgramSettingsAreReadable();
+    bool Keep = Readable ? ProgramSettings().value(KeepMetadataKey, true).toBool() : true;
     const QString Chosen = Run ? Run(Parent, All, Selected) : RunFileDialog(Parent, FileName, All, Selected, Keep);
     if (Chosen.isEmpty())
         return false;
     KeepMetadata = Keep;
-    ProgramSettings().setValue(KeepMetadataKey, Keep);
+    if (Readable)
+        ProgramSettings().setValue(KeepMetadataKey, Keep);
     SelectedFilter = Selected;
     FileName = Chosen;
     Format = WritableFormatOfFileName(Chosen);

@@ -92,8 +92,9 @@ TEST_P(KeptInEveryFormat, ThroughApply)
     const TRun R = Apply({IdentityCurves, Written(QStringLiteral("photo.jpg"), Source), QStringLiteral("-o"), Output()});
     ASSERT_EQ(R.Status, 0) << R.Err;
     EXPECT_EQ(Lines(R.Err), 1 + WarningsExpected()) << R.Err;
-    if (WarningsExpected())
+    if (WarningsExpected()) {
         EXPECT_NE(R.Err.find("photo.jpg\", but WebP files carry no IPTC"), std::string::npos) << R.Err;
+    }
     ExpectKept();
 }
 
@@ -106,8 +107,9 @@ TEST_P(KeptInEveryFormat, NotByApplyWithStrip)
     const TRead Kept = ReadWithExiv(FileBytes(Output()));
     // A TIFF's own directory holds its pixel layout: none of the photo's tags.
     for (const Exiv2::Exifdatum& D : ReadWithExiv(Source).Exif)
-        if (!IsSetAnew(D))
+        if (!IsSetAnew(D)) {
             EXPECT_EQ(Kept.Exif.findKey(Exiv2::ExifKey(D.key())), Kept.Exif.end()) << D.key();
+        }
     EXPECT_TRUE(Kept.Xmp.empty());
     EXPECT_TRUE(Kept.Iptc.empty());
     EXPECT_TRUE(Kept.Icc.isEmpty());
