@@ -9,6 +9,7 @@
 #include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
 #include "platform/FileIdentity.h"
+#include "platform/PictureBudget.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <new>
 #include <future>
+#include <malloc.h>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -644,6 +646,11 @@ int RunApplyCommand(int argc, char** argv)
 {
     // Past a file-size limit a write then fails with EFBIG, which the save reports, instead of ending the run.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Under an address-space limit each job thread's own malloc arena would
+    // reserve 64 MiB of it, the room the pictures' memory check counts on;
+    // there the threads share a few arenas.
+    if (AddressSpaceRoom())
+        mallopt(M_ARENA_MAX, 4);
     std::optional<QCoreApplication> Application;
     if (!QCoreApplication::instance())
         Application.emplace(argc, argv);
