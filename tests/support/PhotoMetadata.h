@@ -258,8 +258,12 @@ inline void ExpectKeptBlocks(const TRead& Original, const TRead& Kept, int Width
     const auto Orientation = Kept.Exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
     ASSERT_NE(Orientation, Kept.Exif.end());
     EXPECT_EQ(Orientation->toLong(), 1);
-    EXPECT_EQ(Kept.Exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension"))->toLong(), Width);
-    EXPECT_EQ(Kept.Exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelYDimension"))->toLong(), Height);
+    for (const auto& [Key, Side] : {std::pair<const char*, int>{"Exif.Photo.PixelXDimension", Width},
+                                    {"Exif.Photo.PixelYDimension", Height}}) {
+        const auto Found = Kept.Exif.findKey(Exiv2::ExifKey(Key));
+        ASSERT_NE(Found, Kept.Exif.end()) << Key;
+        EXPECT_EQ(Found->toLong(), Side) << Key;
+    }
     EXPECT_EQ(Exiv2::ExifThumbC(Kept.Exif).copy().size_, 0) << "the camera's thumbnail shows the unturned picture";
 
     for (const Exiv2::Xmpdatum& D : Original.Xmp) {
