@@ -122,17 +122,22 @@ INSTANTIATE_TEST_SUITE_P(Formats, KeptInEveryFormat, ::testing::Values("jpeg", "
 // ------------------------------------------------------------ orientation
 
 // Every orientation gives the upright pixels exactly, in the loader (whole
-// and as a thumbnail) and in apply's lossless output, which says orientation 1.
-TEST_F(KeptMetadataTest, EveryOrientationLoadsUprightAndIsSavedUprightWithOrientationOne)
+// and as a thumbnail) and in apply's lossless output, which says orientation
+// 1: of JPEG (APP1), PNG (eXIf), TIFF and WebP files, compared with the same
+// pixels stored without the tag.
+class UprightInEveryFormat : public KeptMetadataTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UprightInEveryFormat, EveryOrientationLoadsUprightAndIsSavedUprightWithOrientationOne)
 {
-    const QByteArray Stored = Encoded("jpeg", 7, 3);
-    const auto StoredPixels = LoadPicture(Written(QStringLiteral("stored.jpg"), Stored));
+    const QString Suffix = QStringLiteral(".") + QString::fromLatin1(GetParam());
+    const QByteArray Stored = Encoded(GetParam(), 7, 3);
+    const auto StoredPixels = LoadPicture(Written(QStringLiteral("stored") + Suffix, Stored));
     for (int Orientation = 1; Orientation <= 8; ++Orientation) {
         SCOPED_TRACE(Orientation);
         const std::unique_ptr<TBitmap32> Upright = UprightOf(*StoredPixels, Orientation);
         const TBitmap32& Expected = *Upright;
         const QString Name = QStringLiteral("o%1").arg(Orientation);
-        const QString In = Written(Name + QStringLiteral(".jpg"), WithOrientation(Stored, Orientation));
+        const QString In = Written(Name + Suffix, WithOrientation(Stored, Orientation));
         EXPECT_TRUE(SameBitmap(Expected, *LoadPicture(In)));
 
         QSize Whole;
@@ -142,7 +147,7 @@ TEST_F(KeptMetadataTest, EveryOrientationLoadsUprightAndIsSavedUprightWithOrient
         EXPECT_TRUE(SameBitmap(Expected, *LoadPicture(In, Thumbnail)));
         EXPECT_EQ(Whole, QSize(Expected.Width(), Expected.Height()));
 
-        const QString Out = Path(Name + QStringLiteral(".png"));
+        const QString Out = Path(Name + QStringLiteral("-out.png"));
         const TRun R = Apply({IdentityCurves, In, QStringLiteral("-o"), Out});
         ASSERT_EQ(R.Status, 0) << R.Err;
         EXPECT_EQ(Lines(R.Err), 1) << R.Err;
@@ -150,6 +155,9 @@ TEST_F(KeptMetadataTest, EveryOrientationLoadsUprightAndIsSavedUprightWithOrient
         EXPECT_EQ(OrientationOf(Out), 1);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, UprightInEveryFormat, ::testing::Values("jpeg", "png", "tiff", "webp"),
+                         [](const auto& Info) { return std::string(Info.param); });
 
 // ------------------------------------------------------------ damage
 
