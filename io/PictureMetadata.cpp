@@ -617,14 +617,15 @@ void PutTiffResolutionInPlace(QByteArray& File, const TResolution& R)
 
 // ---- BMP ---------------------------------------------------------------
 
-// exiv2 reads nothing of a BMP: its info header (40 bytes and more) holds
-// the pixels per metre, and a V5 header (124) may embed a profile ("MBED"),
-// at an offset from the start of that header.
+// exiv2 reads nothing of a BMP: its info header (40 bytes and more, and an
+// OS/2 2.x header of 32 and more) holds the pixels per metre, and a V5
+// header (124) may embed a profile ("MBED"), at an offset from the start of
+// that header.
 void ReadBmpMetadata(const std::uint8_t* D, std::size_t Size, TPictureMetadata& M)
 {
     constexpr std::size_t Info = 14;
     const std::uint32_t HeaderSize = LittleEndian32(D + Info);
-    if (HeaderSize < 40 || Info + HeaderSize > Size)
+    if (HeaderSize < 32 || Info + HeaderSize > Size)
         return;
     M.Resolution = ResolutionOf(TResolutionUnit::PerMetre, LittleEndian32(D + Info + 24), 1,
                                 LittleEndian32(D + Info + 28), 1);
