@@ -640,6 +640,20 @@ void ReadBmpMetadata(const std::uint8_t* D, std::size_t Size, TPictureMetadata& 
     M.IccProfile = QByteArray(reinterpret_cast<const char*>(D + At), qsizetype(Bytes));
 }
 
+// Numerator * Scale / (Denominator * Divisor) pixels a metre, rounded to the
+// nearest (ties to even) in integers, held to what a BMP field holds.
+std::int32_t PixelsPerMetre(std::uint32_t Numerator, std::uint32_t Denominator, std::uint64_t Scale,
+                            std::uint64_t Divisor)
+{
+    const unsigned __int128 N = (unsigned __int128)Numerator * Scale;
+    const unsigned __int128 D = (unsigned __int128)Denominator * Divisor;
+    unsigned __int128 Q = N / D;
+    const unsigned __int128 R = N % D;
+    if (2 * R > D || (2 * R == D && (Q & 1) != 0))
+        ++Q;
+    return std::int32_t(std::clamp<unsigned __int128>(Q, 1, 0x7FFFFFFF));
+}
+
 // ---- EXIF and XMP for the output ---------------------------------------
 
 // Tags of a TIFF's first directory that describe how its pixels are stored
@@ -952,6 +966,26 @@ QStringList WritePictureMetadata(const TPictureMetadata& M, const QString& FileN
         Warnings.append(QStringLiteral("the metadata could not be written: %1").arg(Cause));
     }
     return Warnings;
+}
+
+TBmpExtras BmpExtrasOf(const TPictureMetadata& Metadata)
+{
+    TBmpExtras Extras;
+    const TResolution& R = Metadata.Resolution;
+    std::uint64_t Scale = 0, Divisor = 1; // a metre in the file's unit
+    switch (R.Unit) {
+    case TResolutionUnit::PerMetre: Scale = 1; break;
+    case TResolutionUnit::PerCentimetre: Scale = 100; break;
+    case TResolutionUnit::PerInch: Scale = 5000, Divisor = 127; break; // 1 m = 5000 / 127 in
+    case TResolutionUnit::None:
+    case TResolutionUnit::Aspect: break;
+    }
+    if (Scale != 0 && R.XDenominator != 0 && R.YDenominator != 0) {
+        Extras.XPixelsPerMetre = PixelsPerMetre(R.XNumerator, R.XDenominator, Scale, Divisor);
+        Extras.YPixelsPerMetre = PixelsPerMetre(R.YNumerator, R.YDenominator, Scale, Divisor);
+    }
+    Extras.IccProfile.assign(Metadata.IccProfile.begin(), Metadata.IccProfile.end());
+    return Extras;
 }
 
 } // namespace velk
