@@ -356,7 +356,10 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                 continue;
             }
             try {
-                std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input, TLoadOptions{Workers});
+                TLoadOptions Loading{Workers};
+                bool GreySource = false;
+                Loading.GreySource = &GreySource;
+                std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input, Loading);
                 const int Held = InMemory.fetch_add(1) + 1;
                 for (int P = Peak.load(); Held > P && !Peak.compare_exchange_weak(P, Held);) {
                 }
@@ -370,7 +373,9 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                     ApplyLut(Lut, *Picture, *Picture);
                 else
                     ApplyLutRows(Lut, *Picture, *Picture, 0, Picture->Height());
-                SavePicture(*Picture, J.Output, TSavePictureOptions{J.Format, O.Quality});
+                TSavePictureOptions Saving{J.Format, O.Quality};
+                Saving.GreySource = GreySource;
+                SavePicture(*Picture, J.Output, Saving);
                 Written.fetch_add(1);
             } catch (const std::exception& E) {
                 Reporter.Failure(CauseOf(E));

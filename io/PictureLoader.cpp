@@ -48,6 +48,12 @@ struct TLoad {
         if (Options.PictureSize)
             *Options.PictureSize = QSize(Width, Height);
     }
+
+    void TellGrey(bool Grey) const
+    {
+        if (Options.GreySource)
+            *Options.GreySource = Grey;
+    }
 };
 
 // Opens the file as a regular file, with the cause when that fails, so that
@@ -141,11 +147,13 @@ std::unique_ptr<TBitmap32> LoadJpeg(const TLoad& Load)
     const std::uint8_t* Bytes = ReadWhole(Load);
     try {
         TJpegSize Whole;
+        bool Grey = false;
         auto Picture = ReadJpeg(
             Bytes, std::size_t(Load.File.Size()),
             [&](int Width, int Height) { CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height)); },
-            Load.Options.ThumbnailBound, &Whole);
+            Load.Options.ThumbnailBound, &Whole, &Grey);
         Load.TellSize(Whole.Width, Whole.Height);
+        Load.TellGrey(Grey);
         return Picture;
     } catch (const TJpegReadError& E) {
         Fail(Load.FileName, QStringLiteral("not a complete JPEG picture: %1").arg(QString::fromLocal8Bit(E.what())));
@@ -156,10 +164,16 @@ std::unique_ptr<TBitmap32> LoadPng(const TLoad& Load)
 {
     const std::uint8_t* Bytes = ReadWhole(Load);
     try {
-        return DecodePng(Bytes, std::size_t(Load.File.Size()), [&](int Width, int Height) {
-            Load.TellSize(Width, Height);
-            CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height));
-        });
+        bool Grey = false;
+        auto Picture = DecodePng(
+            Bytes, std::size_t(Load.File.Size()),
+            [&](int Width, int Height) {
+                Load.TellSize(Width, Height);
+                CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height));
+            },
+            &Grey);
+        Load.TellGrey(Grey);
+        return Picture;
     } catch (const TPngReadError& E) {
         Fail(Load.FileName, QString::fromUtf8(E.what()));
     }
@@ -249,6 +263,7 @@ std::unique_ptr<TBitmap32> LoadWithQt(const TLoad& Load, const QString& Suffix)
     }
     QImage Image = ReadWithQt(Load, Suffix, Data);
     CheckQtSize(Load, Image.size(), 0);
+    Load.TellGrey(Image.format() == QImage::Format_Grayscale8 || Image.format() == QImage::Format_Grayscale16);
     if (Image.format() != QImage::Format_ARGB32) {
         Image = Image.convertToFormat(QImage::Format_ARGB32);
         if (Image.isNull())
@@ -301,6 +316,7 @@ std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptio
                                : QStringLiteral("pictures with the extension \".%1\" are not supported").arg(Suffix));
         const std::unique_ptr<TRegularFile> File = OpenForReading(FileName);
         const TLoad Load{FileName, Options, *File};
+        Load.TellGrey(false);
         switch (*Decoder) {
         case TDecoder::Bmp:
             return LoadBmp(Load);

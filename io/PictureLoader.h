@@ -68,6 +68,10 @@ struct TLoadOptions {
     int ThumbnailBound = 0;
     // When set, receives the size of the whole picture (before any scaling).
     QSize* PictureSize = nullptr;
+    // When set, receives whether the file stores grey levels only: a PNG of
+    // colour type 0 or 4, a one-component JPEG, a grey picture of a Qt
+    // plugin (TIFF). Palette pictures are not, whatever their colours.
+    bool* GreySource = nullptr;
 };
 
 std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options = {});

@@ -36,7 +36,8 @@ enum TStep { stHeader, stPixels };
 
 // Reads the header (Step stHeader: Width, Height out) or, on a second
 // handle, the pixels into Rows. False after a libpng error.
-bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height, int& Depth, png_bytep* Rows)
+bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height, int& Depth, int& ColorType,
+         png_bytep* Rows)
 {
     png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source.Error, OnPngError, OnPngWarning);
     if (!Png) {
@@ -53,7 +54,6 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
     png_set_read_fn(Png, &Source, OnRead);
     png_set_user_limits(Png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_read_info(Png, Info);
-    int ColorType = 0;
     png_get_IHDR(Png, Info, &Width, &Height, &Depth, &ColorType, nullptr, nullptr, nullptr);
     if (Step == stPixels) {
         if (ColorType == PNG_COLOR_TYPE_PALETTE)
@@ -82,14 +82,15 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
 } // namespace
 
 std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
-                                     const std::function<void(int Width, int Height)>& CheckSize)
+                                     const std::function<void(int Width, int Height)>& CheckSize,
+                                     bool* GreySource)
 {
     TPngSource Source;
     Source.Data = Data;
     Source.Size = Size;
     png_uint_32 Width = 0, Height = 0;
-    int Depth = 0;
-    if (!Run(Source, stHeader, Width, Height, Depth, nullptr))
+    int Depth = 0, ColorType = 0;
+    if (!Run(Source, stHeader, Width, Height, Depth, ColorType, nullptr))
         throw TPngReadError(std::string("not a PNG picture libpng reads: ") + Source.Error.Message);
     if (Width == 0 || Height == 0 || Width > 0x7FFFFFFF || Height > 0x7FFFFFFF)
         throw TPngReadError("the picture has no pixels or is too large");
@@ -101,8 +102,10 @@ std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
     for (png_uint_32 Y = 0; Y < Height; ++Y)
         Rows[Y] = reinterpret_cast<png_bytep>(Picture->ScanLine(int(Y)));
     Source.At = 0;
-    if (!Run(Source, stPixels, Width, Height, Depth, Rows.data()))
+    if (!Run(Source, stPixels, Width, Height, Depth, ColorType, Rows.data()))
         throw TPngReadError(std::string("the PNG data is damaged: ") + Source.Error.Message);
+    if (GreySource)
+        *GreySource = ColorType == PNG_COLOR_TYPE_GRAY || ColorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     return Picture;
 }
 

@@ -13,6 +13,8 @@
 // - A damaged file is refused: TPngReadError.
 // - The picture's size goes to CheckSize before any pixel memory is
 //   allocated; CheckSize throws to refuse it.
+// - GreySource, when given, receives whether the file stores grey levels
+//   (colour types 0 and 4), which a saver may keep.
 // - Qt-free; no exception ever crosses libpng.
 #pragma once
 
@@ -32,6 +34,7 @@ public:
 };
 
 std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
-                                     const std::function<void(int Width, int Height)>& CheckSize);
+                                     const std::function<void(int Width, int Height)>& CheckSize,
+                                     bool* GreySource = nullptr);
 
 } // namespace velk

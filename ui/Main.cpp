@@ -197,7 +197,7 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ZoomButtons->addButton(btnZoomFit);
     ZoomButtons->addButton(btnZoomOneToOne);
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
-    PictureReader = [](const QString& FileName) { return LoadPicture(FileName); };
+    PictureReader = [](const QString& FileName, const TLoadOptions& Options) { return LoadPicture(FileName, Options); };
     PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options) {
         SavePicture(Picture, FileName, Options);
     };
@@ -256,6 +256,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     struct TLoaded {
         std::unique_ptr<TBitmap32> Picture;
         TBitmap32 View;
+        bool GreySource = false;
     };
     auto Loaded = std::make_shared<TLoaded>();
     const auto Reader = PictureReader;
@@ -266,7 +267,9 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     const bool Finished = RunInBackground(
         QStringLiteral("Loading \"%1\"...").arg(QFileInfo(FileName).fileName()),
         [Loaded, Reader, FileName] {
-            Loaded->Picture = Reader(FileName);
+            TLoadOptions Options;
+            Options.GreySource = &Loaded->GreySource;
+            Loaded->Picture = Reader(FileName, Options);
             if (!Loaded->Picture)
                 throw TPictureLoadError("no picture");
             Loaded->View.Assign(*Loaded->Picture);
@@ -290,6 +293,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     btnSaveBitmap->setEnabled(true);
     UnsavedCorrection = false;
     DocumentFileName = FileName;
+    DocumentGreySource = Loaded->GreySource;
     RememberFolder(FileName);
     return true;
 }
@@ -653,11 +657,12 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
     } SaveEnd{this};
     const bool Finished = RunInBackground(
         QStringLiteral("Saving \"%1\"...").arg(QFileInfo(FileName).fileName()),
-        [Save, Writer = PictureWriter, FileName, Format] {
+        [Save, Writer = PictureWriter, FileName, Format, Grey = DocumentGreySource] {
             std::unique_lock<std::mutex> Deciding(Save->Lock, std::defer_lock);
             bool Kept = true;
             TSavePictureOptions Options;
             Options.Format = Format;
+            Options.GreySource = Grey;
             Options.KeepResult = [&] {
                 if (!Deciding.owns_lock())
                     Deciding.lock();

@@ -15,6 +15,7 @@
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/CountedPicture.h"
 #include "imaging/GR32_VelkLutLib.h"
+#include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
 #include "ui/CurvesDialogHost.h"
@@ -149,8 +150,8 @@ public:
     bool Busy() const { return bool(CurrentJob); }
     void CancelBusy();
     // Reads a picture file on the worker thread; LoadPicture unless a test
-    // replaces it. It must not touch widgets.
-    std::function<std::unique_ptr<TBitmap32>(const QString& FileName)> PictureReader;
+    // replaces it (and passes Options on). It must not touch widgets.
+    std::function<std::unique_ptr<TBitmap32>(const QString& FileName, const TLoadOptions& Options)> PictureReader;
     // Writes a picture file on the worker thread; SavePicture unless a test
     // replaces it. Options carry the format and the KeepResult through which
     // a cancelled save discards its picture: a replacement passes them on.
@@ -161,6 +162,9 @@ public:
     // save dialogs start in its folder, or else in the last folder used,
     // which the program's settings keep between runs ("Folders/Last").
     QString DocumentFileName;
+    // The document's file stores grey levels only: a save keeps it grey
+    // while the picture is (TSavePictureOptions::GreySource).
+    bool DocumentGreySource = false;
     QString StartFolder() const;
 
     // Opens the first of the dropped items as "Open Bitmap..." does; a
