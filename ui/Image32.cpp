@@ -1,5 +1,7 @@
 #include "ui/Image32.h"
 
+#include "ui/ScreenColourProfile.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -38,6 +40,7 @@ void CopyOpaque(const TColor32* Source, std::uint32_t* Target, int Count)
 QImage DefaultPaintBuffer(QSize Size) { return QImage(Size, QImage::Format_RGB32); }
 
 TImage32::TPaintBufferAllocator PaintBufferAllocator = &DefaultPaintBuffer;
+TImage32::TScreenProfileReader ScreenProfileReader = &ScreenColourProfile;
 
 // A side of the control at a zoom step: shifted left above 1:1 (Qt limits a
 // widget's side), halved with the odd pixel kept below it, as the pyramid does.
@@ -71,6 +74,22 @@ TImage32::~TImage32()
 void TImage32::SetPaintBufferAllocator(TPaintBufferAllocator Allocator)
 {
     PaintBufferAllocator = Allocator ? Allocator : &DefaultPaintBuffer;
+}
+
+void TImage32::SetScreenProfileReader(TScreenProfileReader Reader)
+{
+    ScreenProfileReader = Reader ? Reader : &ScreenColourProfile;
+}
+
+QString TImage32::SetPictureProfile(const std::vector<std::uint8_t>& Profile)
+{
+    std::string Warning;
+    auto Transform = Profile.empty() ? nullptr : ViewColourTransform(Profile, ScreenProfileReader(screen()), &Warning);
+    if (Transform != ScreenColours) {
+        ScreenColours = std::move(Transform);
+        update();
+    }
+    return QString::fromStdString(Warning);
 }
 
 QSize TImage32::sizeHint() const { return ShownSize(); }
@@ -254,6 +273,9 @@ void TImage32::paintEvent(QPaintEvent* Event)
             }
         }
     }
+    if (ScreenColours)
+        ScreenColours->ConvertRows(reinterpret_cast<TColor32*>(Exposed.bits()), std::size_t(Exposed.bytesPerLine()) / 4,
+                                   Area.width(), Area.height());
     QPainter Painter(this);
     Painter.setCompositionMode(QPainter::CompositionMode_Source);
     Painter.drawImage(Area.topLeft(), Exposed, QRect(QPoint(0, 0), Area.size()));

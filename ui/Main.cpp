@@ -5,6 +5,7 @@
 #include "ui/Image32.h"
 #include "ui/Panel.h"
 #include "io/PictureLoader.h"
+#include "io/PictureMetadata.h"
 #include "ui/PicturePreview.h"
 #include "ui/PoolWork.h"
 #include "ui/VelkCurvesDlg.h"
@@ -257,6 +258,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
         std::unique_ptr<TBitmap32> Picture;
         TBitmap32 View;
         bool GreySource = false;
+        std::vector<std::uint8_t> Profile; // the file's ICC profile, for the viewer
     };
     auto Loaded = std::make_shared<TLoaded>();
     const auto Reader = PictureReader;
@@ -272,6 +274,8 @@ bool TfrmMain::OpenPicture(const QString& FileName)
             Loaded->Picture = Reader(FileName, Options);
             if (!Loaded->Picture)
                 throw TPictureLoadError("no picture");
+            const QByteArray Profile = ReadPictureMetadata(FileName).IccProfile;
+            Loaded->Profile.assign(Profile.begin(), Profile.end());
             Loaded->View.Assign(*Loaded->Picture);
         },
         Failure);
@@ -289,12 +293,15 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     // memory prepared above.
     DocumentBitmap->TakePixels(*Loaded->Picture);
     img32Viewer->Bitmap().TakePixels(Loaded->View);
+    const QString ProfileWarning = img32Viewer->SetPictureProfile(Loaded->Profile);
     btnVelkCurves->setEnabled(true);
     btnSaveBitmap->setEnabled(true);
     UnsavedCorrection = false;
     DocumentFileName = FileName;
     DocumentGreySource = Loaded->GreySource;
     RememberFolder(FileName);
+    if (!ProfileWarning.isEmpty())
+        ShowFailure(this, QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(FileName), ProfileWarning));
     return true;
 }
 
