@@ -50,25 +50,14 @@ std::unique_ptr<TBitmap32> ConvertedApart(const TBitmap32& Picture, const TProfi
 
 QImage Grabbed(QWidget* Widget) { return Widget->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
-// Empty when Image shows Expected's pixels opaque; else the first difference.
-std::string Difference(const QImage& Image, const TBitmap32& Expected)
-{
-    if (Image.width() != Expected.Width() || Image.height() != Expected.Height())
-        return "size differs";
-    for (int Y = 0; Y < Expected.Height(); ++Y)
-        for (int X = 0; X < Expected.Width(); ++X)
-            if (Image.pixel(X, Y) != (Expected.Pixel(X, Y) | 0xFF000000u))
-                return "first difference at (" + std::to_string(X) + ", " + std::to_string(Y) + ")";
-    return std::string();
-}
-
 TProfileBytes ScreenForTests;
 TProfileBytes ReadScreenForTests(const QScreen*) { return ScreenForTests; }
 
-class ScreenColoursTest : public ::testing::Test {
+class ScreenColoursTest : public TFormsFixture {
 protected:
     void SetUp() override
     {
+        TFormsFixture::SetUp();
         Picture.SetSize(97, 61);
         velk_testing::FillNoise(Picture, 0x9E3779B97F4A7C15u);
         Window.setFixedSize(400, 400);
@@ -79,6 +68,7 @@ protected:
     {
         TImage32::SetScreenProfileReader(nullptr);
         ScreenForTests.clear();
+        TFormsFixture::TearDown();
     }
 
     const TProfileBytes Wide = velk_testing::WideGamutProfile();
@@ -91,8 +81,8 @@ TEST_F(ScreenColoursTest, ATaggedPictureIsPaintedAsLittleCmsConvertsIt)
 {
     EXPECT_EQ(Viewer->SetPictureProfile(Wide), QString());
     ASSERT_TRUE(Viewer->ShowsInScreenColours());
-    EXPECT_EQ(Difference(Grabbed(Viewer), *ConvertedApart(Picture, Wide)), std::string());
-    EXPECT_EQ(Difference(Grabbed(Viewer), Picture).substr(0, 5), "first") << "the conversion shows";
+    EXPECT_EQ(ShownDifference(Grabbed(Viewer), *ConvertedApart(Picture, Wide)), std::string());
+    EXPECT_NE(ShownDifference(Grabbed(Viewer), Picture), std::string()) << "the conversion shows";
     EXPECT_TRUE(velk_testing::SameBitmap(Viewer->Bitmap(), Picture)) << "the bitmap keeps the file's values";
 }
 
@@ -102,7 +92,7 @@ TEST_F(ScreenColoursTest, UntaggedAndSrgbPicturesArePaintedAsTheyAre)
         Viewer->SetPictureProfile(Wide);
         EXPECT_EQ(Viewer->SetPictureProfile(Profile), QString());
         EXPECT_FALSE(Viewer->ShowsInScreenColours());
-        EXPECT_EQ(Difference(Grabbed(Viewer), Picture), std::string()) << Profile.size();
+        EXPECT_EQ(ShownDifference(Grabbed(Viewer), Picture), std::string()) << Profile.size();
     }
 }
 
@@ -113,7 +103,7 @@ TEST_F(ScreenColoursTest, EveryZoomAndTheMappedShowingAreConverted)
     Viewer->SetPictureProfile(Wide);
     Viewer->SetZoomStep(-1);
     const TBitmap32& Level = Viewer->ShownLevel();
-    EXPECT_EQ(Difference(Grabbed(Viewer), *ConvertedApart(Level, Wide)), std::string()) << "halved";
+    EXPECT_EQ(ShownDifference(Grabbed(Viewer), *ConvertedApart(Level, Wide)), std::string()) << "halved";
 
     Viewer->SetZoomStep(1);
     const auto Converted = ConvertedApart(Picture, Wide);
@@ -121,7 +111,7 @@ TEST_F(ScreenColoursTest, EveryZoomAndTheMappedShowingAreConverted)
     for (int Y = 0; Y < Doubled.Height(); ++Y)
         for (int X = 0; X < Doubled.Width(); ++X)
             Doubled.SetPixel(X, Y, Converted->Pixel(X / 2, Y / 2));
-    EXPECT_EQ(Difference(Grabbed(Viewer), Doubled), std::string()) << "doubled";
+    EXPECT_EQ(ShownDifference(Grabbed(Viewer), Doubled), std::string()) << "doubled";
 
     Viewer->SetZoomStep(0);
     TVelkLut Tables;
@@ -137,7 +127,7 @@ TEST_F(ScreenColoursTest, EveryZoomAndTheMappedShowingAreConverted)
             Mapped.SetPixel(X, Y, Color32(std::uint8_t(255 - RedComponent(C)), GreenComponent(C), BlueComponent(C)));
         }
     Viewer->ShowInstead(&Picture, &Tables);
-    EXPECT_EQ(Difference(Grabbed(Viewer), *ConvertedApart(Mapped, Wide)), std::string()) << "mapped";
+    EXPECT_EQ(ShownDifference(Grabbed(Viewer), *ConvertedApart(Mapped, Wide)), std::string()) << "mapped";
 }
 
 // The screen's own profile is the target; a picture in it is shown as it is.
@@ -147,12 +137,12 @@ TEST_F(ScreenColoursTest, TheScreensProfileIsTheTarget)
     TImage32::SetScreenProfileReader(&ReadScreenForTests);
     EXPECT_EQ(Viewer->SetPictureProfile(Wide), QString());
     EXPECT_FALSE(Viewer->ShowsInScreenColours());
-    EXPECT_EQ(Difference(Grabbed(Viewer), Picture), std::string());
+    EXPECT_EQ(ShownDifference(Grabbed(Viewer), Picture), std::string());
 
     const TProfileBytes Srgb = velk_testing::SrgbProfile();
     Viewer->SetPictureProfile(Srgb);
     ASSERT_TRUE(Viewer->ShowsInScreenColours());
-    EXPECT_EQ(Difference(Grabbed(Viewer), *ConvertedApart(Picture, Srgb, Wide)), std::string());
+    EXPECT_EQ(ShownDifference(Grabbed(Viewer), *ConvertedApart(Picture, Srgb, Wide)), std::string());
 }
 
 TEST_F(ScreenColoursTest, AProfileLittleCmsRefusesIsShownAsItIsWithAWarning)
@@ -161,7 +151,17 @@ TEST_F(ScreenColoursTest, AProfileLittleCmsRefusesIsShownAsItIsWithAWarning)
     Broken.resize(200);
     EXPECT_NE(Viewer->SetPictureProfile(Broken), QString());
     EXPECT_FALSE(Viewer->ShowsInScreenColours());
-    EXPECT_EQ(Difference(Grabbed(Viewer), Picture), std::string());
+    EXPECT_EQ(ShownDifference(Grabbed(Viewer), Picture), std::string());
+}
+
+// An opaque noise picture of Width x Height pixels.
+std::unique_ptr<TBitmap32> OpaqueNoise(int Width, int Height, std::uint64_t Seed)
+{
+    auto Picture = std::make_unique<TBitmap32>(Width, Height);
+    velk_testing::FillNoise(*Picture, Seed);
+    for (std::size_t I = 0; I < Picture->PixelCount(); ++I)
+        Picture->Bits()[I] |= 0xFF000000u;
+    return Picture;
 }
 
 // A PNG carrying Profile byte for byte in its iCCP chunk.
@@ -184,34 +184,30 @@ class ScreenColoursWindowTest : public TFormsFixture {};
 TEST_F(ScreenColoursWindowTest, TheDocumentKeepsTheFilesValuesAndOnlyTheViewIsConverted)
 {
     QTemporaryDir Folder;
-    TBitmap32 Picture(64, 40);
-    velk_testing::FillNoise(Picture, 77);
-    for (std::size_t I = 0; I < Picture.PixelCount(); ++I)
-        Picture.Bits()[I] |= 0xFF000000u;
+    const auto Noise = OpaqueNoise(64, 40, 77);
+    const TBitmap32& Picture = *Noise;
     const TProfileBytes Wide = velk_testing::WideGamutProfile();
     ASSERT_TRUE(Main->OpenPicture(TaggedPng(Folder, "wide.png", Picture, Wide)));
     EXPECT_TRUE(Failures.isEmpty()) << Failures.join('\n').toStdString();
     EXPECT_TRUE(velk_testing::SameBitmap(*Main->DocumentBitmap, Picture));
-    EXPECT_EQ(Difference(Shown(), *ConvertedApart(Picture, Wide)), std::string());
+    EXPECT_EQ(ShownDifference(Shown(), *ConvertedApart(Picture, Wide)), std::string());
 
     ASSERT_TRUE(Main->OpenPicture(TaggedPng(Folder, "plain.png", Picture, {})));
-    EXPECT_EQ(Difference(Shown(), Picture), std::string());
+    EXPECT_EQ(ShownDifference(Shown(), Picture), std::string());
 }
 
 TEST_F(ScreenColoursWindowTest, TheOpenDialogsThumbnailIsConvertedToo)
 {
     QTemporaryDir Folder;
-    TBitmap32 Picture(40, 30);
-    velk_testing::FillNoise(Picture, 78);
-    for (std::size_t I = 0; I < Picture.PixelCount(); ++I)
-        Picture.Bits()[I] |= 0xFF000000u;
+    const auto Noise = OpaqueNoise(40, 30, 78);
+    const TBitmap32& Picture = *Noise;
     const TProfileBytes Wide = velk_testing::WideGamutProfile();
     const TThumbnail Plain = ReadThumbnail(TaggedPng(Folder, "plain.png", Picture, {}), 192);
     const TThumbnail Tagged = ReadThumbnail(TaggedPng(Folder, "wide.png", Picture, Wide), 192);
     ASSERT_FALSE(Plain.Image.isNull());
     ASSERT_FALSE(Tagged.Image.isNull());
-    EXPECT_EQ(Difference(Plain.Image.convertToFormat(QImage::Format_ARGB32), Picture), std::string());
-    EXPECT_EQ(Difference(Tagged.Image.convertToFormat(QImage::Format_ARGB32), *ConvertedApart(Picture, Wide)),
+    EXPECT_EQ(ShownDifference(Plain.Image.convertToFormat(QImage::Format_ARGB32), Picture), std::string());
+    EXPECT_EQ(ShownDifference(Tagged.Image.convertToFormat(QImage::Format_ARGB32), *ConvertedApart(Picture, Wide)),
               std::string());
 }
 
