@@ -58,6 +58,11 @@ public:
     // failed allocation, after which the paint shows black and tries again
     // next time. Tests replace it; nullptr restores the default.
     using TPaintBufferAllocator = QImage (*)(QSize Size);
+    // Builds the levels of the pyramid (TViewPyramid::Build by default); it
+    // may throw std::bad_alloc, after which the paint shows the viewer empty
+    // with a short message in it, frees the levels and tries again next
+    // time. Tests replace it; nullptr restores the default.
+    using TLevelsBuilder = void (*)(TViewPyramid& Pyramid, const TBitmap32& Picture, int Depth);
 
     // Reads the profile of the screen the control is on; ScreenColourProfile
     // (ui/ScreenColourProfile.h) unless a test replaces it.
@@ -108,6 +113,7 @@ public:
     const TBitmap32& ShownLevel();
 
     static void SetPaintBufferAllocator(TPaintBufferAllocator Allocator);
+    static void SetLevelsBuilder(TLevelsBuilder Builder);
     // nullptr restores ScreenColourProfile.
     static void SetScreenProfileReader(TScreenProfileReader Reader);
 
@@ -132,6 +138,7 @@ private:
     void BitmapChanged();
     bool ShowsOther() const;
     void ChooseFitLevel();
+    void PaintShortOfMemory(const QRect& Area);
 
     TBitmap32 FBitmap;
     TNotifyList::Handle ChangeSubscription = 0;
