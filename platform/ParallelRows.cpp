@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -147,8 +148,28 @@ std::atomic<int> AwakeTasks{0};
 // through synchronisation of its own, which ThreadSanitizer cannot see, while
 // this release and acquire it can. A task that starts after a pass has begun
 // reads an older epoch and returns at once; one that starts after a later
-// queuing keeps its worker awake for that spell, which counted it already.
+// queuing keeps its worker for that spell, which counted it already.
 std::atomic<unsigned> AwakeEpoch{0};
+
+// A kept worker does not spin: spinning all workers through a whole spell
+// cost 2 CPU-seconds a press on 15 cores. It waits here instead, with its
+// thread taken out of oneTBB's own sleep, and the start of a pass wakes every
+// waiting worker with one broadcast, all at once, where oneTBB would wake its
+// sleeping workers one from another. Waiting costs no CPU. The room is never
+// destroyed: a spell may outlast main, and a worker may still wait in it
+// while the program's statics go.
+struct TWaitRoom {
+    std::mutex Mutex;
+    std::condition_variable PassBegins;
+};
+TWaitRoom& WaitRoom()
+{
+    static TWaitRoom* const Room = new TWaitRoom;
+    return *Room;
+}
+// Workers waiting on PassBegins; read without the lock by every pass, which
+// takes the lock only when there is one.
+std::atomic<int> Waiting{0};
 
 long long Now()
 {
@@ -158,10 +179,37 @@ long long Now()
 void StayAwake()
 {
     const unsigned Epoch = AwakeEpoch.load(std::memory_order_acquire);
-    while (PassEpoch.load(std::memory_order_relaxed) == Epoch &&
-           Now() < AwakeUntil.load(std::memory_order_relaxed))
-        std::this_thread::yield();
+    {
+        TWaitRoom& Room = WaitRoom();
+        std::unique_lock<std::mutex> Lock(Room.Mutex);
+        // Sequentially consistent with the pass's bump of the epoch and its
+        // read of Waiting: one of the two sees the other.
+        Waiting.fetch_add(1, std::memory_order_seq_cst);
+        // A later WakeWorkers lengthens the spell: the wait starts over
+        // towards its new end.
+        for (;;) {
+            if (PassEpoch.load(std::memory_order_seq_cst) != Epoch)
+                break;
+            const long long Until = AwakeUntil.load(std::memory_order_relaxed);
+            if (Now() >= Until)
+                break;
+            Room.PassBegins.wait_until(Lock, TClock::time_point(TClock::duration(Until)));
+        }
+        Waiting.fetch_sub(1, std::memory_order_relaxed);
+    }
     AwakeTasks.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Sends the waiting workers back to the pool when a pass begins. The epoch
+// is bumped before this call; a worker that checked it before the bump holds
+// the lock until it waits, so it cannot miss the broadcast.
+void ReleaseWaitingWorkers()
+{
+    if (Waiting.load(std::memory_order_seq_cst) == 0)
+        return;
+    TWaitRoom& Room = WaitRoom();
+    { std::lock_guard<std::mutex> Lock(Room.Mutex); }
+    Room.PassBegins.notify_all();
 }
 
 // Queues one task per worker that is not already kept awake. The tasks run
@@ -200,7 +248,8 @@ void RunOnPool(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failur
     try {
         Ran.assign(std::size_t(Plan.Chunks), 0);
         Started.store(1, std::memory_order_release);
-        PassEpoch.fetch_add(1, std::memory_order_relaxed);
+        PassEpoch.fetch_add(1, std::memory_order_seq_cst);
+        ReleaseWaitingWorkers();
         tbb::parallel_for(
             tbb::blocked_range<int>(0, Plan.Chunks, 1),
             [&](const tbb::blocked_range<int>& Range) {
