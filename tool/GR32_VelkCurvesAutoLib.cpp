@@ -1,6 +1,6 @@
 #include "tool/GR32_VelkCurvesAutoLib.h"
 
-#include "tool/GR32_VelkCurvesEditLib.h"
+#include "tool/GraphEditing.h"
 
 #include <cassert>
 #include <cstdint>
