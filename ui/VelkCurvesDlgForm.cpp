@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -214,6 +215,7 @@ void TfrmVelkCurves::CreateBottomStrip()
     Numbers->addWidget(chkbxPreview);
     Numbers->addWidget(chkbxLivePreview);
     Grid->addLayout(Numbers, 1, 0);
+    CreatePhotoToolsRow(Grid);
 
     const int Height = std::max(StripHeight, pnlBottomStrip->sizeHint().height());
     pnlBottomStrip->setGeometry(0, FormHeight, FormWidth, Height);
@@ -228,6 +230,99 @@ void TfrmVelkCurves::CreateBottomStrip()
         setTabOrder(Previous, Next);
         Previous = Next;
     }
+    for (QWidget* Next : std::initializer_list<QWidget*>{tlbtnBlackPoint, tlbtnGreyPoint, tlbtnWhitePoint, btnAuto,
+                                                         cmbbxPresets, btnSavePreset, chkbxShowAllChannels}) {
+        setTabOrder(Previous, Next);
+        Previous = Next;
+    }
+}
+
+namespace {
+
+// 16 x 16: a dropper over a swatch of Shade, framed in black.
+QPixmap EyedropperGlyph(QColor Shade)
+{
+    QImage Glyph(16, 16, QImage::Format_ARGB32);
+    Glyph.fill(Qt::transparent);
+    QPainter Painter(&Glyph);
+    Painter.setPen(Qt::black);
+    Painter.setBrush(Shade);
+    Painter.drawRect(1, 8, 7, 7);
+    Painter.setBrush(Qt::black);
+    Painter.drawPolygon(QPolygon({QPoint(9, 2), QPoint(13, 6), QPoint(11, 8), QPoint(7, 4)}));
+    Painter.drawLine(9, 6, 5, 10);
+    Painter.end();
+    return QPixmap::fromImage(Glyph);
+}
+
+} // namespace
+
+// The third row of the strip: the eyedroppers and Auto, the presets, the
+// other channels' curves and the level picked from the picture.
+void TfrmVelkCurves::CreatePhotoToolsRow(QGridLayout* Grid)
+{
+    auto* Row = new QHBoxLayout;
+    const auto Eyedropper = [this](const QString& Name, QColor Shade, const QString& Caption, const QString& Hint) {
+        auto* Button = new QToolButton(pnlBottomStrip);
+        Button->setObjectName(Name);
+        Button->setCheckable(true);
+        Button->setAutoRaise(true);
+        Button->setFocusPolicy(Qt::StrongFocus);
+        const QPixmap Glyph = EyedropperGlyph(Shade);
+        Button->setIcon(QIcon(Glyph));
+        Button->setIconSize(Glyph.size());
+        Button->setToolTip(Hint);
+        Button->setAccessibleName(Caption);
+        return Button;
+    };
+    tlbtnBlackPoint = Eyedropper(QStringLiteral("tlbtnBlackPoint"), Qt::black, QStringLiteral("Black point"),
+                                 QStringLiteral("Black point: click the picture where it should be black"));
+    tlbtnGreyPoint = Eyedropper(QStringLiteral("tlbtnGreyPoint"), QColor(128, 128, 128), QStringLiteral("Grey point"),
+                                QStringLiteral("Grey point: click the picture where it should be neutral grey"));
+    tlbtnWhitePoint = Eyedropper(QStringLiteral("tlbtnWhitePoint"), Qt::white, QStringLiteral("White point"),
+                                 QStringLiteral("White point: click the picture where it should be white"));
+    btnAuto = new QPushButton(QStringLiteral("Auto"), pnlBottomStrip);
+    btnAuto->setObjectName(QStringLiteral("btnAuto"));
+    btnAuto->setToolTip(QStringLiteral("Stretch each colour channel over the levels the picture uses"));
+    btnAuto->setAccessibleName(QStringLiteral("Auto"));
+    cmbbxPresets = new QComboBox(pnlBottomStrip);
+    cmbbxPresets->setObjectName(QStringLiteral("cmbbxPresets"));
+    cmbbxPresets->setEditable(false);
+    cmbbxPresets->setPlaceholderText(QStringLiteral("Presets"));
+    cmbbxPresets->setToolTip(QStringLiteral("Curves to start from: built-in, the last correction, your own"));
+    cmbbxPresets->setAccessibleName(QStringLiteral("Presets"));
+    cmbbxPresets->setMinimumContentsLength(14);
+    btnSavePreset = new QPushButton(QStringLiteral("Save as preset..."), pnlBottomStrip);
+    btnSavePreset->setObjectName(QStringLiteral("btnSavePreset"));
+    btnSavePreset->setToolTip(QStringLiteral("Keep the curves as a preset of your own"));
+    btnSavePreset->setAccessibleName(QStringLiteral("Save as preset"));
+    chkbxShowAllChannels = new QCheckBox(QStringLiteral("Show all channels"), pnlBottomStrip);
+    chkbxShowAllChannels->setObjectName(QStringLiteral("chkbxShowAllChannels"));
+    chkbxShowAllChannels->setToolTip(QStringLiteral("Draw the other channels' curves behind this one"));
+    chkbxShowAllChannels->setAccessibleName(QStringLiteral("Show all channels"));
+    chkbxShowAllChannels->setChecked(false);
+    lblPicked = new QLabel(pnlBottomStrip);
+    lblPicked->setObjectName(QStringLiteral("lblPicked"));
+    lblPicked->setMinimumWidth(lblPicked->fontMetrics().horizontalAdvance(QStringLiteral("Picked: 255")) + 4);
+    lblPicked->setToolTip(QStringLiteral("The level under the pointer on the picture; Ctrl+click adds a point "
+                                         "there, Ctrl+Shift+click one on each of Red, Green and Blue"));
+    for (QWidget* Control : std::initializer_list<QWidget*>{tlbtnBlackPoint, tlbtnGreyPoint, tlbtnWhitePoint, btnAuto,
+                                                            cmbbxPresets, btnSavePreset, chkbxShowAllChannels})
+        Control->setCursor(Qt::PointingHandCursor);
+    Row->addWidget(tlbtnBlackPoint);
+    Row->addWidget(tlbtnGreyPoint);
+    Row->addWidget(tlbtnWhitePoint);
+    Row->addWidget(btnAuto);
+    Row->addSpacing(8);
+    Row->addWidget(cmbbxPresets, 1);
+    Row->addWidget(btnSavePreset);
+    Grid->addLayout(Row, 2, 0);
+
+    auto* Second = new QHBoxLayout;
+    Second->addWidget(chkbxShowAllChannels);
+    Second->addStretch(1);
+    Second->addWidget(lblPicked);
+    Grid->addLayout(Second, 3, 0);
 }
 
 void TfrmVelkCurves::ShowStartControls()
@@ -249,6 +344,16 @@ void TfrmVelkCurves::ShowStartControls()
         if (spdbtnFreeCurve->isChecked())
             spdbtnSmoothCurve->setChecked(true);
     }
+    // No eyedropper down and no level picked; the other channels' curves
+    // show as the box says; the presets as the folder holds them now.
+    for (QToolButton* Button : {tlbtnBlackPoint, tlbtnGreyPoint, tlbtnWhitePoint}) {
+        const QSignalBlocker Blocker(Button);
+        Button->setChecked(false);
+    }
+    lblPicked->clear();
+    if (Session.CurvesTool)
+        Session.CurvesTool->ShowAllChannels = chkbxShowAllChannels->isChecked();
+    ListPresets();
 }
 
 } // namespace velk

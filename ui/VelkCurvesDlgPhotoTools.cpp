@@ -1,0 +1,219 @@
+// The Curves dialog's photographers' tools: picking from the picture, the
+// eyedroppers, Auto, the presets and the other channels' curves. Each
+// forwards to the editing session as the rest of the dialog does.
+#include "ui/VelkCurvesDlg.h"
+
+#include "io/CurveFile.h"
+#include "tool/GR32_VelkCurvePresetsLib.h"
+#include "ui/CurvesDialogHost.h"
+#include "ui/FailureBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QToolButton>
+
+namespace velk {
+
+namespace {
+
+// What an item of the presets box stands for (its data under PresetRole).
+constexpr int PresetRole = Qt::UserRole;
+const QString BuiltInPrefix = QStringLiteral("builtin:");
+const QString LastCorrectionItem = QStringLiteral("last");
+const QString UserPrefix = QStringLiteral("file:");
+
+// A name that makes one file in the folder: not empty, no folder in it, no
+// hidden file.
+bool UsablePresetName(const QString& Name)
+{
+    return !Name.isEmpty() && !Name.contains(QLatin1Char('/')) && !Name.contains(QLatin1Char('\\')) &&
+           !Name.startsWith(QLatin1Char('.'));
+}
+
+} // namespace
+
+void TfrmVelkCurves::ConnectPhotoTools()
+{
+    AskPresetName = [](QWidget* Parent) {
+        return QInputDialog::getText(Parent, QStringLiteral("Save as Preset"), QStringLiteral("Preset name:"))
+            .trimmed();
+    };
+    ConfirmReplacePreset = [](QWidget* Parent, const QString& Name) {
+        return QMessageBox::question(Parent, QStringLiteral("Save as Preset"),
+                                     QStringLiteral("A preset named \"%1\" exists already. Replace it?").arg(Name)) ==
+               QMessageBox::Yes;
+    };
+    // At most one eyedropper is down; a second one lets the first go.
+    for (QToolButton* Button : {tlbtnBlackPoint, tlbtnGreyPoint, tlbtnWhitePoint})
+        connect(Button, &QToolButton::toggled, this, [this, Button](bool Down) {
+            if (!Down)
+                return;
+            for (QToolButton* Other : {tlbtnBlackPoint, tlbtnGreyPoint, tlbtnWhitePoint})
+                if (Other != Button)
+                    Other->setChecked(false);
+        });
+    connect(btnAuto, &QPushButton::clicked, this, [this] { btnAutoClick(); });
+    connect(cmbbxPresets, &QComboBox::activated, this, [this](int Index) { PresetChosen(Index); });
+    connect(btnSavePreset, &QPushButton::clicked, this, [this] { btnSavePresetClick(); });
+    connect(chkbxShowAllChannels, &QCheckBox::toggled, this, [this](bool On) {
+        if (!Session.CurvesTool)
+            return;
+        Session.CurvesTool->ShowAllChannels = On;
+        Guarded(this, [this] { RenderTool(rfGraph); });
+    });
+}
+
+// ------------------------------------------------------------ the picture
+
+TColor32 TfrmVelkCurves::DocumentPixel(int X, int Y, bool& OnPicture) const
+{
+    TCurvesDialogHost* Window = Host();
+    const TBitmap32* Document = Window ? Window->CurvesDocument() : nullptr;
+    OnPicture = Document && X >= 0 && Y >= 0 && X < Document->Width() && Y < Document->Height();
+    return OnPicture ? Document->Pixel(X, Y) : 0;
+}
+
+void TfrmVelkCurves::PicturePointerMove(int X, int Y)
+{
+    if (!Session.CurvesTool)
+        return;
+    bool OnPicture = false;
+    const TColor32 Pixel = DocumentPixel(X, Y, OnPicture);
+    if (!OnPicture) {
+        PicturePointerLeave();
+        return;
+    }
+    Guarded(this, [&] { ApplyStep(Session.HoverPixel(Pixel)); });
+    lblPicked->setText(QString::asprintf("Picked: %d", PixelLevel(Pixel, Session.CurvesTool->Channel)));
+}
+
+void TfrmVelkCurves::PicturePointerLeave()
+{
+    Guarded(this, [&] { ApplyStep(Session.LeavePicture()); });
+    lblPicked->clear();
+}
+
+QToolButton* TfrmVelkCurves::EyedropperDown() const
+{
+    for (QToolButton* Button : {tlbtnBlackPoint, tlbtnGreyPoint, tlbtnWhitePoint})
+        if (Button->isChecked())
+            return Button;
+    return nullptr;
+}
+
+void TfrmVelkCurves::PicturePointerDown(int X, int Y, Qt::KeyboardModifiers Modifiers)
+{
+    if (!Session.CurvesTool)
+        return;
+    bool OnPicture = false;
+    const TColor32 Pixel = DocumentPixel(X, Y, OnPicture);
+    if (!OnPicture)
+        return;
+    const bool Ctrl = Modifiers & Qt::ControlModifier;
+    const bool Shift = Modifiers & Qt::ShiftModifier;
+    QToolButton* Eyedropper = EyedropperDown();
+    if (!Ctrl && !Eyedropper)
+        return;
+    Guarded(this, [&] {
+        if (Ctrl && Shift)
+            ApplyStep(Session.AddColourPointsAtPixel(Pixel));
+        else if (Ctrl)
+            ApplyStep(Session.AddPointAtPixel(Pixel));
+        else
+            ApplyStep(Session.ApplyEyedropper(Eyedropper == tlbtnBlackPoint  ? TEyedropper::Black
+                                              : Eyedropper == tlbtnGreyPoint ? TEyedropper::Grey
+                                                                             : TEyedropper::White,
+                                              Pixel));
+    });
+}
+
+void TfrmVelkCurves::btnAutoClick()
+{
+    Guarded(this, [&] { ApplyStep(Session.AutoCurves()); });
+}
+
+// ------------------------------------------------------------ presets
+
+QString TfrmVelkCurves::PresetFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/presets");
+}
+
+void TfrmVelkCurves::ListPresets()
+{
+    const QSignalBlocker Blocker(cmbbxPresets);
+    cmbbxPresets->clear();
+    for (const TCurvePreset& Preset : BuiltInCurvePresets()) {
+        const QString Name = QString::fromStdString(Preset.Name);
+        cmbbxPresets->addItem(Name, BuiltInPrefix + Name);
+    }
+    cmbbxPresets->insertSeparator(cmbbxPresets->count());
+    cmbbxPresets->addItem(QStringLiteral("Last correction"), LastCorrectionItem);
+    if (auto* Model = qobject_cast<QStandardItemModel*>(cmbbxPresets->model()))
+        Model->item(cmbbxPresets->count() - 1)->setEnabled(HasLastCorrection);
+    const QFileInfoList Files =
+        QDir(PresetFolder()).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name);
+    if (!Files.isEmpty())
+        cmbbxPresets->insertSeparator(cmbbxPresets->count());
+    for (const QFileInfo& File : Files)
+        cmbbxPresets->addItem(File.completeBaseName(), UserPrefix + File.absoluteFilePath());
+    cmbbxPresets->setCurrentIndex(-1);
+}
+
+void TfrmVelkCurves::PresetChosen(int Index)
+{
+    const QString Item = cmbbxPresets->itemData(Index, PresetRole).toString();
+    const QString Name = cmbbxPresets->itemText(Index);
+    {
+        // The box shows its caption again: a preset is a starting point, not a state.
+        const QSignalBlocker Blocker(cmbbxPresets);
+        cmbbxPresets->setCurrentIndex(-1);
+    }
+    if (!Session.CurvesTool || Item.isEmpty())
+        return;
+    Guarded(this, [&] {
+        if (Item.startsWith(BuiltInPrefix)) {
+            if (const TCurvePreset* Preset = FindBuiltInCurvePreset(Item.mid(BuiltInPrefix.size()).toStdString()))
+                ApplyStep(Session.TakeCurveSet(Preset->Curves, Preset->Name));
+        } else if (Item == LastCorrectionItem) {
+            if (HasLastCorrection)
+                ApplyStep(Session.TakeCurveSet(LastCorrection, "Last correction"));
+        } else if (Item.startsWith(UserPrefix)) {
+            ApplyStep(Session.TakeCurveSet(ReadCurveFile(Item.mid(UserPrefix.size())), Name.toStdString()));
+        }
+    });
+}
+
+void TfrmVelkCurves::btnSavePresetClick()
+{
+    if (!Session.CurvesTool)
+        return;
+    const QString Name = AskPresetName(this);
+    if (Name.isEmpty())
+        return;
+    if (!UsablePresetName(Name)) {
+        ShowFailure(this, QStringLiteral("\"%1\" cannot name a preset: it makes no file name of its own.").arg(Name));
+        return;
+    }
+    const QString Folder = PresetFolder();
+    const QString File = Folder + QLatin1Char('/') + Name + QStringLiteral(".json");
+    if (QFileInfo::exists(File) && !ConfirmReplacePreset(this, Name))
+        return;
+    if (!QDir().mkpath(Folder)) {
+        ShowFailure(this, QStringLiteral("The folder \"%1\" for presets cannot be made.").arg(Folder));
+        return;
+    }
+    Guarded(this, [&] { WriteCurveFile(Session.CurvesTool->Curves, File); });
+    ListPresets();
+}
+
+} // namespace velk
