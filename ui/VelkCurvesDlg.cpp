@@ -251,6 +251,7 @@ void TfrmVelkCurves::ApplyStep(const TSessionStep& Step)
     if (Step.RefreshNumbers || Step.Completed || Step.SelectionMoved)
         RefreshNumbers();
     if (Step.ChannelChanged) {
+        ShowPickedLevel();
         QAccessibleEvent Renamed(img32Graph, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&Renamed);
     }

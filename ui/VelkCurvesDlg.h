@@ -247,6 +247,8 @@ private:
     // The eyedropper down, or null.
     QToolButton* EyedropperDown() const;
     TColor32 DocumentPixel(int X, int Y, bool& OnPicture) const;
+    // lblPicked shows the marked level (in the edited channel), or nothing.
+    void ShowPickedLevel();
     // Value, the linear scale and the smooth kind chosen, firing no handler.
     void ShowStartControls();
     // Does what Step asks, in its order (see TSessionStep).

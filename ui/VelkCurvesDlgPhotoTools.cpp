@@ -93,13 +93,22 @@ void TfrmVelkCurves::PicturePointerMove(int X, int Y)
         return;
     }
     Guarded(this, [&] { ApplyStep(Session.HoverPixel(Pixel)); });
-    lblPicked->setText(QString::asprintf("Picked: %d", PixelLevel(Pixel, Session.CurvesTool->Channel)));
+    ShowPickedLevel();
 }
 
 void TfrmVelkCurves::PicturePointerLeave()
 {
     Guarded(this, [&] { ApplyStep(Session.LeavePicture()); });
-    lblPicked->clear();
+    ShowPickedLevel();
+}
+
+void TfrmVelkCurves::ShowPickedLevel()
+{
+    const int Level = Session.CurvesTool ? Session.CurvesTool->MarkedLevel : -1;
+    if (Level < 0)
+        lblPicked->clear();
+    else
+        lblPicked->setText(QString::asprintf("Picked: %d", Level));
 }
 
 QToolButton* TfrmVelkCurves::EyedropperDown() const
