@@ -8,12 +8,16 @@
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -152,24 +156,21 @@ std::atomic<int> AwakeTasks{0};
 std::atomic<unsigned> AwakeEpoch{0};
 
 // A kept worker does not spin: spinning all workers through a whole spell
-// cost 2 CPU-seconds a press on 15 cores. It waits here instead, with its
-// thread taken out of oneTBB's own sleep, and the start of a pass wakes every
-// waiting worker with one broadcast, all at once, where oneTBB would wake its
-// sleeping workers one from another. Waiting costs no CPU. The room is never
-// destroyed: a spell may outlast main, and a worker may still wait in it
-// while the program's statics go.
-struct TWaitRoom {
-    std::mutex Mutex;
-    std::condition_variable PassBegins;
-};
-TWaitRoom& WaitRoom()
+// cost 2 CPU-seconds a press on 15 cores. It sleeps on the pass epoch itself
+// instead (a futex: the kernel checks the epoch and puts the thread to sleep
+// in one step, so no bump is missed), with its thread taken out of oneTBB's
+// own sleep, and the start of a pass wakes every sleeper with one call, all
+// at once. A condition variable would not do: its woken waiters queue for
+// its mutex and wake one another one by one, as oneTBB wakes its sleeping
+// workers. Sleeping costs no CPU.
+static_assert(sizeof(std::atomic<unsigned>) == sizeof(int), "the epoch is a futex word");
+int* EpochWord()
 {
-    static TWaitRoom* const Room = new TWaitRoom;
-    return *Room;
+    return reinterpret_cast<int*>(&PassEpoch);
 }
-// Workers waiting on PassBegins; read without the lock by every pass, which
-// takes the lock only when there is one.
-std::atomic<int> Waiting{0};
+// Workers sleeping on the epoch, or about to; read by every pass, which makes
+// the wake call only when there is one.
+std::atomic<int> Sleeping{0};
 
 long long Now()
 {
@@ -179,37 +180,32 @@ long long Now()
 void StayAwake()
 {
     const unsigned Epoch = AwakeEpoch.load(std::memory_order_acquire);
-    {
-        TWaitRoom& Room = WaitRoom();
-        std::unique_lock<std::mutex> Lock(Room.Mutex);
-        // Sequentially consistent with the pass's bump of the epoch and its
-        // read of Waiting: one of the two sees the other.
-        Waiting.fetch_add(1, std::memory_order_seq_cst);
-        // A later WakeWorkers lengthens the spell: the wait starts over
-        // towards its new end.
-        for (;;) {
-            if (PassEpoch.load(std::memory_order_seq_cst) != Epoch)
-                break;
-            const long long Until = AwakeUntil.load(std::memory_order_relaxed);
-            if (Now() >= Until)
-                break;
-            Room.PassBegins.wait_until(Lock, TClock::time_point(TClock::duration(Until)));
-        }
-        Waiting.fetch_sub(1, std::memory_order_relaxed);
+    // Sequentially consistent with the pass's bump of the epoch and its read
+    // of Sleeping: one of the two sees the other.
+    Sleeping.fetch_add(1, std::memory_order_seq_cst);
+    // A later WakeWorkers lengthens the spell: the sleep starts over towards
+    // its new end.
+    for (;;) {
+        if (PassEpoch.load(std::memory_order_seq_cst) != Epoch)
+            break;
+        const long long Left = AwakeUntil.load(std::memory_order_relaxed) - Now();
+        if (Left <= 0)
+            break;
+        const auto Nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::duration(Left)).count();
+        timespec Timeout{time_t(Nanoseconds / 1000000000), long(Nanoseconds % 1000000000)};
+        // Returns at once when the epoch has moved on since the check above.
+        syscall(SYS_futex, EpochWord(), FUTEX_WAIT_PRIVATE, int(Epoch), &Timeout, nullptr, 0);
     }
+    Sleeping.fetch_sub(1, std::memory_order_relaxed);
     AwakeTasks.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// Sends the waiting workers back to the pool when a pass begins. The epoch
-// is bumped before this call; a worker that checked it before the bump holds
-// the lock until it waits, so it cannot miss the broadcast.
-void ReleaseWaitingWorkers()
+// Sends the sleeping workers back to the pool when a pass begins; the epoch
+// is bumped before this call.
+void WakeSleepingWorkers()
 {
-    if (Waiting.load(std::memory_order_seq_cst) == 0)
-        return;
-    TWaitRoom& Room = WaitRoom();
-    { std::lock_guard<std::mutex> Lock(Room.Mutex); }
-    Room.PassBegins.notify_all();
+    if (Sleeping.load(std::memory_order_seq_cst) > 0)
+        syscall(SYS_futex, EpochWord(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 // Queues one task per worker that is not already kept awake. The tasks run
@@ -249,7 +245,7 @@ void RunOnPool(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failur
         Ran.assign(std::size_t(Plan.Chunks), 0);
         Started.store(1, std::memory_order_release);
         PassEpoch.fetch_add(1, std::memory_order_seq_cst);
-        ReleaseWaitingWorkers();
+        WakeSleepingWorkers();
         tbb::parallel_for(
             tbb::blocked_range<int>(0, Plan.Chunks, 1),
             [&](const tbb::blocked_range<int>& Range) {

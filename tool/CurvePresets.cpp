@@ -1,4 +1,4 @@
-#include "tool/GR32_VelkCurvePresetsLib.h"
+#include "tool/CurvePresets.h"
 
 #include <initializer_list>
 

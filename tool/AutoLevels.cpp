@@ -1,4 +1,4 @@
-#include "tool/GR32_VelkCurvesAutoLib.h"
+#include "tool/AutoLevels.h"
 
 #include "tool/GraphEditing.h"
 

@@ -1,6 +1,6 @@
 // Auto: the span of levels a thousandth of the pixels in from either end,
 // exact against the counts, and the colour curves stretched over it.
-#include "tool/GR32_VelkCurvesAutoLib.h"
+#include "tool/AutoLevels.h"
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/GR32_VelkHistogramLib.h"

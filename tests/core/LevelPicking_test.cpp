@@ -1,6 +1,6 @@
 // Points picked from the picture: pixel levels, a point added on the curve
 // as it is, one on each colour channel, and the three eyedroppers.
-#include "tool/GR32_VelkCurvesPickLib.h"
+#include "tool/LevelPicking.h"
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "tests/support/CurveSetInvariants.h"

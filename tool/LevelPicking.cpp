@@ -1,4 +1,5 @@
-#include "tool/GR32_VelkCurvesPickLib.h"
+#include "tool/LevelPicking.h"
+#include "tool/GraphEditing.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,7 +8,7 @@ namespace velk {
 
 namespace {
 
-bool ValidLevel(int Level) { return Level >= 0 && Level < CurveLevels; }
+[[maybe_unused]] bool ValidLevel(int Level) { return Level >= 0 && Level < CurveLevels; }
 
 // The slot a new point at X takes (see the header), or a refusal.
 int SlotForNewPoint(const TCurvePoint* Points, int X)
@@ -26,17 +27,8 @@ int SlotForNewPoint(const TCurvePoint* Points, int X)
     }
     if (Used == CurvePointSlots)
         return pkAllPointsUsed;
-    // Slot order need not be x order: the two may lie either way round.
-    int Low = Below < 0 ? -1 : Below, High = Above < 0 ? CurvePointSlots : Above;
-    if (Below >= 0 && Above >= 0 && Low > High)
-        std::swap(Low, High);
-    const int Home = (X + 8) / 16;
-    if (Home > Low && Home < High && Points[Home].X == EmptySlot)
-        return Home;
-    for (int I = Low + 1; I < High; ++I)
-        if (Points[I].X == EmptySlot)
-            return I;
-    return pkNoSlotBetween;
+    const int Slot = FreeSlotBetween(Points, Below, Above < 0 ? CurvePointSlots : Above, X);
+    return Slot >= 0 ? Slot : pkNoSlotBetween;
 }
 
 int FirstPointAt(const TCurvePoint* Points, int X)

@@ -1,6 +1,6 @@
 // The built-in presets: their names and order, their points, and their
 // Value curves as calculated.
-#include "tool/GR32_VelkCurvePresetsLib.h"
+#include "tool/CurvePresets.h"
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "tests/support/CurveSetInvariants.h"
