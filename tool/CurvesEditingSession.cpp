@@ -1,6 +1,6 @@
 #include "tool/CurvesEditingSession.h"
 
-#include "tool/GR32_VelkCurvesAutoLib.h"
+#include "tool/AutoLevels.h"
 
 #include <algorithm>
 #include <cstring>

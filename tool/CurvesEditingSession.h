@@ -22,12 +22,12 @@
 //   before this correction), under the pointer on the main window's viewer.
 //   Hovering marks its level in the edited channel on the graph (the
 //   tool's MarkedLevel, following the channel); adding points and the
-//   eyedroppers follow GR32_VelkCurvesPickLib, each a completed edit; a pick
+//   eyedroppers follow LevelPicking, each a completed edit; a pick
 //   no channel takes is refused (Refused) and changes nothing. No pick is
 //   taken while a button is held on the graph.
 #pragma once
 
-#include "tool/GR32_VelkCurvesPickLib.h"
+#include "tool/LevelPicking.h"
 #include "tool/GR32_VelkCurvesToolLib.h"
 #include "tool/GraphEditing.h"
 
@@ -176,7 +176,7 @@ public:
     // none took its point. On a colour channel its new point is selected.
     TSessionStep AddColourPointsAtPixel(TColor32 Pixel);
     TSessionStep ApplyEyedropper(TEyedropper Eyedropper, TColor32 Pixel);
-    // Each colour channel stretched over its counts (GR32_VelkCurvesAutoLib);
+    // Each colour channel stretched over its counts (AutoLevels);
     // a completed edit even when nothing changed (then no history step).
     TSessionStep AutoCurves();
     // A whole curve set replaces the present one, as LoadCurves, named What.

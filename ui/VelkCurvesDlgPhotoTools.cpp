@@ -4,7 +4,7 @@
 #include "ui/VelkCurvesDlg.h"
 
 #include "io/CurveFile.h"
-#include "tool/GR32_VelkCurvePresetsLib.h"
+#include "tool/CurvePresets.h"
 #include "ui/CurvesDialogHost.h"
 #include "ui/FailureBox.h"
 

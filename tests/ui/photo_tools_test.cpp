@@ -8,7 +8,7 @@
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/CurveSlots.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tool/GR32_VelkCurvePresetsLib.h"
+#include "tool/CurvePresets.h"
 #include "ui/Panel.h"
 
 #include <QAbstractItemView>
