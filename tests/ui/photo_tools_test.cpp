@@ -241,7 +241,7 @@ TEST_F(PhotoToolsTest, EachEyedropperMapsThePixelAsItSaysInOneEdit)
         << "at most one eyedropper is down";
 }
 
-TEST_F(PhotoToolsTest, TheNewControlsFollowTheStripInTheTabOrderAndStartUntouched)
+TEST_F(PhotoToolsTest, TheNewControlsAreReachedByTabInTheirRowsOrderAndStartUntouched)
 {
     ShowDialog();
     EXPECT_FALSE(Dialog->chkbxShowAllChannels->isChecked());
@@ -250,9 +250,13 @@ TEST_F(PhotoToolsTest, TheNewControlsFollowTheStripInTheTabOrderAndStartUntouche
         EXPECT_FALSE(Button->isChecked());
         EXPECT_FALSE(Button->toolTip().isEmpty());
     }
-    Dialog->chkbxLivePreview->setFocus();
-    std::vector<QWidget*> Order;
-    for (int I = 0; I < 7; ++I) {
+    // Tab reaches the first of them from OK, and runs on through the rest.
+    Dialog->btbtnOK->setFocus();
+    for (int I = 0; I < 40 && Dialog->focusWidget() != Dialog->tlbtnBlackPoint; ++I)
+        QTest::keyClick(Dialog->focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(Dialog->focusWidget(), Dialog->tlbtnBlackPoint);
+    std::vector<QWidget*> Order = {Dialog->focusWidget()};
+    for (int I = 0; I < 6; ++I) {
         QTest::keyClick(Dialog->focusWidget(), Qt::Key_Tab);
         Order.push_back(Dialog->focusWidget());
     }
