@@ -262,17 +262,22 @@ QPixmap EyedropperGlyph(QColor Shade)
 void TfrmVelkCurves::CreatePhotoToolsRow(QGridLayout* Grid)
 {
     auto* Row = new QHBoxLayout;
-    const auto Eyedropper = [this](const QString& Name, QColor Shade, const QString& Caption, const QString& Hint) {
-        auto* Button = new QToolButton(pnlBottomStrip);
-        Button->setObjectName(Name);
+    // Each control's name, the tip it shows and the name assistive technology reads.
+    const auto Describe = [](auto* Control, const QString& Name, const QString& Caption, const QString& Hint) {
+        Control->setObjectName(Name);
+        Control->setToolTip(Hint);
+        Control->setAccessibleName(Caption);
+        return Control;
+    };
+    const auto Eyedropper = [this, Describe](const QString& Name, QColor Shade, const QString& Caption,
+                                             const QString& Hint) {
+        auto* Button = Describe(new QToolButton(pnlBottomStrip), Name, Caption, Hint);
         Button->setCheckable(true);
         Button->setAutoRaise(true);
         Button->setFocusPolicy(Qt::StrongFocus);
         const QPixmap Glyph = EyedropperGlyph(Shade);
         Button->setIcon(QIcon(Glyph));
         Button->setIconSize(Glyph.size());
-        Button->setToolTip(Hint);
-        Button->setAccessibleName(Caption);
         return Button;
     };
     tlbtnBlackPoint = Eyedropper(QStringLiteral("tlbtnBlackPoint"), Qt::black, QStringLiteral("Black point"),
@@ -281,25 +286,20 @@ void TfrmVelkCurves::CreatePhotoToolsRow(QGridLayout* Grid)
                                 QStringLiteral("Grey point: click the picture where it should be neutral grey"));
     tlbtnWhitePoint = Eyedropper(QStringLiteral("tlbtnWhitePoint"), Qt::white, QStringLiteral("White point"),
                                  QStringLiteral("White point: click the picture where it should be white"));
-    btnAuto = new QPushButton(QStringLiteral("Auto"), pnlBottomStrip);
-    btnAuto->setObjectName(QStringLiteral("btnAuto"));
-    btnAuto->setToolTip(QStringLiteral("Stretch each colour channel over the levels the picture uses"));
-    btnAuto->setAccessibleName(QStringLiteral("Auto"));
-    cmbbxPresets = new QComboBox(pnlBottomStrip);
-    cmbbxPresets->setObjectName(QStringLiteral("cmbbxPresets"));
+    btnAuto = Describe(new QPushButton(QStringLiteral("Auto"), pnlBottomStrip), QStringLiteral("btnAuto"),
+                       QStringLiteral("Auto"),
+                       QStringLiteral("Stretch each colour channel over the levels the picture uses"));
+    cmbbxPresets = Describe(new QComboBox(pnlBottomStrip), QStringLiteral("cmbbxPresets"), QStringLiteral("Presets"),
+                            QStringLiteral("Curves to start from: built-in, the last correction, your own"));
     cmbbxPresets->setEditable(false);
     cmbbxPresets->setPlaceholderText(QStringLiteral("Presets"));
-    cmbbxPresets->setToolTip(QStringLiteral("Curves to start from: built-in, the last correction, your own"));
-    cmbbxPresets->setAccessibleName(QStringLiteral("Presets"));
     cmbbxPresets->setMinimumContentsLength(14);
-    btnSavePreset = new QPushButton(QStringLiteral("Save as preset..."), pnlBottomStrip);
-    btnSavePreset->setObjectName(QStringLiteral("btnSavePreset"));
-    btnSavePreset->setToolTip(QStringLiteral("Keep the curves as a preset of your own"));
-    btnSavePreset->setAccessibleName(QStringLiteral("Save as preset"));
-    chkbxShowAllChannels = new QCheckBox(QStringLiteral("Show all channels"), pnlBottomStrip);
-    chkbxShowAllChannels->setObjectName(QStringLiteral("chkbxShowAllChannels"));
-    chkbxShowAllChannels->setToolTip(QStringLiteral("Draw the other channels' curves behind this one"));
-    chkbxShowAllChannels->setAccessibleName(QStringLiteral("Show all channels"));
+    btnSavePreset = Describe(new QPushButton(QStringLiteral("Save as preset..."), pnlBottomStrip),
+                             QStringLiteral("btnSavePreset"), QStringLiteral("Save as preset"),
+                             QStringLiteral("Keep the curves as a preset of your own"));
+    chkbxShowAllChannels = Describe(new QCheckBox(QStringLiteral("Show all channels"), pnlBottomStrip),
+                                    QStringLiteral("chkbxShowAllChannels"), QStringLiteral("Show all channels"),
+                                    QStringLiteral("Draw the other channels' curves behind this one"));
     chkbxShowAllChannels->setChecked(false);
     lblPicked = new QLabel(pnlBottomStrip);
     lblPicked->setObjectName(QStringLiteral("lblPicked"));
