@@ -1,5 +1,6 @@
 #include "ui/ModalPassThrough.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -7,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace velk {
 
@@ -37,16 +40,25 @@ bool TModalPassThrough::InArea(const QWidget* Widget) const
     return Area && (Widget == Area || Area->isAncestorOf(Widget));
 }
 
+bool TModalPassThrough::InOwner(const QObject* Object) const
+{
+    return Object && Object->isWidgetType() && static_cast<const QWidget*>(Object)->window() == Owner;
+}
+
 bool TModalPassThrough::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (!Dialog || !Owner || !Dialog->isVisible())
         return false;
     if (!Watched->isWidgetType()) {
-        // The owner's own shortcuts (they fire only while it is active).
-        if (Event->type() == QEvent::Shortcut)
+        // The owner's own shortcuts and actions (they fire while it is active).
+        if (Event->type() == QEvent::Shortcut) {
             if (auto* Shortcut = qobject_cast<QShortcut*>(Watched))
-                if (auto* Parent = qobject_cast<QWidget*>(Shortcut->parent()); Parent && Parent->window() == Owner)
-                    return true;
+                return InOwner(Shortcut->parent());
+            if (auto* Action = qobject_cast<QAction*>(Watched)) {
+                const QObjectList Users = Action->associatedObjects();
+                return std::any_of(Users.begin(), Users.end(), [this](QObject* User) { return InOwner(User); });
+            }
+        }
         return false;
     }
     auto* Widget = static_cast<QWidget*>(Watched);

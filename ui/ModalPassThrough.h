@@ -11,11 +11,13 @@
 //   window of its own (window-modal, without a transient parent): Qt blocks
 //   nothing, and an application filter blocks the owner instead. The dialog
 //   still reports itself modal, and on X it is kept above the application's
-//   windows as a dialog of its group. The end restores modality and parent.
+//   windows as a dialog of its group. The end gives the dialog back its
+//   transient parent and no modality of its own, as before the showing.
 // - Let through to Area: button presses and releases, double clicks, moves,
 //   the wheel, hover and enter / leave. Blocked in the whole owner: every
-//   other input event (keys, shortcuts, context menus, drags and drops,
-//   tablet and touch, tool tips) and a close from the window system.
+//   other input event (keys, the owner's shortcuts and actions, context
+//   menus, drags and drops, tablet and touch, tool tips) and a close from the
+//   window system.
 // - An owner that becomes active gives the activation back to the dialog, so
 //   the keyboard stays with it.
 #pragma once
@@ -40,6 +42,8 @@ protected:
 
 private:
     bool InArea(const QWidget* Widget) const;
+    // A widget of the owner window.
+    bool InOwner(const QObject* Object) const;
 
     QPointer<QDialog> Dialog;
     QPointer<QWidget> Owner;
