@@ -56,6 +56,7 @@
 //   last OK in this run; disabled before one) and the user's own, the curve
 //   files (.json) in PresetFolder(), listed by name at each showing;
 //   "Save as preset..." writes the present set there under a name asked for.
+//   The box shows the preset taken until another edit or an undo.
 // - "Show all channels" (off at the start of the run, kept between showings)
 //   draws the other channels' curves under the edited one.
 // Each pick, eyedropper click, Auto and chosen preset is one completed edit.
@@ -271,6 +272,7 @@ private:
     QString StartFailure; // why the showing could not start, reported once visible
     bool HasLastCorrection = false;
     TCurveSet LastCorrection{}; // the curve set of the last OK in this run
+    bool TakingPreset = false;  // a preset chosen from the box is being taken
 
     QButtonGroup* CurvesTypeGroup = nullptr;
     QButtonGroup* HistogramTypeGroup = nullptr;

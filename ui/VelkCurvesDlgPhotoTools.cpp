@@ -63,6 +63,14 @@ void TfrmVelkCurves::ConnectPhotoTools()
         });
     connect(btnAuto, &QPushButton::clicked, this, [this] { btnAutoClick(); });
     connect(cmbbxPresets, &QComboBox::activated, this, [this](int Index) { PresetChosen(Index); });
+    // The box names the preset the curves are, until another edit or an undo
+    // makes them something else: then it shows its caption again.
+    connect(this, &TfrmVelkCurves::CurvesChanged, this, [this] {
+        if (TakingPreset)
+            return;
+        const QSignalBlocker Blocker(cmbbxPresets);
+        cmbbxPresets->setCurrentIndex(-1);
+    });
     connect(btnSavePreset, &QPushButton::clicked, this, [this] { btnSavePresetClick(); });
     connect(chkbxShowAllChannels, &QCheckBox::toggled, this, [this](bool On) {
         if (!Session.CurvesTool)
@@ -182,14 +190,10 @@ void TfrmVelkCurves::PresetChosen(int Index)
 {
     const QString Item = cmbbxPresets->itemData(Index, PresetRole).toString();
     const QString Name = cmbbxPresets->itemText(Index);
-    {
-        // The box shows its caption again: a preset is a starting point, not a state.
-        const QSignalBlocker Blocker(cmbbxPresets);
-        cmbbxPresets->setCurrentIndex(-1);
-    }
     if (!Session.CurvesTool || Item.isEmpty())
         return;
-    Guarded(this, [&] {
+    TakingPreset = true;
+    const std::optional<QString> Failure = FailureOf([&] {
         if (Item.startsWith(BuiltInPrefix)) {
             if (const TCurvePreset* Preset = FindBuiltInCurvePreset(Item.mid(BuiltInPrefix.size()).toStdString()))
                 ApplyStep(Session.TakeCurveSet(Preset->Curves, Preset->Name));
@@ -200,6 +204,15 @@ void TfrmVelkCurves::PresetChosen(int Index)
             ApplyStep(Session.TakeCurveSet(ReadCurveFile(Item.mid(UserPrefix.size())), Name.toStdString()));
         }
     });
+    TakingPreset = false;
+    if (Failure) {
+        // Nothing was taken: the box does not claim it was.
+        {
+            const QSignalBlocker Blocker(cmbbxPresets);
+            cmbbxPresets->setCurrentIndex(-1);
+        }
+        ShowFailure(this, *Failure);
+    }
 }
 
 void TfrmVelkCurves::btnSavePresetClick()

@@ -7,6 +7,7 @@
 #include "io/CurveFile.h"
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/CurveSlots.h"
+#include "tests/support/QtFiles.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tool/CurvePresets.h"
 #include "ui/Panel.h"
@@ -14,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -314,6 +316,17 @@ TEST_F(PhotoToolsTest, EveryBuiltInPresetIsTakenExactlyAsOneEdit)
         EXPECT_EQ(Dialog->Session.History.UndoText(), Preset.Name);
         ExpectPreviewOfTheCurves();
     }
+    // The box names the preset taken until another edit; the arrow keys on
+    // the closed box take the next one.
+    EXPECT_EQ(Dialog->cmbbxPresets->currentText(), "Linear contrast");
+    EditCurves();
+    EXPECT_EQ(Dialog->cmbbxPresets->currentIndex(), -1);
+    ChoosePreset(QStringLiteral("Lighter"));
+    Dialog->cmbbxPresets->setFocus();
+    QTest::keyClick(Dialog->cmbbxPresets, Qt::Key_Down);
+    EXPECT_EQ(Dialog->cmbbxPresets->currentText(), "Darker");
+    EXPECT_TRUE(SameCurveSet(Curves(), FindBuiltInCurvePreset("Darker")->Curves));
+
     // Negative: the Value curve through (0, 255) and (255, 0). Pixel (0, 0)
     // is red 0, green 0, blue 7.
     ChoosePreset(QStringLiteral("Negative"));
@@ -382,6 +395,26 @@ TEST_F(PhotoToolsTest, SaveAsPresetKeepsTheSetAsACurveFileInTheDataFolderListedB
     QTest::mouseClick(Dialog->btnSavePreset, Qt::LeftButton);
     EXPECT_EQ(Failures.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Data.Path) + QStringLiteral("/elsewhere.json")));
+    qputenv("XDG_DATA_HOME", Before);
+}
+
+TEST_F(PhotoToolsTest, ABadPresetFileIsReportedAndChangesNothing)
+{
+    velk_testing::TTemporaryFolder Data;
+    const QByteArray Before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Data.Path));
+    ASSERT_TRUE(QDir().mkpath(TfrmVelkCurves::PresetFolder()));
+    ASSERT_TRUE(velk_testing::WriteWholeFile(TfrmVelkCurves::PresetFolder() + QStringLiteral("/Broken.json"), "{\"format\": 1"));
+    ShowDialog();
+    EditCurves();
+    const TCurveSet Edited = Curves();
+    const int Steps = Dialog->Session.History.Count();
+    ChoosePreset(QStringLiteral("Broken"));
+    ASSERT_EQ(Failures.size(), 1);
+    EXPECT_TRUE(Failures.front().contains(QStringLiteral("Broken.json"))) << Failures.front().toStdString();
+    EXPECT_TRUE(SameCurveSet(Curves(), Edited));
+    EXPECT_EQ(Dialog->Session.History.Count(), Steps);
+    EXPECT_EQ(Dialog->cmbbxPresets->currentIndex(), -1);
     qputenv("XDG_DATA_HOME", Before);
 }
 
