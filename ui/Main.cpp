@@ -772,9 +772,12 @@ void TfrmMain::OpenVelkCurvesDialog()
     }
     int Result = 0;
     {
-        // The viewer keeps the pointer and the wheel through the showing.
+        // The viewer keeps the pointer and the wheel through the showing,
+        // its cross saying the picture can be picked from.
         const TModalPassThrough PassThrough(frmVelkCurves, this, ScrollBox1);
+        img32Viewer->setCursor(Qt::CrossCursor);
         Result = frmVelkCurves->exec();
+        img32Viewer->unsetCursor();
     }
     // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
     img32Viewer->ShowInstead(nullptr);

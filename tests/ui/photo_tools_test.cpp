@@ -111,6 +111,7 @@ TEST_F(PhotoToolsTest, TheViewerKeepsThePointerAndTheWheelWhileTheDialogIsModal)
     RunCurvesDialog([&] {
         EXPECT_TRUE(Dialog->isModal());
         EXPECT_EQ(QApplication::activeModalWidget(), Dialog);
+        EXPECT_EQ(Main->img32Viewer->cursor().shape(), Qt::CrossCursor);
         Viewer->Move(120, 30);
         EXPECT_EQ(Dialog->lblPicked->text(), "Picked: 120") << "the move reached the viewer";
         WheelOnViewer(QPoint(120, 30), 1, Qt::ControlModifier);
@@ -124,6 +125,7 @@ TEST_F(PhotoToolsTest, TheViewerKeepsThePointerAndTheWheelWhileTheDialogIsModal)
     });
     EXPECT_FALSE(Dialog->isModal()) << "the dialog's modality is its own again after the showing";
     EXPECT_EQ(Dialog->windowHandle()->transientParent(), Main->windowHandle());
+    EXPECT_EQ(Main->img32Viewer->cursor().shape(), Qt::ArrowCursor);
 }
 
 // ------------------------------------------------------------ picked levels and points
@@ -404,7 +406,8 @@ TEST_F(PhotoToolsTest, ABadPresetFileIsReportedAndChangesNothing)
     const QByteArray Before = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Data.Path));
     ASSERT_TRUE(QDir().mkpath(TfrmVelkCurves::PresetFolder()));
-    ASSERT_TRUE(velk_testing::WriteWholeFile(TfrmVelkCurves::PresetFolder() + QStringLiteral("/Broken.json"), "{\"format\": 1"));
+    const QString Broken = TfrmVelkCurves::PresetFolder() + QStringLiteral("/Broken.json");
+    ASSERT_TRUE(velk_testing::WriteWholeFile(Broken, "{\"format\": 1"));
     ShowDialog();
     EditCurves();
     const TCurveSet Edited = Curves();
