@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -235,94 +234,6 @@ void TfrmVelkCurves::CreateBottomStrip()
         setTabOrder(Previous, Next);
         Previous = Next;
     }
-}
-
-namespace {
-
-// 16 x 16: a dropper over a swatch of Shade, framed in black.
-QPixmap EyedropperGlyph(QColor Shade)
-{
-    QImage Glyph(16, 16, QImage::Format_ARGB32);
-    Glyph.fill(Qt::transparent);
-    QPainter Painter(&Glyph);
-    Painter.setPen(Qt::black);
-    Painter.setBrush(Shade);
-    Painter.drawRect(1, 8, 7, 7);
-    Painter.setBrush(Qt::black);
-    Painter.drawPolygon(QPolygon({QPoint(9, 2), QPoint(13, 6), QPoint(11, 8), QPoint(7, 4)}));
-    Painter.drawLine(9, 6, 5, 10);
-    Painter.end();
-    return QPixmap::fromImage(Glyph);
-}
-
-} // namespace
-
-// The third row of the strip: the eyedroppers and Auto, the presets, the
-// other channels' curves and the level picked from the picture.
-void TfrmVelkCurves::CreatePhotoToolsRow(QGridLayout* Grid)
-{
-    auto* Row = new QHBoxLayout;
-    // Each control's name, the tip it shows and the name assistive technology reads.
-    const auto Describe = [](auto* Control, const QString& Name, const QString& Caption, const QString& Hint) {
-        Control->setObjectName(Name);
-        Control->setToolTip(Hint);
-        Control->setAccessibleName(Caption);
-        return Control;
-    };
-    const auto Eyedropper = [this, Describe](const QString& Name, QColor Shade, const QString& Caption,
-                                             const QString& Hint) {
-        auto* Button = Describe(new QToolButton(pnlBottomStrip), Name, Caption, Hint);
-        Button->setCheckable(true);
-        Button->setAutoRaise(true);
-        Button->setFocusPolicy(Qt::StrongFocus);
-        const QPixmap Glyph = EyedropperGlyph(Shade);
-        Button->setIcon(QIcon(Glyph));
-        Button->setIconSize(Glyph.size());
-        return Button;
-    };
-    tlbtnBlackPoint = Eyedropper(QStringLiteral("tlbtnBlackPoint"), Qt::black, QStringLiteral("Black point"),
-                                 QStringLiteral("Black point: click the picture where it should be black"));
-    tlbtnGreyPoint = Eyedropper(QStringLiteral("tlbtnGreyPoint"), QColor(128, 128, 128), QStringLiteral("Grey point"),
-                                QStringLiteral("Grey point: click the picture where it should be neutral grey"));
-    tlbtnWhitePoint = Eyedropper(QStringLiteral("tlbtnWhitePoint"), Qt::white, QStringLiteral("White point"),
-                                 QStringLiteral("White point: click the picture where it should be white"));
-    btnAuto = Describe(new QPushButton(QStringLiteral("Auto"), pnlBottomStrip), QStringLiteral("btnAuto"),
-                       QStringLiteral("Auto"),
-                       QStringLiteral("Stretch each colour channel over the levels the picture uses"));
-    cmbbxPresets = Describe(new QComboBox(pnlBottomStrip), QStringLiteral("cmbbxPresets"), QStringLiteral("Presets"),
-                            QStringLiteral("Curves to start from: built-in, the last correction, your own"));
-    cmbbxPresets->setEditable(false);
-    cmbbxPresets->setPlaceholderText(QStringLiteral("Presets"));
-    cmbbxPresets->setMinimumContentsLength(14);
-    btnSavePreset = Describe(new QPushButton(QStringLiteral("Save as preset..."), pnlBottomStrip),
-                             QStringLiteral("btnSavePreset"), QStringLiteral("Save as preset"),
-                             QStringLiteral("Keep the curves as a preset of your own"));
-    chkbxShowAllChannels = Describe(new QCheckBox(QStringLiteral("Show all channels"), pnlBottomStrip),
-                                    QStringLiteral("chkbxShowAllChannels"), QStringLiteral("Show all channels"),
-                                    QStringLiteral("Draw the other channels' curves behind this one"));
-    chkbxShowAllChannels->setChecked(false);
-    lblPicked = new QLabel(pnlBottomStrip);
-    lblPicked->setObjectName(QStringLiteral("lblPicked"));
-    lblPicked->setMinimumWidth(lblPicked->fontMetrics().horizontalAdvance(QStringLiteral("Picked: 255")) + 4);
-    lblPicked->setToolTip(QStringLiteral("The level under the pointer on the picture; Ctrl+click adds a point "
-                                         "there, Ctrl+Shift+click one on each of Red, Green and Blue"));
-    for (QWidget* Control : std::initializer_list<QWidget*>{tlbtnBlackPoint, tlbtnGreyPoint, tlbtnWhitePoint, btnAuto,
-                                                            cmbbxPresets, btnSavePreset, chkbxShowAllChannels})
-        Control->setCursor(Qt::PointingHandCursor);
-    Row->addWidget(tlbtnBlackPoint);
-    Row->addWidget(tlbtnGreyPoint);
-    Row->addWidget(tlbtnWhitePoint);
-    Row->addWidget(btnAuto);
-    Row->addSpacing(8);
-    Row->addWidget(cmbbxPresets, 1);
-    Row->addWidget(btnSavePreset);
-    Grid->addLayout(Row, 2, 0);
-
-    auto* Second = new QHBoxLayout;
-    Second->addWidget(chkbxShowAllChannels);
-    Second->addStretch(1);
-    Second->addWidget(lblPicked);
-    Grid->addLayout(Second, 3, 0);
 }
 
 void TfrmVelkCurves::ShowStartControls()
