@@ -46,6 +46,11 @@ public:
     // failed allocation, after which the paint shows black and tries again
     // next time. Tests replace it; nullptr restores the default.
     using TPaintBufferAllocator = QImage (*)(QSize Size);
+    // Builds the levels of the pyramid (TViewPyramid::Build by default); it
+    // may throw std::bad_alloc, after which the paint shows the viewer empty
+    // with a short message in it, frees the levels and tries again next
+    // time. Tests replace it; nullptr restores the default.
+    using TLevelsBuilder = void (*)(TViewPyramid& Pyramid, const TBitmap32& Picture, int Depth);
 
     static constexpr int MinZoomStep = -4;
     static constexpr int MaxZoomStep = 4;
@@ -92,6 +97,7 @@ public:
     const TBitmap32& ShownLevel();
 
     static void SetPaintBufferAllocator(TPaintBufferAllocator Allocator);
+    static void SetLevelsBuilder(TLevelsBuilder Builder);
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -106,6 +112,7 @@ private:
     void BitmapChanged();
     bool ShowsOther() const;
     void ChooseFitLevel();
+    void PaintShortOfMemory(const QRect& Area);
 
     TBitmap32 FBitmap;
     TNotifyList::Handle ChangeSubscription = 0;
