@@ -11,6 +11,7 @@
 #include "ui/PicturePreview.h"
 #include "ui/PoolWork.h"
 #include "platform/FileIdentity.h"
+#include "ui/ModalPassThrough.h"
 #include "ui/VelkCurvesDlg.h"
 
 #include <QButtonGroup>
@@ -235,6 +236,23 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
         if (FitMode)
             Refit();
     });
+    // While the Curves dialog shows, the pointer on the picture picks from it.
+    img32Viewer->OnMouseMove = [this](Qt::KeyboardModifiers, int X, int Y) {
+        if (frmVelkCurves && frmVelkCurves->isVisible()) {
+            const QPoint Pixel = DocumentPixelAt(X, Y);
+            frmVelkCurves->PicturePointerMove(Pixel.x(), Pixel.y());
+        }
+    };
+    img32Viewer->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X, int Y) {
+        if (Button == Qt::LeftButton && frmVelkCurves && frmVelkCurves->isVisible()) {
+            const QPoint Pixel = DocumentPixelAt(X, Y);
+            frmVelkCurves->PicturePointerDown(Pixel.x(), Pixel.y(), Modifiers);
+        }
+    };
+    img32Viewer->OnMouseLeave = [this] {
+        if (frmVelkCurves && frmVelkCurves->isVisible())
+            frmVelkCurves->PicturePointerLeave();
+    };
 
     FormCreate();
 }
@@ -779,6 +797,17 @@ void TfrmMain::CountDocumentAhead()
     }
 }
 
+// The control shows the document's Width x Height pixels over its own size,
+// whatever the zoom: a whole power of two above 1:1, a shrunk picture below.
+QPoint TfrmMain::DocumentPixelAt(int X, int Y) const
+{
+    const long long Width = DocumentBitmap->Width(), Height = DocumentBitmap->Height();
+    const long long ShownWidth = img32Viewer->width(), ShownHeight = img32Viewer->height();
+    if (X < 0 || Y < 0 || X >= ShownWidth || Y >= ShownHeight || Width == 0 || Height == 0)
+        return QPoint(-1, -1);
+    return QPoint(int(X * Width / ShownWidth), int(Y * Height / ShownHeight));
+}
+
 std::unique_ptr<TVelkHistogram32> TfrmMain::TakeDocumentCounts()
 {
     return DocumentCounts.TakeCountsOf(*DocumentBitmap);
@@ -794,7 +823,15 @@ void TfrmMain::OpenVelkCurvesDialog()
         ShowFailure(this, FailureMessage(Failure));
         return;
     }
-    const int Result = frmVelkCurves->exec();
+    int Result = 0;
+    {
+        // The viewer keeps the pointer and the wheel through the showing,
+        // its cross saying the picture can be picked from.
+        const TModalPassThrough PassThrough(frmVelkCurves, this, ScrollBox1);
+        img32Viewer->setCursor(Qt::CrossCursor);
+        Result = frmVelkCurves->exec();
+        img32Viewer->unsetCursor();
+    }
     // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
     img32Viewer->ShowInstead(nullptr);
     try {

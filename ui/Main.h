@@ -98,7 +98,12 @@ public:
     // on failure reports it, naming the file and the cause, and returns false.
     bool SaveDocument(const QString& FileName, const QByteArray& Format = QByteArray());
     // "Curves...": the modal Curves dialog; OK keeps its result, Cancel restores the view.
+    // The viewer keeps the pointer and the wheel meanwhile (TModalPassThrough):
+    // scrolling and zooming work, and the pointer on the picture reaches the
+    // dialog as the document's pixel under it.
     void OpenVelkCurvesDialog();
+    // The document's pixel shown at (X, Y) of the viewer; (-1, -1) off the picture.
+    QPoint DocumentPixelAt(int X, int Y) const;
     // The document's histogram, counted when "Curves..." went down (by the
     // pointer or the space key), for the dialog to take at the click that
     // follows: the click then opens it without a pass over the picture. Null
