@@ -564,6 +564,8 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                     Loading.Metadata = &Saving.Metadata;
                 QStringList SaveWarnings;
                 Saving.MetadataWarnings = &SaveWarnings;
+                bool GreySource = false;
+                Loading.GreySource = &GreySource;
                 std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input, Loading);
                 const int Held = InMemory.fetch_add(1) + 1;
                 for (int P = Peak.load(); Held > P && !Peak.compare_exchange_weak(P, Held);) {
@@ -586,6 +588,7 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                                                     .toLocal8Bit()
                                                     .toStdString());
                 }
+                Saving.GreySource = GreySource;
                 SavePicture(*Picture, J.Output, Saving);
                 Written.fetch_add(1);
                 Record(J, TReportStatus::Written, QString(), Start);

@@ -61,7 +61,8 @@
 //   carries it, unless --strip is given; a block that is damaged or has no
 //   place in the output is left out with a warning on the picture's line
 //   (the picture still counts as written).
-// - Saving is atomic (SavePicture). Progress (done / total, pictures per
+// - Saving is atomic (SavePicture); a grey input that stays grey is written
+//   grey (TSavePictureOptions::GreySource). Progress (done / total, pictures per
 //   second) goes to stderr only when stderr is a terminal; each failure is
 //   one line naming the file and the cause; a summary line ends the run.
 // - Exit status: 0 when every picture was written, 1 when some were not

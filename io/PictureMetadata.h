@@ -35,6 +35,8 @@
 //   any thread, several at once.
 #pragma once
 
+#include "platform/BmpWriter.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -100,14 +102,21 @@ TPictureMetadata ReadPictureMetadata(const QString& FileName);
 TPictureMetadata ReadPictureMetadata(const std::uint8_t* Data, std::size_t Size);
 
 // Puts Metadata into File, the whole bytes of a picture just encoded in
-// Format ("jpeg", "png", "tiff", "webp"; "bmp" and others take nothing here,
-// with one warning: the BMP writer would carry resolution and profile) of
+// Format ("jpeg", "png", "tiff", "webp"; "bmp" and others take nothing here:
+// the BMP writer carries the resolution and the profile itself, through
+// BmpExtrasOf, and one warning names what a BMP file leaves out) of
 // Width x Height pixels. Returns the warnings: one line per block that was
 // left out, empty when everything went in. File stays a valid picture in
 // every case. Empty metadata leaves File as it is (the "keep metadata off"
 // and --strip paths simply do not call this).
 QStringList WritePictureMetadata(const TPictureMetadata& Metadata, QByteArray& File, const QByteArray& Format,
                                  int Width, int Height);
+
+// What the BMP writer carries of Metadata: the resolution in pixels per
+// metre, each density rounded to the nearest whole one (ties to even) and
+// held to 1..2^31-1 (an aspect ratio alone, or none, keeps the writer's
+// default), and the ICC profile.
+TBmpExtras BmpExtrasOf(const TPictureMetadata& Metadata);
 
 // The same on a file already written at FileName (a saver's temporary file),
 // rewritten in place; a file that cannot be read or written back gives a

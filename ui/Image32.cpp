@@ -1,5 +1,7 @@
 #include "ui/Image32.h"
 
+#include "ui/ScreenColourProfile.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -39,6 +41,7 @@ void CopyOpaque(const TColor32* Source, std::uint32_t* Target, int Count)
 QImage DefaultPaintBuffer(QSize Size) { return QImage(Size, QImage::Format_RGB32); }
 
 TImage32::TPaintBufferAllocator PaintBufferAllocator = &DefaultPaintBuffer;
+TImage32::TScreenProfileReader ScreenProfileReader = &ScreenColourProfile;
 
 void DefaultLevelsBuilder(TViewPyramid& Pyramid, const TBitmap32& Picture, int Depth) { Pyramid.Build(Picture, Depth); }
 
@@ -79,6 +82,21 @@ void TImage32::SetPaintBufferAllocator(TPaintBufferAllocator Allocator)
 }
 
 void TImage32::SetLevelsBuilder(TLevelsBuilder Builder) { LevelsBuilder = Builder ? Builder : &DefaultLevelsBuilder; }
+void TImage32::SetScreenProfileReader(TScreenProfileReader Reader)
+{
+    ScreenProfileReader = Reader ? Reader : &ScreenColourProfile;
+}
+
+QString TImage32::SetPictureProfile(const std::vector<std::uint8_t>& Profile)
+{
+    std::string Warning;
+    auto Transform = Profile.empty() ? nullptr : ViewColourTransform(Profile, ScreenProfileReader(screen()), &Warning);
+    if (Transform != ScreenColours) {
+        ScreenColours = std::move(Transform);
+        update();
+    }
+    return QString::fromStdString(Warning);
+}
 
 QSize TImage32::sizeHint() const { return ShownSize(); }
 
@@ -268,6 +286,9 @@ void TImage32::paintEvent(QPaintEvent* Event)
             }
         }
     }
+    if (ScreenColours)
+        ScreenColours->ConvertRows(reinterpret_cast<TColor32*>(Exposed.bits()), std::size_t(Exposed.bytesPerLine()) / 4,
+                                   Area.width(), Area.height());
     QPainter Painter(this);
     Painter.setCompositionMode(QPainter::CompositionMode_Source);
     Painter.drawImage(Area.topLeft(), Exposed, QRect(QPoint(0, 0), Area.size()));

@@ -7,9 +7,11 @@
 #include "ui/Image32.h"
 #include "ui/Panel.h"
 #include "io/PictureLoader.h"
+#include "io/PictureMetadata.h"
 #include "ui/PicturePreview.h"
 #include "ui/PoolWork.h"
 #include "platform/FileIdentity.h"
+#include "ui/ModalPassThrough.h"
 #include "ui/VelkCurvesDlg.h"
 
 #include <QButtonGroup>
@@ -241,6 +243,23 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
         if (FitMode)
             Refit();
     });
+    // While the Curves dialog shows, the pointer on the picture picks from it.
+    img32Viewer->OnMouseMove = [this](Qt::KeyboardModifiers, int X, int Y) {
+        if (frmVelkCurves && frmVelkCurves->isVisible()) {
+            const QPoint Pixel = DocumentPixelAt(X, Y);
+            frmVelkCurves->PicturePointerMove(Pixel.x(), Pixel.y());
+        }
+    };
+    img32Viewer->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X, int Y) {
+        if (Button == Qt::LeftButton && frmVelkCurves && frmVelkCurves->isVisible()) {
+            const QPoint Pixel = DocumentPixelAt(X, Y);
+            frmVelkCurves->PicturePointerDown(Pixel.x(), Pixel.y(), Modifiers);
+        }
+    };
+    img32Viewer->OnMouseLeave = [this] {
+        if (frmVelkCurves && frmVelkCurves->isVisible())
+            frmVelkCurves->PicturePointerLeave();
+    };
 
     FormCreate();
 }
@@ -279,6 +298,8 @@ bool TfrmMain::OpenPicture(const QString& FileName)
         std::unique_ptr<TBitmap32> Picture;
         TBitmap32 View;
         TPictureMetadata Metadata;
+        bool GreySource = false;
+        std::vector<std::uint8_t> Profile; // the file's ICC profile, for the viewer
     };
     auto Loaded = std::make_shared<TLoaded>();
     const auto Reader = PictureReader;
@@ -291,9 +312,12 @@ bool TfrmMain::OpenPicture(const QString& FileName)
         [Loaded, Reader, FileName] {
             TLoadOptions Options;
             Options.Metadata = &Loaded->Metadata;
+            Options.GreySource = &Loaded->GreySource;
             Loaded->Picture = Reader(FileName, Options);
             if (!Loaded->Picture)
                 throw TPictureLoadError("no picture");
+            const QByteArray& Profile = Loaded->Metadata.IccProfile;
+            Loaded->Profile.assign(Profile.begin(), Profile.end());
             Loaded->View.Assign(*Loaded->Picture);
         },
         Failure);
@@ -311,13 +335,17 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     // memory prepared above.
     DocumentBitmap->TakePixels(*Loaded->Picture);
     img32Viewer->Bitmap().TakePixels(Loaded->View);
+    const QString ProfileWarning = img32Viewer->SetPictureProfile(Loaded->Profile);
     btnVelkCurves->setEnabled(true);
     btnSaveBitmap->setEnabled(true);
     UnsavedCorrection = false;
     DocumentFileName = FileName;
     DocumentMetadata = std::move(Loaded->Metadata);
     ShowMetadataNote(FileName, DocumentMetadata.Warnings);
+    DocumentGreySource = Loaded->GreySource;
     RememberFolder(FileName);
+    if (!ProfileWarning.isEmpty())
+        ShowFailure(this, QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(FileName), ProfileWarning));
     return true;
 }
 
@@ -718,13 +746,14 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format, b
     } SaveEnd{this};
     const bool Finished = RunInBackground(
         QStringLiteral("Saving \"%1\"...").arg(QFileInfo(FileName).fileName()),
-        [Save, Writer = PictureWriter, FileName, Format] {
+        [Save, Writer = PictureWriter, FileName, Format, Grey = DocumentGreySource] {
             std::unique_lock<std::mutex> Deciding(Save->Lock, std::defer_lock);
             bool Kept = true;
             TSavePictureOptions Options;
             Options.Format = Format;
             Options.Metadata = Save->Metadata;
             Options.MetadataWarnings = &Save->MetadataWarnings;
+            Options.GreySource = Grey;
             Options.Cancelled = WorkCancelled;
             Options.KeepResult = [&] {
                 if (!Deciding.owns_lock())
@@ -795,6 +824,17 @@ void TfrmMain::CountDocumentAhead()
     }
 }
 
+// The control shows the document's Width x Height pixels over its own size,
+// whatever the zoom: a whole power of two above 1:1, a shrunk picture below.
+QPoint TfrmMain::DocumentPixelAt(int X, int Y) const
+{
+    const long long Width = DocumentBitmap->Width(), Height = DocumentBitmap->Height();
+    const long long ShownWidth = img32Viewer->width(), ShownHeight = img32Viewer->height();
+    if (X < 0 || Y < 0 || X >= ShownWidth || Y >= ShownHeight || Width == 0 || Height == 0)
+        return QPoint(-1, -1);
+    return QPoint(int(X * Width / ShownWidth), int(Y * Height / ShownHeight));
+}
+
 std::unique_ptr<TVelkHistogram32> TfrmMain::TakeDocumentCounts()
 {
     return DocumentCounts.TakeCountsOf(*DocumentBitmap);
@@ -810,7 +850,15 @@ void TfrmMain::OpenVelkCurvesDialog()
         ShowFailure(this, FailureMessage(Failure));
         return;
     }
-    const int Result = frmVelkCurves->exec();
+    int Result = 0;
+    {
+        // The viewer keeps the pointer and the wheel through the showing,
+        // its cross saying the picture can be picked from.
+        const TModalPassThrough PassThrough(frmVelkCurves, this, ScrollBox1);
+        img32Viewer->setCursor(Qt::CrossCursor);
+        Result = frmVelkCurves->exec();
+        img32Viewer->unsetCursor();
+    }
     // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
     img32Viewer->ShowInstead(nullptr);
     try {

@@ -99,7 +99,12 @@ public:
     // the file and the cause, and returns false.
     bool SaveDocument(const QString& FileName, const QByteArray& Format = QByteArray(), bool KeepMetadata = true);
     // "Curves...": the modal Curves dialog; OK keeps its result, Cancel restores the view.
+    // The viewer keeps the pointer and the wheel meanwhile (TModalPassThrough):
+    // scrolling and zooming work, and the pointer on the picture reaches the
+    // dialog as the document's pixel under it.
     void OpenVelkCurvesDialog();
+    // The document's pixel shown at (X, Y) of the viewer; (-1, -1) off the picture.
+    QPoint DocumentPixelAt(int X, int Y) const;
     // The document's histogram, counted when "Curves..." went down (by the
     // pointer or the space key), for the dialog to take at the click that
     // follows: the click then opens it without a pass over the picture. Null
@@ -167,6 +172,9 @@ public:
     // save dialogs start in its folder, or else in the last folder used,
     // which the program's settings keep between runs ("Folders/Last").
     QString DocumentFileName;
+    // The document's file stores grey levels only: a save keeps it grey
+    // while the picture is (TSavePictureOptions::GreySource).
+    bool DocumentGreySource = false;
     QString StartFolder() const;
 
     // The metadata of the file the document was loaded from, kept through

@@ -119,6 +119,32 @@ TEST_P(KeptInEveryFormat, NotByApplyWithStrip)
 INSTANTIATE_TEST_SUITE_P(Formats, KeptInEveryFormat, ::testing::Values("jpeg", "png", "tiff", "webp"),
                          [](const auto& Info) { return std::string(Info.param); });
 
+// BMP files carry a profile (V5 header) and pixels per metre, nothing else.
+TEST_F(KeptMetadataTest, BmpOutputsKeepTheProfileAndResolutionAndNameWhatTheyLeaveOut)
+{
+    TPictureMetadata Carried;
+    Carried.IccProfile = PhotoIcc;
+    Carried.Resolution.Unit = TResolutionUnit::PerMetre;
+    Carried.Resolution.XNumerator = 11811;
+    Carried.Resolution.YNumerator = 5906;
+    TSavePictureOptions Saving;
+    Saving.Metadata = Carried;
+    QStringList Warnings;
+    Saving.MetadataWarnings = &Warnings;
+    SavePicture(*PatternPicture(5, 3), Path(QStringLiteral("scan.bmp")), Saving);
+    EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
+    const TPictureMetadata Kept = ReadPictureMetadata(Path(QStringLiteral("scan.bmp")));
+    EXPECT_TRUE(SameBytes(PhotoIcc, Kept.IccProfile));
+    EXPECT_TRUE(Kept.Resolution == Carried.Resolution);
+
+    const TRun R = Apply({IdentityCurves, Written(QStringLiteral("photo.jpg"), PhotoFile("jpeg", 6, 4)),
+                          QStringLiteral("-o"), Path(QStringLiteral("photo.bmp"))});
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(Lines(R.Err), 2) << R.Err;
+    EXPECT_NE(R.Err.find("photo.jpg\", but BMP files carry no EXIF, XMP, IPTC: left out\n"), std::string::npos) << R.Err;
+    EXPECT_TRUE(SameBytes(PhotoIcc, ReadPictureMetadata(Path(QStringLiteral("photo.bmp"))).IccProfile));
+}
+
 // ------------------------------------------------------------ orientation
 
 // Every orientation gives the upright pixels exactly, in the loader (whole

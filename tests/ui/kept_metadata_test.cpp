@@ -50,6 +50,18 @@ protected:
         ASSERT_TRUE(Failures.isEmpty()) << Failures.join('\n').toStdString();
     }
 
+    // Opens a photo of PhotoFile: its made-up profile (byte-varied, no tags)
+    // is one the viewer cannot convert from, and it says so once.
+    void OpenPhoto(const QString& FileName)
+    {
+        NextOpen = FileName;
+        Main->btnOpenBitmap->click();
+        ASSERT_EQ(Failures.size(), 1) << Failures.join('\n').toStdString();
+        EXPECT_TRUE(Failures.front().endsWith(QLatin1String("colour profile cannot be used: it is shown unconverted")))
+            << Failures.front().toStdString();
+        Failures.clear();
+    }
+
     // Saves through "Save Bitmap As..." and the real file dialog: the box as
     // it shows comes back in BoxShown; it is set to Keep, Name typed and the
     // dialog accepted.
@@ -125,7 +137,7 @@ TEST_F(KeptMetadataWindowTest, EveryOrientationOpensUprightAndSavesUprightWithOr
 TEST_F(KeptMetadataWindowTest, TheDocumentAfterOkKeepsTheMetadataOfItsFile)
 {
     const QByteArray Source = PhotoFile("jpeg", 6, 4);
-    Open(Written(QStringLiteral("photo.jpg"), Source));
+    OpenPhoto(Written(QStringLiteral("photo.jpg"), Source));
     RunCurvesDialog([&] {
         EditCurves();
         Dialog->btbtnOK->click();
@@ -138,7 +150,7 @@ TEST_F(KeptMetadataWindowTest, TheDocumentAfterOkKeepsTheMetadataOfItsFile)
 
 TEST_F(KeptMetadataWindowTest, TheKeepMetadataBoxIsOnByDefaultAndOffWritesNoneAndIsRemembered)
 {
-    Open(Written(QStringLiteral("photo.jpg"), PhotoFile("jpeg", 6, 4)));
+    OpenPhoto(Written(QStringLiteral("photo.jpg"), PhotoFile("jpeg", 6, 4)));
     bool Shown = false;
     SaveThroughTheDialog(QStringLiteral("bare.png"), false, &Shown);
     EXPECT_TRUE(Shown) << "on by default";
