@@ -1,6 +1,7 @@
 #include "ui/Main.h"
 
 #include "io/PictureSaver.h"
+#include "platform/PictureBudget.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Panel.h"
@@ -31,6 +32,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -170,6 +172,23 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ZoomButtons = new QButtonGroup(this);
     ZoomButtons->addButton(btnZoomFit);
     ZoomButtons->addButton(btnZoomOneToOne);
+    // The document's history, after the zoom pair.
+    btnUndoPicture = new QPushButton(QStringLiteral("Undo"), Panel1);
+    btnUndoPicture->setObjectName(QStringLiteral("btnUndoPicture"));
+    btnUndoPicture->setGeometry(546, 8, 75, 25);
+    btnUndoPicture->setToolTip(QStringLiteral("Undo the last correction or load (Ctrl+Z)"));
+    btnRedoPicture = new QPushButton(QStringLiteral("Redo"), Panel1);
+    btnRedoPicture->setObjectName(QStringLiteral("btnRedoPicture"));
+    btnRedoPicture->setGeometry(626, 8, 75, 25);
+    btnRedoPicture->setToolTip(QStringLiteral("Redo what was undone last (Ctrl+Shift+Z or Ctrl+Y)"));
+    btnUndoPicture->setEnabled(false);
+    btnRedoPicture->setEnabled(false);
+    connect(btnUndoPicture, &QPushButton::clicked, this, [this] { UndoPicture(); });
+    connect(btnRedoPicture, &QPushButton::clicked, this, [this] { RedoPicture(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, btnUndoPicture,
+            &QPushButton::click);
+    for (const QKeySequence& Keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        connect(new QShortcut(Keys, this), &QShortcut::activated, btnRedoPicture, &QPushButton::click);
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
     PictureReader = [](const QString& FileName) { return LoadPicture(FileName); };
     PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options) {
@@ -264,6 +283,8 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     btnSaveBitmap->setEnabled(true);
     DocumentFileName = FileName;
     RememberFolder(FileName);
+    RecordDocument("Open");
+    SavedStateId = DocumentHistory.CurrentId();
     return true;
 }
 
@@ -626,8 +647,69 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
         return false;
     }
     RememberFolder(FileName);
+    KeepDocumentInHistory();
+    SavedStateId = DocumentHistory.CurrentId();
     return true;
 }
+
+// --------------------------------------------------------------- history
+
+void TfrmMain::KeepDocumentInHistory()
+{
+    if (DocumentBitmap->Empty() || DocumentHistory.Picture().SharesPixelsWith(*DocumentBitmap))
+        return;
+    const bool Fresh = DocumentHistory.Empty();
+    RecordDocument("Open");
+    if (Fresh)
+        SavedStateId = DocumentHistory.CurrentId();
+}
+
+void TfrmMain::RecordDocument(const char* What)
+{
+    const TPictureBudget Budget = CurrentPictureBudget();
+    const int Dropped = DocumentHistory.Record(*DocumentBitmap, What, DocumentFileName.toStdString(),
+                                               Budget.AvailableBytes);
+    if (Dropped > 0)
+        statusBar()->showMessage(
+            QStringLiteral("The oldest %1 of the undo history %2 dropped to stay within %3 of memory (%4).")
+                .arg(Dropped == 1 ? QStringLiteral("step") : QStringLiteral("%1 steps").arg(Dropped))
+                .arg(Dropped == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                .arg(QString::fromStdString(MemoryText(Budget.AvailableBytes)))
+                .arg(QString::fromUtf8(Budget.Source)));
+    ShowPictureHistory();
+}
+
+void TfrmMain::ShowPictureHistory()
+{
+    btnUndoPicture->setEnabled(DocumentHistory.CanUndo());
+    btnRedoPicture->setEnabled(DocumentHistory.CanRedo());
+}
+
+void TfrmMain::ShowHistoryState()
+{
+    // Copies that share the state's pixels: nothing is allocated.
+    DocumentBitmap->Assign(DocumentHistory.Picture());
+    img32Viewer->Bitmap().Assign(*DocumentBitmap);
+    DocumentFileName = QString::fromStdString(DocumentHistory.Tag());
+    DocumentCounts.Clear();
+    ShowPictureHistory();
+}
+
+void TfrmMain::UndoPicture()
+{
+    if (RefuseWhileBusy() || !DocumentHistory.Undo())
+        return;
+    ShowHistoryState();
+}
+
+void TfrmMain::RedoPicture()
+{
+    if (RefuseWhileBusy() || !DocumentHistory.Redo())
+        return;
+    ShowHistoryState();
+}
+
+bool TfrmMain::DocumentChanged() const { return DocumentHistory.CurrentId() != SavedStateId; }
 
 // --------------------------------------------------------------- Curves
 
@@ -683,9 +765,11 @@ void TfrmMain::OpenVelkCurvesDialog()
     // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
     img32Viewer->ShowInstead(nullptr);
     try {
-        if (Result == 1)
+        if (Result == 1 && !PreviewBitmap->SharesPixelsWith(*DocumentBitmap)) {
+            KeepDocumentInHistory();
             DocumentBitmap->Assign(*PreviewBitmap);
-        else if (Result == 2)
+            RecordDocument("Curves");
+        } else if (Result == 2)
             img32Viewer->Bitmap().Assign(*DocumentBitmap);
     } catch (const std::exception& Failure) {
         // Only a preview of another size than the document could need memory

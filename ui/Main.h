@@ -15,6 +15,7 @@
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/CountedPicture.h"
 #include "imaging/GR32_VelkLutLib.h"
+#include "imaging/PictureHistory.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
 #include "ui/CurvesDialogHost.h"
@@ -151,6 +152,21 @@ public:
     QString DocumentFileName;
     QString StartFolder() const;
 
+    // The history of the document (TPictureHistory): each load and each OK
+    // of "Curves..." is a step. "Undo" (Ctrl+Z) and "Redo" (Ctrl+Shift+Z,
+    // Ctrl+Y) bring back the document of that moment byte for byte, with the
+    // file it came from; the next showing of the dialog starts from it.
+    // Steps that would leave the memory budget are dropped oldest first, and
+    // the status bar says so.
+    QPushButton* btnUndoPicture = nullptr;
+    QPushButton* btnRedoPicture = nullptr;
+    void UndoPicture();
+    void RedoPicture();
+    const TPictureHistory& PictureHistory() const { return DocumentHistory; }
+    // Whether the document differs from the one last loaded or saved: an
+    // undo back to that one counts as unchanged.
+    bool DocumentChanged() const;
+
     // Opens the first of the dropped items as "Open Bitmap..." does; a
     // folder or anything but a local file is reported instead.
     void OpenDropped(const QList<QUrl>& Urls);
@@ -176,6 +192,18 @@ private:
     // At the press on "Curves...": counts the document unless a load or save runs.
     void CountDocumentAhead();
     TCountedPicture DocumentCounts;
+
+    // Records the document as a step of the history, named What; says in
+    // the status bar when older steps had to go.
+    void RecordDocument(const char* What);
+    // The history holds the document as its current state (a document set
+    // from outside, as tests do, becomes the first state).
+    void KeepDocumentInHistory();
+    // Makes the history's current state the document and shows it.
+    void ShowHistoryState();
+    void ShowPictureHistory();
+    TPictureHistory DocumentHistory;
+    std::uint64_t SavedStateId = 0;
 
     QButtonGroup* ZoomButtons = nullptr;
     bool FitMode = false;
