@@ -2,13 +2,26 @@
 
 #include "platform/PictureBudget.h"
 
+#include <set>
+
 namespace velk {
 
 namespace {
 
 std::uint64_t PixelBytes(const TBitmap32& Picture) { return std::uint64_t(Picture.PixelCount()) * 4; }
 
+std::uint64_t SaturatedSum(std::uint64_t A, std::uint64_t B) { return B > UINT64_MAX - A ? UINT64_MAX : A + B; }
+
+bool IsLoad(const TVelkLut& Tables) { return Tables.Tables.empty(); }
+
 } // namespace
+
+std::shared_ptr<const TBitmap32> TPictureHistory::Shared(const TBitmap32& Picture)
+{
+    auto Copy = std::make_shared<TBitmap32>();
+    Copy->Assign(Picture);
+    return Copy;
+}
 
 void TPictureHistory::Clear()
 {
@@ -16,20 +29,46 @@ void TPictureHistory::Clear()
     Current = 0;
 }
 
-int TPictureHistory::Record(const TBitmap32& Picture, const std::string& What, const std::string& Tag,
-                            std::uint64_t AvailableBytes)
+int TPictureHistory::RecordPicture(const TBitmap32& Picture, const std::string& What, const std::string& Tag,
+                                   std::uint64_t AvailableBytes)
 {
-    auto Copy = std::make_unique<TBitmap32>();
-    Copy->Assign(Picture);
+    return Append(TState{Shared(Picture), TVelkLut(), What, Tag, 0}, Picture, AvailableBytes);
+}
+
+int TPictureHistory::RecordCorrection(const TVelkLut& Tables, const TBitmap32& Document, const std::string& What,
+                                      const std::string& Tag, std::uint64_t AvailableBytes)
+{
+    if (States.empty())
+        return RecordPicture(Document, What, Tag, AvailableBytes);
+    const TState& Before = States[Current];
+    TState State{Before.Load, TVelkLut(), What, Tag, 0};
+    State.Tables.Tables.assign(3, std::vector<std::uint8_t>(256));
+    State.Tables.ChannelCount = 3;
+    for (int C = 0; C < 3; ++C)
+        for (int Level = 0; Level < 256; ++Level) {
+            const int Earlier = IsLoad(Before.Tables) ? Level : Before.Tables.Tables[C][Level];
+            State.Tables.Tables[C][Level] = Tables.Tables[C][Earlier];
+        }
+    return Append(std::move(State), Document, AvailableBytes);
+}
+
+int TPictureHistory::Append(TState State, const TBitmap32& Document, std::uint64_t AvailableBytes)
+{
+    State.Id = NextId++;
     if (!States.empty())
         States.erase(States.begin() + std::ptrdiff_t(Current) + 1, States.end());
-    States.push_back(TState{std::move(Copy), What, Tag, NextId++});
+    States.push_back(std::move(State));
     Current = States.size() - 1;
     int Dropped = 0;
     while (States.size() > 1 && BytesHeld() > AvailableBytes) {
         States.pop_front();
         --Current;
         ++Dropped;
+    }
+    TState& Lone = States.back();
+    if (States.size() == 1 && !IsLoad(Lone.Tables) && BytesHeld() > AvailableBytes) {
+        Lone.Load = Shared(Document);
+        ClearLut(Lone.Tables);
     }
     return Dropped;
 }
@@ -54,10 +93,20 @@ std::string TPictureHistory::UndoName() const { return CanUndo() ? States[Curren
 
 std::string TPictureHistory::RedoName() const { return CanRedo() ? States[Current + 1].What : std::string(); }
 
-const TBitmap32& TPictureHistory::Picture() const
+void TPictureHistory::RestorePicture(TBitmap32& Document) const
 {
-    static const TBitmap32 None;
-    return States.empty() ? None : *States[Current].Picture;
+    if (States.empty()) {
+        Document.SetSize(0, 0);
+        return;
+    }
+    const TState& State = States[Current];
+    if (IsLoad(State.Tables)) {
+        Document.Assign(*State.Load);
+        return;
+    }
+    TBitmap32 Remade;
+    ApplyLut(State.Tables, *State.Load, Remade);
+    Document.TakePixels(Remade);
 }
 
 const std::string& TPictureHistory::Tag() const
@@ -70,14 +119,19 @@ std::uint64_t TPictureHistory::CurrentId() const { return States.empty() ? 0 : S
 
 std::uint64_t TPictureHistory::BytesHeld() const
 {
-    std::uint64_t Bytes = 0;
-    for (std::size_t I = 0; I < States.size(); ++I) {
-        const TBitmap32& Picture = *States[I].Picture;
-        const std::uint64_t Cost =
-            I == Current ? PictureBytesNeeded(std::uint64_t(Picture.Width()), std::uint64_t(Picture.Height()))
-                         : PixelBytes(Picture);
-        Bytes = Cost > UINT64_MAX - Bytes ? UINT64_MAX : Bytes + Cost;
-    }
+    if (States.empty())
+        return 0;
+    const TState& Now = States[Current];
+    std::uint64_t Bytes =
+        PictureBytesNeeded(std::uint64_t(Now.Load->Width()), std::uint64_t(Now.Load->Height()));
+    std::set<const TBitmap32*> Loads;
+    for (const TState& State : States)
+        Loads.insert(State.Load.get());
+    // A current load is the document itself.
+    if (IsLoad(Now.Tables))
+        Loads.erase(Now.Load.get());
+    for (const TBitmap32* Load : Loads)
+        Bytes = SaturatedSum(Bytes, PixelBytes(*Load));
     return Bytes;
 }
 

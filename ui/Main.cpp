@@ -283,7 +283,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     btnSaveBitmap->setEnabled(true);
     DocumentFileName = FileName;
     RememberFolder(FileName);
-    RecordDocument("Open");
+    RecordLoad("Open");
     SavedStateId = DocumentHistory.CurrentId();
     return true;
 }
@@ -656,26 +656,42 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
 
 void TfrmMain::KeepDocumentInHistory()
 {
-    if (DocumentBitmap->Empty() || DocumentHistory.Picture().SharesPixelsWith(*DocumentBitmap))
+    if (DocumentBitmap->Empty() || HistoryDocument.SharesPixelsWith(*DocumentBitmap))
         return;
     const bool Fresh = DocumentHistory.Empty();
-    RecordDocument("Open");
+    RecordLoad("Open");
     if (Fresh)
         SavedStateId = DocumentHistory.CurrentId();
 }
 
-void TfrmMain::RecordDocument(const char* What)
+void TfrmMain::RecordLoad(const char* What)
 {
-    const TPictureBudget Budget = CurrentPictureBudget();
-    const int Dropped = DocumentHistory.Record(*DocumentBitmap, What, DocumentFileName.toStdString(),
-                                               Budget.AvailableBytes);
-    if (Dropped > 0)
+    const int Dropped = DocumentHistory.RecordPicture(*DocumentBitmap, What, DocumentFileName.toStdString(),
+                                                      CurrentPictureBudget().AvailableBytes);
+    HistoryDocument.Assign(*DocumentBitmap);
+    ShowDroppedSteps(Dropped);
+}
+
+void TfrmMain::RecordCorrection()
+{
+    const int Dropped = DocumentHistory.RecordCorrection(PreviewTables, *DocumentBitmap, "Curves",
+                                                         DocumentFileName.toStdString(),
+                                                         CurrentPictureBudget().AvailableBytes);
+    HistoryDocument.Assign(*DocumentBitmap);
+    ShowDroppedSteps(Dropped);
+}
+
+void TfrmMain::ShowDroppedSteps(int Dropped)
+{
+    if (Dropped > 0) {
+        const TPictureBudget Budget = CurrentPictureBudget();
         statusBar()->showMessage(
             QStringLiteral("The oldest %1 of the undo history %2 dropped to stay within %3 of memory (%4).")
                 .arg(Dropped == 1 ? QStringLiteral("step") : QStringLiteral("%1 steps").arg(Dropped))
                 .arg(Dropped == 1 ? QStringLiteral("was") : QStringLiteral("were"))
                 .arg(QString::fromStdString(MemoryText(Budget.AvailableBytes)))
                 .arg(QString::fromUtf8(Budget.Source)));
+    }
     ShowPictureHistory();
 }
 
@@ -685,28 +701,36 @@ void TfrmMain::ShowPictureHistory()
     btnRedoPicture->setEnabled(DocumentHistory.CanRedo());
 }
 
-void TfrmMain::ShowHistoryState()
+bool TfrmMain::ShowHistoryState()
 {
-    // Copies that share the state's pixels: nothing is allocated.
-    DocumentBitmap->Assign(DocumentHistory.Picture());
+    try {
+        DocumentHistory.RestorePicture(*DocumentBitmap);
+    } catch (const std::exception& Failure) {
+        ShowFailure(this, FailureMessage(Failure));
+        return false;
+    }
+    HistoryDocument.Assign(*DocumentBitmap);
     img32Viewer->Bitmap().Assign(*DocumentBitmap);
     DocumentFileName = QString::fromStdString(DocumentHistory.Tag());
     DocumentCounts.Clear();
     ShowPictureHistory();
+    return true;
 }
 
 void TfrmMain::UndoPicture()
 {
     if (RefuseWhileBusy() || !DocumentHistory.Undo())
         return;
-    ShowHistoryState();
+    if (!ShowHistoryState())
+        DocumentHistory.Redo();
 }
 
 void TfrmMain::RedoPicture()
 {
     if (RefuseWhileBusy() || !DocumentHistory.Redo())
         return;
-    ShowHistoryState();
+    if (!ShowHistoryState())
+        DocumentHistory.Undo();
 }
 
 bool TfrmMain::DocumentChanged() const { return DocumentHistory.CurrentId() != SavedStateId; }
@@ -721,6 +745,7 @@ void TfrmMain::ShowPreviewOrDocument(bool Preview)
 void TfrmMain::MapPreview(TVelkCurvesTool32& Tool)
 {
     Tool.ApplyToPreview(*PreviewBitmap);
+    PreviewTables = Tool.Lut;
     img32Viewer->Bitmap().Assign(*PreviewBitmap);
 }
 
@@ -768,7 +793,7 @@ void TfrmMain::OpenVelkCurvesDialog()
         if (Result == 1 && !PreviewBitmap->SharesPixelsWith(*DocumentBitmap)) {
             KeepDocumentInHistory();
             DocumentBitmap->Assign(*PreviewBitmap);
-            RecordDocument("Curves");
+            RecordCorrection();
         } else if (Result == 2)
             img32Viewer->Bitmap().Assign(*DocumentBitmap);
     } catch (const std::exception& Failure) {

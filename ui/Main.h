@@ -193,17 +193,26 @@ private:
     void CountDocumentAhead();
     TCountedPicture DocumentCounts;
 
-    // Records the document as a step of the history, named What; says in
-    // the status bar when older steps had to go.
-    void RecordDocument(const char* What);
+    // Record the document as a step of the history: a load's picture, or
+    // the correction the last preview step made of the document before.
+    // They say in the status bar when older steps had to go.
+    void RecordLoad(const char* What);
+    void RecordCorrection();
+    void ShowDroppedSteps(int Dropped);
     // The history holds the document as its current state (a document set
     // from outside, as tests do, becomes the first state).
     void KeepDocumentInHistory();
-    // Makes the history's current state the document and shows it.
-    void ShowHistoryState();
+    // Makes the history's current state the document and shows it; false
+    // (reported, nothing changed) when its picture could not be remade.
+    bool ShowHistoryState();
     void ShowPictureHistory();
     TPictureHistory DocumentHistory;
+    // The document as the history last knew it (shared pixels), and the id
+    // of the state last loaded or saved.
+    TBitmap32 HistoryDocument;
     std::uint64_t SavedStateId = 0;
+    // The tables the last preview step mapped the document through.
+    TVelkLut PreviewTables;
 
     QButtonGroup* ZoomButtons = nullptr;
     bool FitMode = false;

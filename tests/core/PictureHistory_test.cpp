@@ -1,61 +1,107 @@
 #include "imaging/PictureHistory.h"
 
 #include "platform/PictureBudget.h"
+#include "tests/support/SamplePictures.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace velk {
 namespace {
 
-std::unique_ptr<TBitmap32> Filled(int Width, int Height, TColor32 Colour)
-{
-    auto Picture = std::make_unique<TBitmap32>(Width, Height);
-    for (int Y = 0; Y < Height; ++Y)
-        for (int X = 0; X < Width; ++X)
-            Picture->SetPixel(X, Y, Colour);
-    return Picture;
-}
+using velk_testing::BitmapDifference;
+using velk_testing::SamplePicture;
 
 constexpr std::uint64_t Plenty = std::uint64_t(1) << 40;
 
-TEST(PictureHistory, UndoAndRedoStepBetweenTheStatesWithoutCopyingPixels)
+TVelkLut RandomTables(std::mt19937& Random)
 {
+    TVelkLut Tables;
+    Tables.Tables.assign(3, std::vector<std::uint8_t>(256));
+    Tables.ChannelCount = 3;
+    for (auto& Table : Tables.Tables)
+        for (auto& Entry : Table)
+            Entry = std::uint8_t(Random() & 0xFF);
+    return Tables;
+}
+
+std::unique_ptr<TBitmap32> Corrected(const TVelkLut& Tables, const TBitmap32& Picture)
+{
+    auto Result = std::make_unique<TBitmap32>();
+    ApplyLut(Tables, Picture, *Result);
+    return Result;
+}
+
+std::unique_ptr<TBitmap32> Restored(const TPictureHistory& History)
+{
+    auto Result = std::make_unique<TBitmap32>();
+    History.RestorePicture(*Result);
+    return Result;
+}
+
+TEST(PictureHistory, EveryStateOfARunOfCorrectionsComesBackByteForByte)
+{
+    std::mt19937 Random(20);
     TPictureHistory History;
-    const auto First = Filled(4, 3, clBlack32), Second = Filled(4, 3, clWhite32);
-    History.Record(*First, "Open", "a.bmp", Plenty);
-    History.Record(*Second, "Curves", "a.bmp", Plenty);
-    EXPECT_TRUE(History.Picture().SharesPixelsWith(*Second));
-    EXPECT_EQ(History.UndoName(), "Curves");
-    ASSERT_TRUE(History.Undo());
-    EXPECT_TRUE(History.Picture().SharesPixelsWith(*First));
-    EXPECT_FALSE(History.Undo()) << "the first state has nothing before it";
-    EXPECT_EQ(History.RedoName(), "Curves");
-    ASSERT_TRUE(History.Redo());
-    EXPECT_TRUE(History.Picture().SharesPixelsWith(*Second));
+    std::vector<std::unique_ptr<TBitmap32>> Pictures;
+    Pictures.push_back(SamplePicture(37, 23));
+    History.RecordPicture(*Pictures.back(), "Open", "a.bmp", Plenty);
+    for (int I = 0; I < 6; ++I) {
+        const TVelkLut Tables = RandomTables(Random);
+        Pictures.push_back(Corrected(Tables, *Pictures.back()));
+        History.RecordCorrection(Tables, *Pictures.back(), "Curves", "a.bmp", Plenty);
+    }
+    for (int I = 6; I >= 0; --I) {
+        EXPECT_EQ(BitmapDifference(*Restored(History), *Pictures[I]), "") << "state " << I;
+        EXPECT_EQ(History.Undo(), I > 0);
+    }
+    for (int I = 1; I <= 6; ++I) {
+        ASSERT_TRUE(History.Redo());
+        EXPECT_EQ(BitmapDifference(*Restored(History), *Pictures[I]), "") << "state " << I << " redone";
+    }
     EXPECT_FALSE(History.Redo());
+}
+
+TEST(PictureHistory, ALoadComesBackSharingItsPixelsAndCorrectionsHoldNone)
+{
+    std::mt19937 Random(7);
+    TPictureHistory History;
+    const auto Loaded = SamplePicture(30, 20);
+    History.RecordPicture(*Loaded, "Open", "a.bmp", Plenty);
+    const std::uint64_t OneLoad = History.BytesHeld();
+    EXPECT_EQ(OneLoad, PictureBytesNeeded(30, 20)) << "the current load is the document itself";
+    const auto Later = Corrected(RandomTables(Random), *Loaded);
+    History.RecordCorrection(RandomTables(Random), *Later, "Curves", "a.bmp", Plenty);
+    History.RecordCorrection(RandomTables(Random), *Later, "Curves", "a.bmp", Plenty);
+    EXPECT_EQ(History.BytesHeld(), OneLoad + 30 * 20 * 4) << "the load, held beside the document";
+    History.Undo();
+    History.Undo();
+    EXPECT_TRUE(Restored(History)->SharesPixelsWith(*Loaded));
+    EXPECT_EQ(History.Tag(), "a.bmp");
 }
 
 TEST(PictureHistory, ANewStateAfterAnUndoDropsWhatWasUndone)
 {
     TPictureHistory History;
-    const auto A = Filled(2, 2, 1), B = Filled(2, 2, 2), C = Filled(2, 2, 3);
-    History.Record(*A, "Open", "", Plenty);
-    History.Record(*B, "Curves", "", Plenty);
+    const auto A = SamplePicture(2, 2), B = SamplePicture(3, 2), C = SamplePicture(4, 2);
+    History.RecordPicture(*A, "Open", "a", Plenty);
+    History.RecordPicture(*B, "Open", "b", Plenty);
     const std::uint64_t IdOfB = History.CurrentId();
     History.Undo();
-    History.Record(*C, "Curves", "", Plenty);
+    EXPECT_EQ(History.RedoName(), "Open");
+    History.RecordPicture(*C, "Open", "c", Plenty);
     EXPECT_FALSE(History.CanRedo());
     EXPECT_EQ(History.Size(), 2u);
     EXPECT_NE(History.CurrentId(), IdOfB) << "ids are never given twice";
     History.Undo();
-    EXPECT_TRUE(History.Picture().SharesPixelsWith(*A));
+    EXPECT_EQ(History.Tag(), "a");
 }
 
-TEST(PictureHistory, TheOldestStatesGoWhenTheMemoryWouldNotHoldThem)
+TEST(PictureHistory, TheOldestLoadsGoWhenTheMemoryWouldNotHoldThem)
 {
-    // The current picture costs what any picture costs, each other state its pixels.
+    // The current picture costs what any picture costs, each other load its pixels.
     const std::uint64_t Current = PictureBytesNeeded(10, 10), Other = 10 * 10 * 4;
     struct TCase {
         const char* Name;
@@ -73,17 +119,32 @@ TEST(PictureHistory, TheOldestStatesGoWhenTheMemoryWouldNotHoldThem)
         std::unique_ptr<TBitmap32> Pictures[4];
         int Dropped = 0;
         for (int I = 0; I < 4; ++I) {
-            Pictures[I] = Filled(10, 10, TColor32(I));
-            Dropped += History.Record(*Pictures[I], "Curves", "", Case.Available);
+            Pictures[I] = SamplePicture(10, 10);
+            Dropped += History.RecordPicture(*Pictures[I], "Open", std::to_string(I), Case.Available);
         }
         EXPECT_EQ(History.Size(), Case.KeptOfFour) << Case.Name;
         EXPECT_EQ(std::size_t(Dropped), 4 - Case.KeptOfFour) << Case.Name;
         EXPECT_LE(History.BytesHeld(), std::max(Case.Available, Current)) << Case.Name;
-        EXPECT_TRUE(History.Picture().SharesPixelsWith(*Pictures[3])) << Case.Name;
+        EXPECT_EQ(History.Tag(), "3") << Case.Name;
         while (History.Undo()) {
         }
-        EXPECT_TRUE(History.Picture().SharesPixelsWith(*Pictures[4 - Case.KeptOfFour])) << Case.Name << ": the newest kept";
+        EXPECT_EQ(History.Tag(), std::to_string(4 - Case.KeptOfFour)) << Case.Name << ": the oldest kept";
     }
+}
+
+TEST(PictureHistory, ALoneCorrectionThatWouldNotFitKeepsTheDocumentInsteadOfItsLoad)
+{
+    std::mt19937 Random(3);
+    TPictureHistory History;
+    const auto Loaded = SamplePicture(10, 10);
+    const std::uint64_t Current = PictureBytesNeeded(10, 10);
+    History.RecordPicture(*Loaded, "Open", "a", Current);
+    const TVelkLut Tables = RandomTables(Random);
+    const auto Later = Corrected(Tables, *Loaded);
+    EXPECT_EQ(History.RecordCorrection(Tables, *Later, "Curves", "a", Current), 1);
+    EXPECT_FALSE(History.CanUndo());
+    EXPECT_EQ(History.BytesHeld(), Current);
+    EXPECT_TRUE(Restored(History)->SharesPixelsWith(*Later));
 }
 
 } // namespace

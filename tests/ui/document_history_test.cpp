@@ -119,22 +119,24 @@ TEST_F(DocumentHistoryTest, TheDocumentCountsAsChangedOnlyAwayFromTheStateLoaded
 
 TEST_F(DocumentHistoryTest, StepsBeyondTheMemoryBudgetGoOldestFirstAndTheStatusBarSaysSo)
 {
-    // Room for the current picture and one more step.
+    // Room for the document and one more picture: a correction holds no
+    // pixels, but the load it is remade from.
     const std::uint64_t Pixels = 64 * 48 * 4;
     const TScopedPictureBudget Budget(PictureBytesNeeded(64, 48) + Pixels);
     Files["a.bmp"] = SamplePicture(64, 48);
+    Files["b.bmp"] = SamplePicture(64, 48);
     ASSERT_TRUE(Main->OpenPicture("a.bmp"));
     KeepACorrection();
-    EXPECT_TRUE(Main->statusBar()->currentMessage().isEmpty());
-    auto First = std::make_unique<TBitmap32>();
-    First->Assign(*Main->DocumentBitmap);
+    ASSERT_TRUE(Main->OpenPicture("b.bmp"));
+    EXPECT_TRUE(Main->statusBar()->currentMessage().isEmpty()) << "a.bmp beside b.bmp still fits";
     KeepACorrection();
-    EXPECT_TRUE(Main->statusBar()->currentMessage().contains("oldest step of the undo history was dropped"))
+    // b.bmp's correction needs b.bmp held: a.bmp and its correction go.
+    EXPECT_TRUE(Main->statusBar()->currentMessage().startsWith("The oldest 2 steps of the undo history were dropped"))
         << Main->statusBar()->currentMessage().toStdString();
-    Main->btnUndoPicture->click();
-    EXPECT_EQ(BitmapDifference(*Main->DocumentBitmap, *First), "");
-    EXPECT_FALSE(Main->btnUndoPicture->isEnabled()) << "the load was dropped";
     EXPECT_LE(Main->PictureHistory().BytesHeld(), PictureBytesNeeded(64, 48) + Pixels);
+    Main->btnUndoPicture->click();
+    EXPECT_EQ(BitmapDifference(*Main->DocumentBitmap, *Files["b.bmp"]), "");
+    EXPECT_FALSE(Main->btnUndoPicture->isEnabled());
 }
 
 } // namespace
