@@ -156,6 +156,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
             &QPushButton::click);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSaveBitmap,
             &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), this), &QShortcut::activated, btnVelkCurves,
+            &QPushButton::click);
+    btnVelkCurves->setToolTip(QStringLiteral("Correct the picture with curves (Ctrl+M)"));
 
     // Zoom: an exclusive pair after the form's buttons, with its shortcuts.
     btnZoomFit = new QPushButton(QStringLiteral("Fit"), Panel1);

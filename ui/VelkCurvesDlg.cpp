@@ -96,6 +96,30 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_G), [this] { img32Graph->setFocus(Qt::ShortcutFocusReason); });
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_I), [this] { spnbxInput->setFocus(Qt::ShortcutFocusReason); });
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_O), [this] { spnbxOutput->setFocus(Qt::ShortcutFocusReason); });
+    // The kind and scale buttons' keys choose as a click does, and give the button the focus.
+    const struct {
+        QToolButton* Button;
+        Qt::Key Key;
+        const char* Name;
+    } Choices[] = {{spdbtnSmoothCurve, Qt::Key_S, "Smooth curve"},
+                   {spdbtnFreeCurve, Qt::Key_F, "Free-hand curve"},
+                   {spdbtnLinearHistogram, Qt::Key_L, "Linear histogram"},
+                   {spdbtnLogHistogram, Qt::Key_T, "Logarithmic histogram"}};
+    for (const auto& Choice : Choices) {
+        QToolButton* Button = Choice.Button;
+        Shortcut(QKeySequence(Qt::ALT | Choice.Key), [Button] {
+            Button->setFocus(Qt::ShortcutFocusReason);
+            Button->click();
+        });
+        Button->setAccessibleName(QString::fromLatin1(Choice.Name));
+        Button->setAccessibleDescription(QKeySequence(Qt::ALT | Choice.Key).toString(QKeySequence::NativeText));
+    }
+    // The history's keys reach the dialog whatever control has the focus: a
+    // text field would otherwise take them for its own undo.
+    for (QWidget* Field : std::initializer_list<QWidget*>{cmbbxCurvesChannel, cmbbxCurvesChannel->lineEdit(),
+                                                          spnbxInput, spnbxInput->findChild<QLineEdit*>(),
+                                                          spnbxOutput, spnbxOutput->findChild<QLineEdit*>()})
+        Field->installEventFilter(this);
     for (QSpinBox* Box : {spnbxInput, spnbxOutput}) {
         Box->installEventFilter(this);
         connect(Box, &QSpinBox::valueChanged, this, [this, Box] { NumberEntered(Box); });
@@ -508,8 +532,29 @@ void TfrmVelkCurves::NotifyGraphChanged()
     QAccessible::updateAccessibility(&Changed);
 }
 
+namespace {
+
+bool IsHistoryKey(const QKeyEvent& Key)
+{
+    const QKeyCombination Keys(Key.modifiers() & ~Qt::KeypadModifier, Qt::Key(Key.key()));
+    return Keys == (Qt::CTRL | Qt::Key_Z) || Keys == (Qt::CTRL | Qt::SHIFT | Qt::Key_Z) ||
+           Keys == (Qt::CTRL | Qt::Key_Y);
+}
+
+} // namespace
+
 bool TfrmVelkCurves::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::ShortcutOverride && Watched != img32Graph &&
+        IsHistoryKey(*static_cast<QKeyEvent*>(Event))) {
+        // A number box commits its typed text first, as leaving it would: the
+        // number is an edit of its own, which the undo then takes back (and a
+        // redo brings again). Left unaccepted, the key goes to the dialog's shortcut.
+        for (QSpinBox* Box : {spnbxInput, spnbxOutput})
+            if (Watched == Box || Watched->parent() == Box)
+                Box->interpretText();
+        return true;
+    }
     if (Watched == img32Graph) {
         switch (Event->type()) {
         case QEvent::KeyPress: {

@@ -41,6 +41,10 @@
 //   buttons); an undo or redo puts the whole curve set of that moment back
 //   and runs the preview step. Choosing a channel or a scale is no step. The
 //   history lives for one showing; nothing is undone while a button is held.
+//   The history's keys act from every control: a number box commits its
+//   typed text first, as leaving it does, so that text is the step undone.
+// - Tab reaches the kind and scale buttons after the strip; Alt+S, Alt+F,
+//   Alt+L and Alt+T choose Smooth, Free-hand, Linear and Logarithmic.
 //
 // What each event does to the curves, the selection and the history is the
 // editing session's (CurvesEditingSession): the handlers forward to it, then
