@@ -8,6 +8,7 @@
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
+#include "ui/Panel.h"
 #include "ui/ScreenCursor.h"
 
 #include <QAccessible>
@@ -65,12 +66,15 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     connect(btbtnCancel, &QPushButton::clicked, this, [this] { done(2); });
 
     img32Graph->OnMouseDown = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
-        img32GraphMouseDown(X, Y);
+        img32GraphMouseDown(GraphPixel(X), GraphPixel(Y));
     };
-    img32Graph->OnMouseMove = [this](Qt::KeyboardModifiers, int X, int Y) { img32GraphMouseMove(X, Y); };
+    img32Graph->OnMouseMove = [this](Qt::KeyboardModifiers, int X, int Y) {
+        img32GraphMouseMove(GraphPixel(X), GraphPixel(Y));
+    };
     img32Graph->OnMouseUp = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
-        img32GraphMouseUp(X, Y);
+        img32GraphMouseUp(GraphPixel(X), GraphPixel(Y));
     };
+    connect(chkbxLargeGraph, &QCheckBox::toggled, this, [this](bool On) { SetLargeGraph(On); });
     // The hover hint speaks of the graph: it has no meaning once the pointer
     // is elsewhere, and would otherwise stay over the whole application.
     img32Graph->OnMouseLeave = [this] {
@@ -239,6 +243,57 @@ void TfrmVelkCurves::done(int Result)
 void TfrmVelkCurves::accept() { done(1); }
 
 void TfrmVelkCurves::reject() { done(2); }
+
+// ------------------------------------------------------------ the large graph
+
+int TfrmVelkCurves::GraphPixel(int ControlPixel) const
+{
+    // Rounded down, also left of and above the graph.
+    return ControlPixel >= 0 ? ControlPixel / FGraphScale : -((-ControlPixel + FGraphScale - 1) / FGraphScale);
+}
+
+void TfrmVelkCurves::SetLargeGraph(bool Large)
+{
+    const int Scale = Large ? LargeGraphScale : 1;
+    if (Scale == FGraphScale)
+        return;
+    if (Large) {
+        // Every control right of the panel or below it moves out by what the panel grows.
+        const QRect Before = Panel1->geometry();
+        SizeBeforeLargeGraph = size();
+        PlacesBeforeLargeGraph.clear();
+        for (QWidget* Control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const bool Right = Control->x() > Before.right(), Below = Control->y() > Before.bottom();
+            if (Control != static_cast<QWidget*>(Panel1) && !Control->isWindow() && (Right || Below))
+                PlacesBeforeLargeGraph.push_back({Control, Control->geometry(), Right, Below});
+        }
+    }
+    FGraphScale = Scale;
+    // The bars' 12 pixels and the graph's 256, with the gaps of the form around them.
+    const int Graph = 256 * Scale, Bar = 12 * Scale;
+    const int GraphX = 16 + Bar + 12;
+    for (TImage32* Image : {img32Graph, img32XRange, img32YRange})
+        Image->SetZoomStep(Large ? 1 : 0);
+    img32YRange->move(16, 17);
+    img32Graph->move(GraphX, 17);
+    img32XRange->move(GraphX, 17 + Graph + 12);
+    const QSize PanelSize(GraphX + Graph + 17, 17 + Graph + 12 + Bar + 16);
+    const QSize Growth = PanelSize - Panel1->size();
+    Panel1->resize(PanelSize);
+    for (const TMovedControl& Moved : PlacesBeforeLargeGraph) {
+        QRect Place = Moved.Place;
+        if (Large) {
+            Place.translate(Moved.Right ? Growth.width() : 0, Moved.Below ? Growth.height() : 0);
+            // A row as wide as the dialog (the strip) grows with it.
+            if (Moved.Place.left() == 0 && Moved.Place.width() == SizeBeforeLargeGraph.width())
+                Place.setWidth(Place.width() + Growth.width());
+        }
+        Moved.Control->setGeometry(Place);
+    }
+    setFixedSize(Large ? SizeBeforeLargeGraph + Growth : SizeBeforeLargeGraph);
+    if (img32Graph->hasFocus())
+        GraphFocusFrame->setGeometry(img32Graph->geometry().adjusted(-2, -2, 2, 2));
+}
 
 // ------------------------------------------------------------ steps, rendering and the preview
 

@@ -62,6 +62,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -118,6 +119,15 @@ public:
     QSpinBox* spnbxOutput = nullptr;
     QCheckBox* chkbxPreview = nullptr;
     QCheckBox* chkbxLivePreview = nullptr;
+    // "Large graph" (off at start, kept for the run): the graph and its bars
+    // drawn at GraphScale, each of their pixels a GraphScale x GraphScale
+    // block; the panel grows to fit them, the controls right of it and the
+    // strip below it move by as much (the strip widens with the dialog), and
+    // the dialog grows; off puts every control back where it was.
+    QCheckBox* chkbxLargeGraph = nullptr;
+    static constexpr int LargeGraphScale = 2;
+    void SetLargeGraph(bool Large);
+    int GraphScale() const { return FGraphScale; }
     // The tool, the selection, the held button and the history of this showing.
     TCurvesEditingSession Session;
     // The window the dialog edits a picture for, asked at each use: by
@@ -166,7 +176,9 @@ public:
     std::function<void()> OnHeldMove;
 
     // X, Y in graph pixels, also beyond 0..255 while a button is held.
-    // Every button edits alike; modifiers are ignored.
+    // Every button edits alike; modifiers are ignored. The control's pointer
+    // events come here divided by the graph's scale, rounded down, so each
+    // pixel of the large graph's block is its graph pixel.
     void img32GraphMouseDown(int X, int Y);
     void img32GraphMouseMove(int X, int Y);
     void img32GraphMouseUp(int X, int Y);
@@ -216,6 +228,18 @@ private:
     void SyncKindControls();
     void NotifyGraphChanged();
     void FlushPreview();
+
+    // The places the large graph moved controls from.
+    struct TMovedControl {
+        QWidget* Control;
+        QRect Place;
+        bool Right, Below;
+    };
+    std::vector<TMovedControl> PlacesBeforeLargeGraph;
+    QSize SizeBeforeLargeGraph;
+    int FGraphScale = 1;
+    // A pointer coordinate of the graph control in graph pixels.
+    int GraphPixel(int ControlPixel) const;
 
     QTimer* PreviewTimer = nullptr;
     QWidget* GraphFocusFrame = nullptr;

@@ -166,6 +166,13 @@ void TfrmVelkCurves::CreateBottomStrip()
     btnRedo->setEnabled(false);
     Files->addWidget(btnLoadCurves);
     Files->addWidget(btnSaveCurves);
+    chkbxLargeGraph = new QCheckBox(QStringLiteral("Large graph"), pnlBottomStrip);
+    chkbxLargeGraph->setObjectName(QStringLiteral("chkbxLargeGraph"));
+    chkbxLargeGraph->setAccessibleName(QStringLiteral("Large graph"));
+    chkbxLargeGraph->setToolTip(QStringLiteral("Draw the graph at twice its size"));
+    chkbxLargeGraph->setCursor(Qt::PointingHandCursor);
+    Files->addSpacing(8);
+    Files->addWidget(chkbxLargeGraph);
     Files->addStretch(1);
     Files->addWidget(btnUndo);
     Files->addWidget(btnRedo);
@@ -236,6 +243,7 @@ void TfrmVelkCurves::CreateBottomStrip()
         setTabOrder(Previous, Next);
         Previous = Next;
     }
+    setTabOrder(Previous, chkbxLargeGraph);
 }
 
 void TfrmVelkCurves::ShowStartControls()

@@ -102,10 +102,8 @@ TEST_F(DialogKeysTest, TabReachesTheKindAndScaleButtonsAfterTheStripAndTheirKeys
         KeyOnFocus(Qt::Key_Tab, Qt::NoModifier);
         Order.push_back(QApplication::focusWidget());
     }
-    if (Order.back() == Dialog->cmbbxCurvesChannel->lineEdit())
-        Order.back() = Dialog->cmbbxCurvesChannel;
     const std::vector<QWidget*> Expected = {Dialog->spdbtnSmoothCurve, Dialog->spdbtnLinearHistogram,
-                                            Dialog->cmbbxCurvesChannel};
+                                            Dialog->chkbxLargeGraph};
     EXPECT_EQ(Order, Expected);
     Dialog->spdbtnLinearHistogram->setFocus();
     KeyOnFocus(Qt::Key_Right, Qt::NoModifier);
