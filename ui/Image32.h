@@ -76,6 +76,8 @@ public:
     bool Fitting() const { return FFitSize.isValid(); }
     // The control's size for the bitmap at a zoom step.
     QSize SizeAtZoom(int Step) const;
+    // The size the picture is shown at: at the zoom step, or the fit size.
+    QSize ShownSize() const;
 
     // Shows Picture (of the bitmap's size, kept alive by the caller) instead
     // of the bitmap, through tables 0..2 of Tables when given (copied here;
@@ -116,7 +118,6 @@ private:
 
     int FZoomStep = 0;
     QSize FFitSize; // invalid unless fitting
-    QSize ShownSize() const;
     // The fitted pictures, of the bitmap and of the picture shown instead.
     TBitmap32 OwnFit, OtherFit;
     bool OwnFitStale = true, OtherFitStale = true;

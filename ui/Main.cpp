@@ -144,6 +144,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ScrollBox1->setWidgetResizable(true);
 
     setCentralWidget(Client);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    statusBar()->addPermanentWidget(lblStatus);
     setWindowState(Qt::WindowMaximized);
 
     connect(btnOpenBitmap, &QPushButton::clicked, this, [this] { OpenBitmap(); });
@@ -214,6 +217,7 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     img32Viewer->Bitmap().OnResize.Subscribe([this] {
         if (FitMode)
             Refit();
+        ShowStatus();
     });
 
     FormCreate();
@@ -285,6 +289,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     btnVelkCurves->setEnabled(true);
     btnSaveBitmap->setEnabled(true);
     DocumentFileName = FileName;
+    ShowStatus();
     RememberFolder(FileName);
     RecordLoad("Open");
     SavedStateId = DocumentHistory.CurrentId();
@@ -508,7 +513,31 @@ void TfrmMain::ShowZoomButtons()
     btnZoomFit->setChecked(FitMode);
     btnZoomOneToOne->setChecked(OneToOne);
     ZoomButtons->setExclusive(true);
+    ShowStatus();
 }
+
+QString TfrmMain::StatusText() const
+{
+    const TBitmap32& Shown = img32Viewer->Bitmap();
+    if (Shown.Empty())
+        return QString();
+    QString Zoom;
+    if (img32Viewer->Fitting()) {
+        Zoom = QStringLiteral("Fit %1 %").arg(std::nearbyint(100.0 * img32Viewer->ShownSize().width() / Shown.Width()));
+    } else {
+        const int Step = img32Viewer->ZoomStep();
+        Zoom = QStringLiteral("%1 %").arg(Step >= 0 ? QString::number(100 << Step)
+                                                    : QString::number(100.0 / double(1 << -Step)));
+    }
+    QStringList Parts;
+    if (!DocumentFileName.isEmpty())
+        Parts << QFileInfo(DocumentFileName).fileName();
+    Parts << QStringLiteral("%1 \u00d7 %2 pixels").arg(Shown.Width()).arg(Shown.Height())
+          << QStringLiteral("8-bit") << Zoom;
+    return Parts.join(QStringLiteral("   "));
+}
+
+void TfrmMain::ShowStatus() { lblStatus->setText(StatusText()); }
 
 void TfrmMain::SetZoom(int Step, QPoint Anchor)
 {
@@ -715,6 +744,7 @@ bool TfrmMain::ShowHistoryState()
     HistoryDocument.Assign(*DocumentBitmap);
     img32Viewer->Bitmap().Assign(*DocumentBitmap);
     DocumentFileName = QString::fromStdString(DocumentHistory.Tag());
+    ShowStatus();
     DocumentCounts.Clear();
     ShowPictureHistory();
     return true;

@@ -167,6 +167,13 @@ public:
     // undo back to that one counts as unchanged.
     bool DocumentChanged() const;
 
+    // The status line under the viewer: the file's name, the picture's size
+    // in pixels, its depth and the zoom ("100 %", "Fit 37 %"); empty without
+    // a picture. Messages (a dropped history step) show beside it.
+    QLabel* lblStatus = nullptr;
+    // The text the status line shows now.
+    QString StatusText() const;
+
     // Opens the first of the dropped items as "Open Bitmap..." does; a
     // folder or anything but a local file is reported instead.
     void OpenDropped(const QList<QUrl>& Urls);
@@ -188,6 +195,7 @@ private:
     // The pointer's place in the viewport, or its centre when the pointer is elsewhere.
     QPoint ZoomAnchor() const;
     void ShowZoomButtons();
+    void ShowStatus();
 
     // At the press on "Curves...": counts the document unless a load or save runs.
     void CountDocumentAhead();
