@@ -23,6 +23,14 @@
 // - While a button is held Qt keeps the pointer with the control, so moves and
 //   the release arrive from anywhere, with coordinates beyond the bitmap.
 //   The second press of a double click is reported as a press like any other.
+// - A control that counts device pixels (SetCountsDevicePixels, the viewer)
+//   shows the picture in the screen's own pixels: at 1:1 one picture pixel
+//   is one device pixel, a zoom step doubles or halves device pixels, and
+//   the pointer is reported in device pixels of the picture as shown. Its
+//   size in Qt's (logical) units is the shown size over the device pixel
+//   ratio, rounded up; the part beyond the picture shows the window colour.
+//   Other controls (the graph) show each pixel as a whole block of device
+//   pixels at a whole ratio.
 #pragma once
 
 #include "imaging/GR32_VelkLutLib.h"
@@ -95,6 +103,12 @@ public:
 
     static void SetPaintBufferAllocator(TPaintBufferAllocator Allocator);
 
+    void SetCountsDevicePixels(bool On);
+    bool CountsDevicePixels() const { return FDevicePixels; }
+    // Device pixels per logical pixel as the control counts them: the
+    // screen's when it counts device pixels, else 1.
+    qreal PixelRatio() const;
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -108,6 +122,11 @@ private:
     void BitmapChanged();
     bool ShowsOther() const;
     void ChooseFitLevel();
+    QSize ControlSize() const;
+    // Converts the pixels of ShownArea (in shown pixels) into Exposed from its corner.
+    void ConvertShown(const QRect& ShownArea);
+    int PointerPixel(qreal Coordinate) const;
+    bool FDevicePixels = false;
 
     TBitmap32 FBitmap;
     TNotifyList::Handle ChangeSubscription = 0;

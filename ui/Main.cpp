@@ -139,6 +139,7 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     SheetLayout->setSizeConstraint(QLayout::SetMinimumSize);
     img32Viewer = new TImage32(Sheet);
     img32Viewer->setObjectName(QStringLiteral("img32Viewer"));
+    img32Viewer->SetCountsDevicePixels(true);
     SheetLayout->addWidget(img32Viewer, 0, Qt::AlignLeft | Qt::AlignTop);
     ScrollBox1->setWidget(Sheet);
     ScrollBox1->setWidgetResizable(true);
@@ -480,8 +481,12 @@ void TfrmMain::ZoomBy(int Steps, QPoint Anchor)
 
 QSize TfrmMain::FitSize() const
 {
-    // The margin stays at every zoom; scroll bars vanish once the picture fits.
-    const QSize Room = ScrollBox1->maximumViewportSize() - QSize(16, 16);
+    // The margin stays at every zoom; scroll bars vanish once the picture
+    // fits. The room is counted in the device pixels the viewer shows.
+    const qreal Ratio = img32Viewer->PixelRatio();
+    QSize Room = ScrollBox1->maximumViewportSize() - QSize(16, 16);
+    if (Ratio != 1.0)
+        Room = QSize(int(std::floor(Room.width() * Ratio)), int(std::floor(Room.height() * Ratio)));
     const long long Width = img32Viewer->Bitmap().Width(), Height = img32Viewer->Bitmap().Height();
     if (Width == 0 || Height == 0 || (Width <= Room.width() && Height <= Room.height()))
         return QSize(int(Width), int(Height));
