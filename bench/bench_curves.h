@@ -23,6 +23,16 @@ inline TCurveSet EditedCurves()
     return Curves;
 }
 
+// EditedCurves as free-hand curves, so that every curve evaluation reads the
+// edited entries (a smooth channel is evaluated from its points).
+inline TCurveSet EditedFreeHandCurves()
+{
+    TCurveSet Curves = EditedCurves();
+    for (int Channel = 0; Channel < CurveChannelCount; ++Channel)
+        Curves.Kind[Channel] = ckFree;
+    return Curves;
+}
+
 // The three tables of EditedCurves, as the preview step builds them.
 inline TVelkLut EditedLut()
 {

@@ -199,6 +199,26 @@ void PlotSpline(TCurveSet& CurveSet, std::int32_t Channel, std::int32_t P1, std:
                      CurveSet, Channel, P1, P2, P3, P4);
 }
 
+int OccupiedSlots(const TCurveSet& CurveSet, std::int32_t Channel,
+                  std::int32_t (&Used)[CurvePointSlots])
+{
+    assert(ValidChannel(Channel));
+    const TCurvePoint* Slots = CurveSet.Points[Channel];
+    int N = 0;
+    for (int Slot = 0; Slot < CurvePointSlots; ++Slot)
+        if (Slots[Slot].X != EmptySlot) {
+            assert(Slots[Slot].X >= 0 && Slots[Slot].X < CurveLevels);
+            Used[N++] = Slot;
+        }
+    return N;
+}
+
+TSegmentSlots SegmentSlots(const std::int32_t (&Used)[CurvePointSlots], int Count, int K)
+{
+    assert(K >= 0 && K + 1 < Count && Count <= CurvePointSlots);
+    return {Used[K > 0 ? K - 1 : 0], Used[K], Used[K + 1], Used[K + 2 < Count ? K + 2 : Count - 1]};
+}
+
 void CalculateCurve(TCurveSet& CurveSet, std::int32_t Channel)
 {
     assert(ValidChannel(Channel));
@@ -206,12 +226,7 @@ void CalculateCurve(TCurveSet& CurveSet, std::int32_t Channel)
         return;
     const TCurvePoint* Slots = CurveSet.Points[Channel];
     std::int32_t Used[CurvePointSlots];
-    int N = 0;
-    for (int Slot = 0; Slot < CurvePointSlots; ++Slot)
-        if (Slots[Slot].X != EmptySlot) {
-            assert(Slots[Slot].X >= 0 && Slots[Slot].X < CurveLevels);
-            Used[N++] = Slot;
-        }
+    const int N = OccupiedSlots(CurveSet, Channel, Used);
     if (N == 0)
         return;
 
@@ -223,10 +238,10 @@ void CalculateCurve(TCurveSet& CurveSet, std::int32_t Channel)
     for (int I = Last.X; I < CurveLevels; ++I)
         Curve[I] = std::uint8_t(Last.Y);
 
-    // The end points stand in for the missing outer neighbours.
-    for (int K = 0; K + 1 < N; ++K)
-        PlotSpline(CurveSet, Channel, Used[K > 0 ? K - 1 : 0], Used[K], Used[K + 1],
-                   Used[K + 2 < N ? K + 2 : N - 1]);
+    for (int K = 0; K + 1 < N; ++K) {
+        const TSegmentSlots Segment = SegmentSlots(Used, N, K);
+        PlotSpline(CurveSet, Channel, Segment.P1, Segment.P2, Segment.P3, Segment.P4);
+    }
 
     // A segment can round past its own end points; each point's entry is its Y.
     for (int K = 0; K < N; ++K)

@@ -108,6 +108,18 @@ bool Sse41RoundingAvailable();
 void PlotSplineOnPath(TSplineRounding Path, TCurveSet& CurveSet, std::int32_t Channel,
                       std::int32_t P1, std::int32_t P2, std::int32_t P3, std::int32_t P4);
 
+// The occupied slots of Channel in slot order, into Used; returns their count.
+int OccupiedSlots(const TCurveSet& CurveSet, std::int32_t Channel,
+                  std::int32_t (&Used)[CurvePointSlots]);
+
+// The slots P1..P4 of segment K (0 .. Count - 2) between occupied slots
+// Used[K] and Used[K + 1], as CalculateCurve traces it: the end points stand
+// in for the missing outer neighbours.
+struct TSegmentSlots {
+    std::int32_t P1, P2, P3, P4;
+};
+TSegmentSlots SegmentSlots(const std::int32_t (&Used)[CurvePointSlots], int Count, int K);
+
 // Rebuilds Curve[Channel] of a ckSmooth channel from its occupied slots: flat
 // left of the first point and right of the last, a segment between each pair
 // of neighbours, then each point's own entry set to its Y (low 8 bits). Does

@@ -1,5 +1,7 @@
 #include "io/CurveFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,7 +84,6 @@ void ReadSlots(const QJsonValue& V, const QString& Where, TCurvePoint* Points)
     const QJsonArray A = V.toArray();
     if (A.size() != CurvePointSlots)
         Fail(QStringLiteral("%1: \"slots\" holds %2 slots; it must hold %3").arg(Where).arg(A.size()).arg(CurvePointSlots));
-    int LastX = -1;
     for (int I = 0; I < CurvePointSlots; ++I) {
         const QJsonValue S = A[I];
         const QString SlotWhere = QStringLiteral("%1, slot %2").arg(Where).arg(I);
@@ -99,12 +100,9 @@ void ReadSlots(const QJsonValue& V, const QString& Where, TCurvePoint* Points)
         }
         if (!IsWholeIn(P[0], 0, 255) || !IsWholeIn(P[1], 0, 255))
             Fail(QStringLiteral("%1: x and y must be whole numbers in 0..255").arg(SlotWhere));
-        const int X = int(P[0].toDouble());
-        if (X <= LastX)
-            Fail(QStringLiteral("%1: x %2 does not follow x %3 of an earlier slot; x must increase from slot to slot")
-                     .arg(SlotWhere).arg(X).arg(LastX));
-        LastX = X;
-        Points[I] = {X, std::int32_t(P[1].toDouble())};
+        // Any order of the occupied slots, shared x too: the editor leaves
+        // them so (a press lands in its slot wherever the other points are).
+        Points[I] = {std::int32_t(P[0].toDouble()), std::int32_t(P[1].toDouble())};
     }
 }
 
@@ -213,6 +211,19 @@ QString FileFault(const QString& Verb, const QString& FileName, const QString& F
 bool IsAcvFileName(const QString& FileName)
 {
     return QFileInfo(FileName).suffix().compare(QLatin1String("acv"), Qt::CaseInsensitive) == 0;
+}
+
+bool PointsRiseFromSlotToSlot(const TCurvePoint* Points)
+{
+    int LastX = -1;
+    for (int I = 0; I < CurvePointSlots; ++I) {
+        if (Points[I].X == EmptySlot)
+            continue;
+        if (Points[I].X <= LastX)
+            return false;
+        LastX = Points[I].X;
+    }
+    return true;
 }
 
 TCurveSet ParseCurveJson(const QByteArray& Bytes)
@@ -338,6 +349,12 @@ QByteArray CurveAcv(const TCurveSet& Curves)
                      .arg(QLatin1String(ChannelNames[C])));
     if (!IsIdentityChannel(Curves, ccAlpha))
         Fail(QStringLiteral("a .acv file has no alpha curve, and this alpha curve is not the identity; nothing was written"));
+    for (int C = 0; C < 4; ++C)
+        if (!PointsRiseFromSlotToSlot(Curves.Points[C]))
+            Fail(QStringLiteral("the %1 channel's points are not in the order of their inputs from slot to slot, "
+                                "as a .acv file holds them; nothing was written (save it as a .json curve file "
+                                "instead)")
+                     .arg(QLatin1String(ChannelNames[C])));
     QByteArray Out;
     PutWord(Out, 1);
     PutWord(Out, 4);
@@ -352,22 +369,33 @@ QByteArray CurveAcv(const TCurveSet& Curves)
                 PutWord(Out, P.X);
             }
     }
+    // A .acv file holds the points alone: a curve they do not calculate
+    // (a channel turned smooth without recalculation) would not come back.
+    const TCurveSet Back = ParseAcv(Out);
+    for (int C = 0; C < 4; ++C)
+        if (std::memcmp(Back.Curve[C], Curves.Curve[C], CurveLevels) != 0)
+            Fail(QStringLiteral("the %1 channel's curve is not the one its points calculate, and a .acv file holds "
+                                "only the points; nothing was written (save it as a .json curve file instead)")
+                     .arg(QLatin1String(ChannelNames[C])));
     return Out;
 }
 
 TCurveSet ReadCurveFile(const QString& FileName)
 {
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
-        Fail(FileFault(QStringLiteral("load curves from"), FileName, File.errorString()));
-    // A curve file is small; a huge one is not a curve file.
-    constexpr qint64 MaxBytes = 16 << 20;
-    if (File.size() > MaxBytes)
-        Fail(FileFault(QStringLiteral("load curves from"), FileName,
-                       QStringLiteral("the file is %1 bytes long, too long for a curve file").arg(File.size())));
-    const QByteArray Bytes = File.read(MaxBytes + 1);
-    if (File.error() != QFileDevice::NoError)
-        Fail(FileFault(QStringLiteral("load curves from"), FileName, File.errorString()));
+    // Opened as a picture is: a FIFO or a device is refused before a read
+    // could wait on it.
+    QByteArray Bytes;
+    try {
+        TRegularFile File(QFile::encodeName(FileName).constData());
+        // A curve file is small; a huge one is not a curve file.
+        constexpr std::uint64_t MaxBytes = 16 << 20;
+        if (File.Size() > MaxBytes)
+            Fail(FileFault(QStringLiteral("load curves from"), FileName,
+                           QStringLiteral("the file is %1 bytes long, too long for a curve file").arg(File.Size())));
+        Bytes = QByteArray(reinterpret_cast<const char*>(File.ReadAll()), qsizetype(File.Size()));
+    } catch (const TFileReadError& E) {
+        Fail(FileFault(QStringLiteral("load curves from"), FileName, QString::fromLocal8Bit(E.what())));
+    }
     try {
         return IsAcvFileName(FileName) ? ParseAcv(Bytes) : ParseCurveJson(Bytes);
     } catch (const TCurveFileError& E) {

@@ -8,8 +8,12 @@
 //   TCurveFileError, whose message says what is wrong (and, from the file
 //   routines, names the file), and the caller's curves stay as they were.
 //   A returned set is valid for the dialog: occupied slots hold X and Y in
-//   0..255 with X strictly increasing in slot order, every smooth channel
-//   has a point, every curve entry is 0..255.
+//   0..255, every smooth channel has a point, every curve entry is 0..255.
+// - The reader takes every set the dialog can make: occupied slots in any
+//   order of their X, shared X too (a press takes its slot wherever the
+//   other points lie), and empty slots with the Y a drag left behind.
+// - Curve files are read only when they are regular files (a FIFO or a
+//   device is refused before a byte is read, so no read waits on one).
 //
 // JSON (a human can read and write it by hand):
 //   { "format": "velk-curves", "version": 1,
@@ -36,8 +40,10 @@
 //   Refused: more than 17 points in a curve, a curve without points, values
 //   out of 0..255, inputs not strictly increasing (the message says which
 //   curve and why). Written as version 1 with 4 curves, the occupied slots
-//   of each channel in slot order; a free-hand channel, or an alpha curve
-//   that is not the identity, cannot be written: nothing is written.
+//   of each channel in slot order. What the file could not give back
+//   cannot be written, and nothing is written: a free-hand channel, an alpha
+//   curve that is not the identity, points whose inputs do not rise from
+//   slot to slot, and a curve that is not the one its points calculate.
 #pragma once
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
@@ -56,6 +62,10 @@ public:
 
 // True for a name whose extension is ".acv", in any case.
 bool IsAcvFileName(const QString& FileName);
+
+// True when a channel's occupied slots hold rising X from slot to slot, the
+// order a .acv file keeps its points in (the editor need not leave them so).
+bool PointsRiseFromSlotToSlot(const TCurvePoint* Points);
 
 // The parsers and writers of the bytes; their messages give the fault only.
 TCurveSet ParseCurveJson(const QByteArray& Bytes);

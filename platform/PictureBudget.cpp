@@ -84,23 +84,59 @@ TPictureBudget CurrentPictureBudget()
 
 namespace {
 
-// What a picture needs kept (its copies) and while it loads (one copy and
-// the file's bytes).
+// What a picture needs kept (its 8-bit copies and, for a deep document, its
+// 16-bit pixels) and while it loads (the pixels it loads into and the file's
+// bytes).
 struct TPictureNeeds {
-    std::uint64_t OneCopy, Kept, Loading;
+    std::uint64_t OneCopy, DeepCopy, Kept, Loading;
 };
 
-TPictureNeeds NeedsOf(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes)
+TPictureNeeds NeedsOf(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes, bool Deep)
 {
-    const std::uint64_t OneCopy = Multiply(Multiply(Width, Height), 4);
-    return {OneCopy, Multiply(OneCopy, PictureCopies), Add(OneCopy, FileBytes)};
+    const std::uint64_t Pixels = Multiply(Width, Height);
+    const std::uint64_t OneCopy = Multiply(Pixels, 4);
+    const std::uint64_t DeepCopy = Deep ? Multiply(Pixels, DeepPixelBytes) : 0;
+    return {OneCopy, DeepCopy, Add(DeepCopy, Multiply(OneCopy, PictureCopies)),
+            Add(Deep ? DeepCopy : OneCopy, FileBytes)};
+}
+
+std::string OverBudget(const TPictureNeeds& Needs, std::uint64_t Width, std::uint64_t Height,
+                       std::uint64_t FileBytes, const TPictureBudget& Budget)
+{
+    const std::uint64_t Needed = std::max(Needs.Kept, Needs.Loading);
+    if (Needed <= Budget.AvailableBytes)
+        return std::string();
+    char Why[128];
+    if (Needs.Kept >= Needs.Loading && Needs.DeepCopy > 0)
+        std::snprintf(Why, sizeof Why, "16-bit pixels of %s and %llu 8-bit copies of %s",
+                      MemoryText(Needs.DeepCopy).c_str(), (unsigned long long)PictureCopies,
+                      MemoryText(Needs.OneCopy).c_str());
+    else if (Needs.Kept >= Needs.Loading)
+        std::snprintf(Why, sizeof Why, "%llu copies of %s", (unsigned long long)PictureCopies,
+                      MemoryText(Needs.OneCopy).c_str());
+    else
+        std::snprintf(Why, sizeof Why, "%s and the file's %s",
+                      MemoryText(Needs.DeepCopy > 0 ? Needs.DeepCopy : Needs.OneCopy).c_str(),
+                      MemoryText(FileBytes).c_str());
+    char Text[352];
+    std::snprintf(Text, sizeof Text,
+                  "not enough memory to load the picture: %llu x %llu pixels need %s (%s), %s available (%s)",
+                  (unsigned long long)Width, (unsigned long long)Height, MemoryText(Needed).c_str(), Why,
+                  MemoryText(Budget.AvailableBytes).c_str(), Budget.Source);
+    return Text;
 }
 
 } // namespace
 
 std::uint64_t PictureBytesNeeded(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes)
 {
-    const TPictureNeeds Needs = NeedsOf(Width, Height, FileBytes);
+    const TPictureNeeds Needs = NeedsOf(Width, Height, FileBytes, false);
+    return std::max(Needs.Kept, Needs.Loading);
+}
+
+std::uint64_t DeepPictureBytesNeeded(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes)
+{
+    const TPictureNeeds Needs = NeedsOf(Width, Height, FileBytes, true);
     return std::max(Needs.Kept, Needs.Loading);
 }
 
@@ -118,23 +154,13 @@ std::string MemoryText(std::uint64_t Bytes)
 std::string PictureOverBudget(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes,
                               const TPictureBudget& Budget)
 {
-    const TPictureNeeds Needs = NeedsOf(Width, Height, FileBytes);
-    const std::uint64_t Needed = std::max(Needs.Kept, Needs.Loading);
-    if (Needed <= Budget.AvailableBytes)
-        return std::string();
-    char Why[96];
-    if (Needs.Kept >= Needs.Loading)
-        std::snprintf(Why, sizeof Why, "%llu copies of %s", (unsigned long long)PictureCopies,
-                      MemoryText(Needs.OneCopy).c_str());
-    else
-        std::snprintf(Why, sizeof Why, "%s and the file's %s", MemoryText(Needs.OneCopy).c_str(),
-                      MemoryText(FileBytes).c_str());
-    char Text[320];
-    std::snprintf(Text, sizeof Text,
-                  "not enough memory to load the picture: %llu x %llu pixels need %s (%s), %s available (%s)",
-                  (unsigned long long)Width, (unsigned long long)Height, MemoryText(Needed).c_str(), Why,
-                  MemoryText(Budget.AvailableBytes).c_str(), Budget.Source);
-    return Text;
+    return OverBudget(NeedsOf(Width, Height, FileBytes, false), Width, Height, FileBytes, Budget);
+}
+
+std::string DeepPictureOverBudget(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes,
+                                  const TPictureBudget& Budget)
+{
+    return OverBudget(NeedsOf(Width, Height, FileBytes, true), Width, Height, FileBytes, Budget);
 }
 
 std::uint64_t SinglePictureLimitBytes(const TPictureBudget& Budget)

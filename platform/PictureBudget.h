@@ -12,6 +12,10 @@
 //   preview (shared with the viewer); a release writes the next preview
 //   while the viewer still shows the last one. While it is being loaded
 //   it costs one copy plus the file's bytes; the larger of the two counts.
+// - A picture of 16-bit levels (a deep document) costs its 8-byte pixels
+//   plus the PictureCopies copies of its 8-bit reduction that the viewer,
+//   the curves tool and the preview work on; while it is being loaded, its
+//   8-byte pixels plus the file's bytes.
 // - Arithmetic saturates: no declared size overflows into a small need.
 #pragma once
 
@@ -45,6 +49,12 @@ std::optional<std::uint64_t> AddressSpaceRoom();
 // FileBytes bytes and then kept (PictureCopies copies), saturating.
 std::uint64_t PictureBytesNeeded(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes = 0);
 
+// Bytes of a 16-bit pixel: four 16-bit levels.
+constexpr std::uint64_t DeepPixelBytes = 8;
+
+// PictureBytesNeeded for a deep document (see the rules), saturating.
+std::uint64_t DeepPictureBytesNeeded(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes = 0);
+
 // Empty when the picture fits the budget; otherwise why not, naming its size
 // in pixels, the memory it needs and what is available, e.g.
 // "not enough memory to load the picture: 46340 x 46340 pixels need 24.0 GiB
@@ -52,6 +62,11 @@ std::uint64_t PictureBytesNeeded(std::uint64_t Width, std::uint64_t Height, std:
 // the file's bytes weigh more, "(8.0 GiB and the file's 9.0 GiB)".
 std::string PictureOverBudget(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes,
                               const TPictureBudget& Budget);
+
+// PictureOverBudget for a deep document: for 6000 x 4000 pixels, "... need
+// 458 MiB (16-bit pixels of 184 MiB and 3 8-bit copies of 92 MiB) ...".
+std::string DeepPictureOverBudget(std::uint64_t Width, std::uint64_t Height, std::uint64_t FileBytes,
+                                  const TPictureBudget& Budget);
 
 // The most bytes one copy of a picture may take under Budget: the limit an
 // image decoder that allocates one picture at a time is given.

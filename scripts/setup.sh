@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, every Debian package that the build, the tests, the
-# sanitizer and valgrind runs, the fuzzer and the benchmarks need. Packages
-# that are installed already are skipped; nothing else is changed.
+# sanitizer and valgrind runs, the fuzzer, the benchmarks and the Debian
+# package need. Packages that are installed already are skipped; nothing
+# else is changed.
 set -euo pipefail
 
 PACKAGES=(
@@ -16,9 +17,15 @@ PACKAGES=(
   python3                                   # the benchmark table
   libtbb-dev                                # the worker pool
   libturbojpeg0-dev libpng-dev              # JPEG and PNG through their own libraries
+  libexiv2-dev zlib1g-dev                   # EXIF, XMP, IPTC and ICC profiles kept on save
+  liblcms2-dev                              # the viewer in the screen's colours
   qt6-image-formats-plugins                 # TIFF and WebP through Qt
   libvips-tools libopencv-core-dev          # benchmark-only comparisons
   libopencv-imgproc-dev libopencv-imgcodecs-dev
+  desktop-file-utils appstream man-db       # validators of the installed files
+  groff-base
+  dpkg-dev file lintian                     # the Debian package: dpkg-shlibdeps, checks
+  debootstrap                               # a clean Debian root to install it in
 )
 
 missing=()

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QSettings>
@@ -38,6 +39,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <mutex>
 
 #include <new>
@@ -57,6 +60,14 @@ QString FailureToOpen(const QString& FileName, const std::exception& Failure)
         .arg(QDir::toNativeSeparators(FileName), FailureMessage(Failure));
 }
 
+bool SamePixels(const TBitmap32& A, const TBitmap32& B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height())
+        return false;
+    return A.SharesPixelsWith(B) || A.Empty() ||
+           std::memcmp(A.Bits(), B.Bits(), std::size_t(A.Width()) * std::size_t(A.Height()) * sizeof(TColor32)) == 0;
+}
+
 } // namespace
 
 bool TOpenPictureDialog::Execute(QWidget* Parent)
@@ -74,6 +85,21 @@ bool TOpenPictureDialog::Execute(QWidget* Parent)
         return false;
     FileName = Chosen;
     return true;
+}
+
+TSaveChangesQuestion::TAnswer TSaveChangesQuestion::Ask(QWidget* Parent, const QString& Name)
+{
+    if (Run)
+        return Run(Parent, Name);
+    QMessageBox Box(QMessageBox::Warning, QStringLiteral("Velk Curves"),
+                    QStringLiteral("Save changes to %1?").arg(Name),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Parent);
+    Box.setDefaultButton(QMessageBox::Save);
+    switch (Box.exec()) {
+    case QMessageBox::Save: return Save;
+    case QMessageBox::Discard: return Discard;
+    default: return Cancel;
+    }
 }
 
 TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
@@ -250,7 +276,7 @@ void TfrmMain::OpenBitmap()
 
 bool TfrmMain::OpenPicture(const QString& FileName)
 {
-    if (RefuseWhileBusy())
+    if (RefuseWhileBusy() || !MayReplaceDocument())
         return false;
     // The worker decodes and copies into memory of its own; only once it has
     // finished, and only if the user still wants it, does anything here change.
@@ -393,9 +419,31 @@ bool TfrmMain::RefuseWhileBusy()
 
 void TfrmMain::closeEvent(QCloseEvent* Event)
 {
-    // A window that goes away does not wait for its load or save.
+    if (SaveRunning) {
+        // The save runs to its end, its progress on screen; then the close comes again.
+        CloseAfterSave = true;
+        Event->ignore();
+        return;
+    }
+    if (!MayReplaceDocument()) {
+        Event->ignore();
+        return;
+    }
+    // A window that goes away does not wait for its load.
     CancelBusy();
     QMainWindow::closeEvent(Event);
+}
+
+bool TfrmMain::MayReplaceDocument()
+{
+    if (!HasUnsavedCorrection())
+        return true;
+    const QString Name = DocumentFileName.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(DocumentFileName).fileName();
+    switch (SaveChangesQuestion.Ask(this, Name)) {
+    case TSaveChangesQuestion::Save: return SaveBitmapAs();
+    case TSaveChangesQuestion::Discard: return true;
+    default: return false;
+    }
 }
 
 // ---------------------------------------------------- folders and drops
@@ -614,15 +662,15 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
 
 // ----------------------------------------------------------------- save
 
-void TfrmMain::SaveBitmapAs()
+bool TfrmMain::SaveBitmapAs()
 {
     if (RefuseWhileBusy())
-        return;
+        return false;
     if (SavePictureDialog.FileName.isEmpty())
         SavePictureDialog.FileName = StartFolder();
     if (DocumentBitmap->Empty() || !SavePictureDialog.Execute(this))
-        return;
-    SaveDocument(SavePictureDialog.FileName, SavePictureDialog.Format);
+        return false;
+    return SaveDocument(SavePictureDialog.FileName, SavePictureDialog.Format);
 }
 
 bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
@@ -648,6 +696,18 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
         return false;
     }
     std::exception_ptr Failure;
+    // A close asked for while the save ran comes again once it has ended,
+    // whatever the end.
+    SaveRunning = true;
+    struct TSaveEnd {
+        TfrmMain* Form;
+        ~TSaveEnd()
+        {
+            Form->SaveRunning = false;
+            if (std::exchange(Form->CloseAfterSave, false))
+                QTimer::singleShot(0, Form, [Form = Form] { Form->close(); });
+        }
+    } SaveEnd{this};
     const bool Finished = RunInBackground(
         QStringLiteral("Saving \"%1\"...").arg(QFileInfo(FileName).fileName()),
         [Save, Writer = PictureWriter, FileName, Format] {
@@ -828,7 +888,7 @@ void TfrmMain::OpenVelkCurvesDialog()
     // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
     img32Viewer->ShowInstead(nullptr);
     try {
-        if (Result == 1 && !PreviewBitmap->SharesPixelsWith(*DocumentBitmap)) {
+        if (Result == 1 && !SamePixels(*PreviewBitmap, *DocumentBitmap)) {
             KeepDocumentInHistory();
             DocumentBitmap->Assign(*PreviewBitmap);
             RecordCorrection();

@@ -55,6 +55,17 @@ public:
     bool Execute(QWidget* Parent);
 };
 
+// The question before a correction kept with OK and not saved would go:
+// "Save changes to NAME?" with Save, Discard and Cancel. Run stands in for
+// the message box when set (tests).
+class TSaveChangesQuestion {
+public:
+    enum TAnswer { Save, Discard, Cancel };
+    std::function<TAnswer(QWidget* Parent, const QString& Name)> Run;
+
+    TAnswer Ask(QWidget* Parent, const QString& Name);
+};
+
 class TfrmMain : public QMainWindow, public TCurvesDialogHost {
     Q_OBJECT
 
@@ -80,8 +91,9 @@ public:
     // Loads FileName as the new document; on failure reports it and returns
     // false with everything as it was.
     bool OpenPicture(const QString& FileName);
-    // "Save Bitmap As..." (Ctrl+S): the save dialog, then SaveDocument.
-    void SaveBitmapAs();
+    // "Save Bitmap As..." (Ctrl+S): the save dialog, then SaveDocument;
+    // true when the document was written.
+    bool SaveBitmapAs();
     // Writes DocumentBitmap to FileName (Format empty: from the extension);
     // on failure reports it, naming the file and the cause, and returns false.
     bool SaveDocument(const QString& FileName, const QByteArray& Format = QByteArray());
@@ -178,6 +190,23 @@ public:
     // folder or anything but a local file is reported instead.
     void OpenDropped(const QList<QUrl>& Urls);
 
+    // Work not to lose. The document holds an unsaved correction from an
+    // OK that changed its pixels until a save of it succeeds, another
+    // picture is loaded, or an undo or redo comes back to the state last
+    // loaded or saved. Closing the window, and opening or dropping another
+    // picture (OpenPicture), first ask SaveChangesQuestion about it: Save
+    // runs "Save Bitmap As..." and goes on only when the document was
+    // written, Discard goes on, Cancel keeps everything. Nothing is asked
+    // when nothing is unsaved. A close while a save runs waits for the save
+    // (its progress stays on screen) and then closes, asking only if the
+    // correction is still unsaved; a close while a load runs gives the load up.
+    TSaveChangesQuestion SaveChangesQuestion;
+    // The document differs from the state last loaded or saved
+    // (DocumentChanged): an undo back to that state leaves nothing unsaved.
+    bool HasUnsavedCorrection() const { return DocumentChanged(); }
+    // True when the document may go: nothing unsaved, saved now, or discarded.
+    bool MayReplaceDocument();
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
@@ -236,6 +265,8 @@ private:
     void RememberFolder(const QString& FileName);
     std::shared_ptr<TBackgroundJob> CurrentJob;
     QString CurrentJobCaption;
+    bool SaveRunning = false;
+    bool CloseAfterSave = false;
 };
 
 extern TfrmMain* frmMain;

@@ -1,9 +1,11 @@
 // The window program: velk-curves [PICTURE], started by velk-curves
 // (io/main.cpp) for every command line but "apply".
 //
-// Creates the main window and then the Curves dialog, hidden, and runs the
-// event loop until the main window closes. A PICTURE named on the command
-// line is opened as if it had been chosen in the open dialog.
+// --help and --version print and exit before any Qt object exists, so they
+// need no display. Otherwise it creates the main window and then the Curves
+// dialog, hidden, and runs the event loop until the main window closes. A
+// PICTURE named on the command line is opened as if it had been chosen in
+// the open dialog.
 #include "ui/Main.h"
 #include "ui/VelkCurvesDlg.h"
 #include "io/FileName.h"
@@ -12,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -23,13 +26,29 @@ bool DisplayAvailable()
 }
 
 const char Usage[] = "Usage: velk-curves [PICTURE]\n"
+                     "       velk-curves apply CURVES PICTURE... -o OUT [options]\n"
                      "Opens PICTURE (a .bmp file, or any picture the installed Qt image plugins read)\n"
-                     "and lets you correct its tones with per-channel curves.\n";
+                     "and lets you correct its tones with per-channel curves.\n"
+                     "\"apply\" corrects pictures with a curve file, without a display;\n"
+                     "\"velk-curves apply --help\" tells its options.\n"
+                     "\n"
+                     "  -h, --help         this text\n"
+                     "  --version          the program's name and version\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int I = 1; I < argc; ++I) {
+        if (std::strcmp(argv[I], "--help") == 0 || std::strcmp(argv[I], "-h") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[I], "--version") == 0) {
+            std::fputs("velk-curves " VELK_VERSION "\n", stdout);
+            return 0;
+        }
+    }
     if (!DisplayAvailable()) {
         std::fputs("velk-curves: no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
                    "Start it from a desktop session, or choose a Qt platform with QT_QPA_PLATFORM.\n",
@@ -45,10 +64,6 @@ int main(int argc, char** argv)
     QStringList Arguments;
     for (int I = 1; I < argc; ++I)
         Arguments.append(velk::FileNameFromNative(QByteArray(argv[I])));
-    if (Arguments.contains(QStringLiteral("--help")) || Arguments.contains(QStringLiteral("-h"))) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
     if (Arguments.size() > 1 || (Arguments.size() == 1 && Arguments.front().startsWith(QLatin1Char('-')))) {
         std::fputs(Usage, stderr);
         return 2;

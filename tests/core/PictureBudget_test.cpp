@@ -47,6 +47,30 @@ TEST(PictureBudget, RefusalNamesTheSizeTheNeedAndWhatIsAvailable)
     EXPECT_EQ(MemoryText(GiB + GiB / 2), "1.5 GiB");
 }
 
+TEST(PictureBudget, ADeepPictureNeedsItsPixelsAndTheEightBitCopiesOrItsLoad)
+{
+    EXPECT_EQ(DeepPictureBytesNeeded(1000, 1000), 8000000u + 3u * 4000000u);
+    EXPECT_EQ(DeepPictureBytesNeeded(1000, 1000, 6000000), 20000000u) << "a 48-bit file";
+    EXPECT_EQ(DeepPictureBytesNeeded(10, 10, GiB), 800 + GiB) << "a small picture in a large file";
+    const std::uint64_t Most = std::numeric_limits<std::uint64_t>::max();
+    EXPECT_EQ(DeepPictureBytesNeeded(std::uint64_t(1) << 31, std::uint64_t(1) << 31), Most) << "saturates";
+    EXPECT_EQ(PictureBytesNeeded(1000, 1000), 3u * 4000000u) << "8-bit pictures as before";
+}
+
+TEST(PictureBudget, ADeepRefusalNamesThe16BitPixelsAndTheCopies)
+{
+    const TPictureBudget Budget{400 * MiB, "the budget set"};
+    EXPECT_EQ(DeepPictureOverBudget(6000, 4000, 0, Budget),
+              "not enough memory to load the picture: 6000 x 4000 pixels need 458 MiB (16-bit pixels "
+              "of 184 MiB and 3 8-bit copies of 92 MiB), 400 MiB available (the budget set)");
+    EXPECT_EQ(DeepPictureOverBudget(16, 16, 5 * GiB, Budget),
+              "not enough memory to load the picture: 16 x 16 pixels need 5.0 GiB (1 MiB and the "
+              "file's 5.0 GiB), 400 MiB available (the budget set)");
+    EXPECT_EQ(PictureOverBudget(6000, 4000, 0, Budget), "") << "the same picture fits at 8 bits";
+    EXPECT_EQ(DeepPictureOverBudget(1000, 1000, 0, TPictureBudget{20000000, "x"}), "") << "exactly fits";
+    EXPECT_NE(DeepPictureOverBudget(1000, 1000, 0, TPictureBudget{19999999, "x"}), "");
+}
+
 TEST(PictureBudget, OneDecodedCopyGetsItsShare)
 {
     EXPECT_EQ(SinglePictureLimitBytes(TPictureBudget{6 * GiB, ""}), 2 * GiB);

@@ -182,6 +182,20 @@ TEST_F(ApplyOutputs, BadCurveFileWritesNothing)
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.png"))));
 }
 
+// A curve file that is a FIFO once hung the command, waiting for a writer.
+TEST_F(ApplyOutputs, CurveFileThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    const QString In = WritePicture(QStringLiteral("in.bmp"), *Picture);
+    const QString Pipe = Path(QStringLiteral("curves.json"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+    const TRun R = Apply({Pipe, In, QStringLiteral("-o"), Path(QStringLiteral("out.png"))});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("Cannot load curves from \"" + Pipe.toStdString() + "\": not a regular file (a FIFO)"),
+              std::string::npos)
+        << R.Err;
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.png"))));
+}
+
 TEST_F(ApplyOutputs, AtMostJobsPicturesAreInMemoryAtOnce)
 {
     QStringList Arguments{CurvePath};

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <functional>
 #include <string>
 
@@ -86,6 +87,23 @@ TEST(CurveJson, WrittenAndReadAgainGivesTheSameSetEntryForEntry)
 {
     for (const TCurveSet& S : {IdentitySet(), EditedSet()})
         EXPECT_TRUE(SameSet(S, ParseCurveJson(CurveJson(S))));
+}
+
+// The editor leaves slots out of x order (a press takes the slot of its x
+// wherever the other points lie; a switch to free-hand and back keeps the
+// slots of the points dragged across each other) and two slots on one x.
+TEST(CurveJson, SlotsOutOfXOrderAsTheEditorLeavesThemLoadBack)
+{
+    TCurveSet S = IdentitySet();
+    S.Points[ccValue][3] = {200, 40};
+    S.Points[ccValue][12] = {30, 180};
+    S.Points[ccRed][5] = {90, 20};
+    S.Points[ccRed][9] = {90, 220};
+    for (int C = 0; C < 4; ++C)
+        CalculateCurve(S, C);
+    const TCurveSet Back = ParseCurveJson(CurveJson(S));
+    EXPECT_TRUE(SameSet(S, Back));
+    EXPECT_EQ(CurveJson(Back), CurveJson(S));
 }
 
 TEST(CurveJson, ReadsAsWordsAndWritesCurveEntriesOnlyWhereNeeded)
@@ -232,7 +250,14 @@ const TBadJsonCase BadJsonCases[] = {
     {"SlotOutOfRange", Changed("value", Slot(4, Pair(256, 1))), "channel \"value\", slot 4: x and y must be whole numbers in 0..255"},
     {"SlotYNegative", Changed("value", Slot(4, Pair(64, -3))), "slot 4: x and y must be whole numbers in 0..255"},
     {"SlotFraction", Changed("value", Slot(4, QJsonArray{64.5, 90})), "slot 4: x and y must be whole numbers"},
-    {"SlotsNotIncreasing", Changed("value", Slot(4, Pair(140, 90))), "slot 8: x 130 does not follow x 140"},
+    {"SlotsTooMany", Changed("green", Field("slots", [] {
+         QJsonArray A;
+         for (int I = 0; I < 18; ++I)
+             A.append(QJsonValue::Null);
+         return A;
+     }())), "holds 18 slots; it must hold 17"},
+    {"EmptySlotYOutOfRange", Changed("value", Slot(4, Pair(-1, 256))), "slot 4: x and y must be whole numbers in 0..255"},
+    {"EmptySlotXOtherThanMinusOne", Changed("value", Slot(4, Pair(-2, 10))), "slot 4: x and y must be whole numbers in 0..255"},
     {"SlotNotAPair", Changed("value", Slot(3, QJsonArray{1})), "slot 3 must be null or [x, y]"},
     {"FreeWithoutCurve", Changed("red", Without("curve")), "channel \"red\" is free-hand but has no \"curve\""},
     {"CurveEntryTooLarge", Changed("red", Entry(1, 300)), "curve entry 1 must be a whole number in 0..255, not the number 300"},
@@ -363,6 +388,34 @@ TEST(Acv, FreeHandChannelOrAlphaCurveCannotBeWritten)
     EXPECT_THROW(CurveAcv(A), TCurveFileError);
 }
 
+// A .acv file holds points in rising input order and no curve entries: a
+// set it could not give back is not written at all.
+TEST(Acv, PointsOutOfInputOrderOrACurveTheirPointsDoNotMakeAreNotWritten)
+{
+    TCurveSet Unordered = IdentitySet();
+    Unordered.Points[ccRed][2] = {150, 90};
+    Unordered.Points[ccRed][10] = {60, 180};
+    CalculateCurve(Unordered, ccRed);
+    TCurveSet Turned = IdentitySet(); // smooth again over a free-hand curve, not recalculated
+    for (int I = 0; I < 256; ++I)
+        Turned.Curve[ccBlue][I] = std::uint8_t(255 - I);
+    const struct {
+        const TCurveSet& Set;
+        const char* Fault;
+    } Cases[] = {{Unordered, "the red channel's points are not in the order of their inputs"},
+                 {Turned, "the blue channel's curve is not the one its points calculate"}};
+    for (const auto& Case : Cases) {
+        std::string Message;
+        try {
+            CurveAcv(Case.Set);
+        } catch (const TCurveFileError& E) {
+            Message = E.what();
+        }
+        EXPECT_NE(Message.find(Case.Fault), std::string::npos) << Message;
+        EXPECT_NE(Message.find("nothing was written"), std::string::npos) << Message;
+    }
+}
+
 struct TBadAcvCase {
     const char* Name;
     QByteArray Bytes;
@@ -437,6 +490,31 @@ TEST_F(CurveFiles, MessagesNameTheFileAndTheFault)
     EXPECT_NE(Missing.find("missing.json"), std::string::npos) << Missing;
     const std::string NoFolder = MessageOf([&] { WriteCurveFile(IdentitySet(), Path("no/such/folder.json")); });
     EXPECT_NE(NoFolder.find("Cannot save curves to"), std::string::npos) << NoFolder;
+}
+
+// A read of a FIFO would wait for a writer for ever: "Load Curves..." on
+// the user-interface thread and apply would hang.
+TEST_F(CurveFiles, OnlyRegularFilesAreRead)
+{
+    for (const char* Name : {"pipe.json", "pipe.acv"}) {
+        ASSERT_EQ(mkfifo(Path(Name).toLocal8Bit().constData(), 0600), 0);
+        std::string Message;
+        try {
+            ReadCurveFile(Path(Name));
+        } catch (const TCurveFileError& E) {
+            Message = E.what();
+        }
+        EXPECT_NE(Message.find("Cannot load curves from \"" + Path(Name).toStdString() + "\": not a regular file (a FIFO)"),
+                  std::string::npos)
+            << Message;
+    }
+    std::string Folder;
+    try {
+        ReadCurveFile(this->Folder.path());
+    } catch (const TCurveFileError& E) {
+        Folder = E.what();
+    }
+    EXPECT_NE(Folder.find("not a regular file"), std::string::npos) << Folder;
 }
 
 TEST_F(CurveFiles, RefusedAcvWriteLeavesTheExistingFile)

@@ -32,54 +32,8 @@ namespace {
 
 using velk_testing::WriteWholeFile;
 
-// A reader that waits for the test to let it finish, so that a load is
-// still running for as long as the test needs it to.
-class TGate {
-public:
-    void Open()
-    {
-        std::lock_guard<std::mutex> Lock(Mutex);
-        Opened = true;
-        Changed.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> Lock(Mutex);
-        Changed.wait(Lock, [this] { return Opened; });
-    }
-
-private:
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Opened = false;
-};
-
-class BackgroundLoadTest : public TFormsFixture {
+class BackgroundLoadTest : public TShownWindowFixture {
 protected:
-    void SetUp() override
-    {
-        TFormsFixture::SetUp();
-        ASSERT_TRUE(Folder.isValid());
-        Main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main));
-    }
-    void TearDown() override
-    {
-        Gate->Open();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        TFormsFixture::TearDown();
-    }
-
-    QString WriteBitmap(const QString& Name, int Width, int Height, TColor32 Color)
-    {
-        QImage Image(Width, Height, QImage::Format_RGB32);
-        Image.fill(Color);
-        const QString Path = Folder.filePath(Name);
-        EXPECT_TRUE(Image.save(Path, "BMP"));
-        return Path;
-    }
-
     // Makes every load wait at the gate before it reads.
     void HoldLoads()
     {
@@ -112,8 +66,6 @@ protected:
         EXPECT_TRUE(Dropped.isAccepted());
     }
 
-    QTemporaryDir Folder;
-    std::shared_ptr<TGate> Gate = std::make_shared<TGate>();
 };
 
 TEST_F(BackgroundLoadTest, ALongLoadShowsProgressAndTheWindowKeepsWorking)

@@ -5,12 +5,18 @@
 #include "ui_fixture.h"
 
 #include "io/CurveFile.h"
+#include "io/PictureSaver.h"
+#include "tool/GraphEditing.h"
+#include "io/PictureLoader.h"
+#include "tests/support/ApplyRun.h"
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/QtFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 
 namespace velk::test {
@@ -155,6 +161,8 @@ const TBadFileCase BadFileCases[] = {
     {"WrongMagicAcv", "w.acv", QByteArray("\0\3\0\1\0\2\0\0\0\0\0\xff\0\xff", 14), "not a .acv curves file"},
     {"TruncatedAcv", "t.acv", QByteArray("\0\1\0\1\0\2\0\0", 8), "truncated inside curve 1 (composite)"},
     {"MissingFile", "missing.json", QByteArray(), "Cannot load curves from"},
+    // Read, it would wait for a writer on the user-interface thread.
+    {"Fifo", "pipe.json", QByteArray(), "not a regular file (a FIFO)"},
 };
 
 class BadCurveFile : public CurveFilesDialogTest, public ::testing::WithParamInterface<TBadFileCase> {};
@@ -162,8 +170,11 @@ class BadCurveFile : public CurveFilesDialogTest, public ::testing::WithParamInt
 TEST_P(BadCurveFile, SaysWhichFileAndWhyAndChangesNothing)
 {
     const TBadFileCase& C = GetParam();
-    if (std::strcmp(C.Name, "MissingFile") != 0)
+    if (std::strcmp(C.Name, "Fifo") == 0) {
+        ASSERT_EQ(mkfifo(QFile::encodeName(Path(QString::fromLatin1(C.File))).constData(), 0600), 0);
+    } else if (std::strcmp(C.Name, "MissingFile") != 0) {
         WriteFile(QString::fromLatin1(C.File), C.Bytes);
+    }
     ShowDialog();
     EditCurves();
     const TCurveSet Before = Curves();
@@ -197,6 +208,55 @@ TEST_F(CurveFilesDialogTest, SavedCurvesLoadIntoTheNextShowing)
         Dialog->btbtnOK->click();
     });
     EXPECT_TRUE(Failures.isEmpty()) << Failures.join('\n').toStdString();
+}
+
+// Pointer edits leave the Value channel's slots out of x order: a point
+// dragged onto the x of a taken slot keeps its own, then a press takes the
+// free slot of its own x below it. The file saved of that loads back into the dialog as it
+// was, and apply gives the pixels OK gave.
+TEST_F(CurveFilesDialogTest, CurvesSavedAfterPointerEditsLoadBackAndApplyGivesTheSamePixels)
+{
+    const auto Source = SamplePicture(80, 50);
+    const QString Input = Path(QStringLiteral("photo.bmp"));
+    SavePicture(*Source, Input);
+    TCurveSet Edited{};
+    RunCurvesDialog([&] {
+        TPointer Pointer(Dialog->img32Graph);
+        const int Size = Dialog->img32Graph->width();
+        const auto At = [&](int Unit) { // the first pixel of the unit
+            int P = 0;
+            while (CurveUnit(P, Size) < Unit)
+                ++P;
+            return P;
+        };
+        const auto Click = [&](int X, int Y) {
+            Pointer.Press(At(X), At(Y));
+            Pointer.Release(At(X), At(Y));
+        };
+        Click(60, 100);  // a point in slot 4
+        Click(150, 120); // and one in slot 9
+        Pointer.Press(At(60), At(100));
+        Pointer.Move(At(140), At(90)); // its own slot 9 is taken: it stays in slot 4
+        Pointer.Release(At(140), At(90));
+        Click(100, 60); // slot 6, free: a new point left of slot 4's
+        Edited = Curves();
+        EXPECT_GT(Edited.Points[ccValue][4].X, Edited.Points[ccValue][6].X) << "slots out of x order";
+        EXPECT_NE(Edited.Points[ccValue][6].X, EmptySlot);
+        Save(QStringLiteral("edited.json"));
+        Dialog->btnCurvesResetAllChannels->click();
+        Load(QStringLiteral("edited.json"));
+        EXPECT_TRUE(Failures.isEmpty()) << Failures.join('\n').toStdString();
+        EXPECT_TRUE(SameCurveSet(Curves(), Edited));
+        ExpectShown(Edited);
+        Dialog->btbtnOK->click();
+    });
+    const auto Expected = CorrectedPicture(*Source, Edited);
+    ASSERT_EQ(BitmapDifference(*Main->DocumentBitmap, *Expected), std::string());
+
+    const velk_testing::TRun Run = velk_testing::Apply(
+        {Path(QStringLiteral("edited.json")), Input, QStringLiteral("-o"), Path(QStringLiteral("out.png"))});
+    ASSERT_EQ(Run.Status, 0) << Run.Err;
+    EXPECT_EQ(BitmapDifference(*LoadPicture(Path(QStringLiteral("out.png"))), *Main->DocumentBitmap), std::string());
 }
 
 TEST_F(CurveFilesDialogTest, SaveFilterChoosesTheFormatOfANameWithoutExtension)

@@ -23,6 +23,8 @@ protected:
             return Picture;
         };
         Main->PictureWriter = [](const TBitmap32&, const QString&, const TSavePictureOptions&) {};
+        // Another load over a correction: the correction stays in the history.
+        Main->SaveChangesQuestion.Run = [](QWidget*, const QString&) { return TSaveChangesQuestion::Discard; };
         Main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Main));
     }
@@ -115,6 +117,29 @@ TEST_F(DocumentHistoryTest, TheDocumentCountsAsChangedOnlyAwayFromTheStateLoaded
     EXPECT_FALSE(Main->DocumentChanged());
     Main->btnUndoPicture->click();
     EXPECT_TRUE(Main->DocumentChanged()) << "the saved file holds the correction";
+}
+
+TEST_F(DocumentHistoryTest, AnUndoBackToTheLoadedPictureLeavesNothingToAskAboutAtTheClose)
+{
+    QStringList Asked;
+    Main->SaveChangesQuestion.Run = [&](QWidget*, const QString& Name) {
+        Asked << Name;
+        return TSaveChangesQuestion::Cancel;
+    };
+    Files["a.bmp"] = SamplePicture(64, 48);
+    ASSERT_TRUE(Main->OpenPicture("a.bmp"));
+    KeepACorrection();
+    ASSERT_TRUE(Main->HasUnsavedCorrection());
+    Main->btnUndoPicture->click();
+    EXPECT_FALSE(Main->HasUnsavedCorrection());
+    Main->btnRedoPicture->click();
+    Main->close();
+    EXPECT_EQ(Asked, QStringList{"a.bmp"}) << "redone, the correction is unsaved again";
+    Main->btnUndoPicture->click();
+    Asked.clear();
+    Main->close();
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_FALSE(Main->isVisible());
 }
 
 TEST_F(DocumentHistoryTest, StepsBeyondTheMemoryBudgetGoOldestFirstAndTheStatusBarSaysSo)

@@ -6,6 +6,7 @@
 // that does not come back. (The unit alone has its session in tests/core.)
 #include "ui_fixture.h"
 
+#include "io/CurveFile.h"
 #include "tests/support/CurveSetInvariants.h"
 #include "tests/support/RandomSession.h"
 #include "tests/support/Sanitizers.h"
@@ -163,6 +164,10 @@ TEST_F(GraphEditingStressTest, RandomSessionsKeepEveryPromiseOfTheEditingRules)
             Viewer.Reset();
         }
         ASSERT_TRUE(Failures.isEmpty()) << Failures.join("\n").toStdString();
+        // Whatever the session made, a curve file holds and gives back.
+        if (!Dialog->Session.ButtonHeld) {
+            ASSERT_TRUE(SameCurveSet(ParseCurveJson(CurveJson(Tool.Curves)), Tool.Curves)) << "saved and loaded";
+        }
     }
     if (Dialog->Session.ButtonHeld)
         Pointer.Release(10, 10, Pointer.Buttons() & Qt::LeftButton ? Qt::LeftButton : Qt::RightButton);
@@ -396,6 +401,10 @@ TEST_F(GraphEditingStressTest, RandomSessionsWithKeysNumbersAndUndoAgreeWithTheU
             ASSERT_EQ(Tool.Curves.Kind[Now], ckSmooth) << "a selection only on a smooth channel";
         }
         ASSERT_TRUE(Failures.isEmpty()) << Failures.join("\n").toStdString();
+        // Whatever the session made, a curve file holds and gives back.
+        if (!Dialog->Session.ButtonHeld) {
+            ASSERT_TRUE(SameCurveSet(ParseCurveJson(CurveJson(Tool.Curves)), Tool.Curves)) << "saved and loaded";
+        }
     }
     if (Dialog->Session.ButtonHeld) {
         Pointer.Release(10, 10);

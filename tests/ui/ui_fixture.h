@@ -6,6 +6,7 @@
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "platform/Bitmap32.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/Gate.h"
 #include "tests/support/SamplePictures.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -178,6 +181,40 @@ protected:
 
     std::unique_ptr<TBitmap32> Picture;
     std::unique_ptr<TPointer> Pointer;
+};
+
+// The forms with the main window shown, a folder for the test's files, and
+// a gate at which loads and saves held by a test wait. At the end the gate
+// opens and the work on the thread pool ends before the forms go.
+class TShownWindowFixture : public TFormsFixture {
+protected:
+    void SetUp() override
+    {
+        TFormsFixture::SetUp();
+        ASSERT_TRUE(Folder.isValid());
+        Main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main));
+    }
+    void TearDown() override
+    {
+        Gate->Open();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        TFormsFixture::TearDown();
+    }
+
+    // A bitmap file of one colour in the folder.
+    QString WriteBitmap(const QString& Name, int Width, int Height, TColor32 Color)
+    {
+        QImage Image(Width, Height, QImage::Format_RGB32);
+        Image.fill(Color);
+        const QString Path = Folder.filePath(Name);
+        EXPECT_TRUE(Image.save(Path, "BMP"));
+        return Path;
+    }
+
+    QTemporaryDir Folder;
+    std::shared_ptr<velk_testing::TGate> Gate = std::make_shared<velk_testing::TGate>();
 };
 
 } // namespace velk::test

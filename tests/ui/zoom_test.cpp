@@ -135,6 +135,21 @@ TEST_F(ZoomTest, CtrlZeroFitsAndANewPictureIsFittedToo)
     EXPECT_TRUE(Main->btnZoomFit->isChecked());
 }
 
+// The fit follows the new picture's size: a tall picture after a wide one
+// is fitted to the box's height, not kept at the wide one's fit.
+TEST_F(ZoomTest, ANewPictureOfAnotherShapeIsFittedToItsOwnSize)
+{
+    Load(3000, 200);
+    QTest::keyClick(Main, Qt::Key_0, Qt::ControlModifier);
+    const QSize Wide = Main->img32Viewer->size();
+    Load(200, 3000);
+    EXPECT_TRUE(Main->img32Viewer->Fitting());
+    EXPECT_TRUE(Main->btnZoomFit->isChecked());
+    EXPECT_EQ(Main->img32Viewer->height() + 16, Viewport()->height());
+    EXPECT_LT(Main->img32Viewer->width(), Main->img32Viewer->height());
+    EXPECT_NE(Main->img32Viewer->size(), Wide);
+}
+
 TEST_F(ZoomTest, FitFollowsTheBoxAsTheWindowResizes)
 {
     Main->showNormal();
