@@ -2,20 +2,30 @@
 
 #include "io/JpegWriter.h"
 #include "io/PngWriter.h"
+#include "io/ProgramSettings.h"
+#include "io/FileName.h"
 #include "io/QtMessageCollector.h"
 #include "platform/BmpWriter.h"
+#include "platform/FileIdentity.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QSettings>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velk {
@@ -25,7 +35,7 @@ namespace {
 [[noreturn]] void Fail(const QString& FileName, const QString& Cause)
 {
     const QString Message =
-        QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(FileName), Cause);
+        QStringLiteral("Cannot save \"%1\": %2").arg(ShownFileName(FileName), Cause);
     throw TPictureSaveError(Message.toLocal8Bit().toStdString());
 }
 
@@ -59,7 +69,7 @@ QImage ImageOver(const TBitmap32& Picture, bool Alpha)
 // sync, is reported to nobody, and it renames the cut file into place.
 class TPictureFile {
 public:
-    explicit TPictureFile(const QString& FileName) : File(FileName)
+    TPictureFile(const QString& FileName, const std::function<bool()>& Cancelled) : File(FileName), Cancelled(Cancelled)
     {
         // Never write in place: without a temporary file beside the target
         // there is no atomic replacement, so refuse instead.
@@ -130,10 +140,16 @@ private:
 
     // A write that meets the end of the space writes part and returns its
     // count; the next one fails with the cause, which is what is kept.
+    // At most a few MiB a write, with the cancel asked between them.
     bool WriteThrough(const char* Data, qint64 Size)
     {
+        constexpr qint64 Piece = qint64(4) << 20;
         while (Size > 0) {
-            const qint64 Written = File.write(Data, Size);
+            if (Cancelled && Cancelled()) {
+                Cause = QStringLiteral("the save was cancelled");
+                return false;
+            }
+            const qint64 Written = File.write(Data, std::min(Size, Piece));
             if (Written <= 0) {
                 Cause = DeviceCause();
                 return false;
@@ -145,6 +161,7 @@ private:
     }
 
     QSaveFile File;
+    const std::function<bool()>& Cancelled;
     QByteArray Pending;
     QString Cause;
 };
@@ -199,6 +216,8 @@ QByteArray WritableFormatOfFileName(const QString& FileName)
 
 int ConfiguredJpegQuality()
 {
+    if (!ProgramSettingsAreReadable())
+        return DefaultJpegQuality;
     bool Valid = false;
     const int Setting = QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves"))
                             .value(QStringLiteral("Save/JpegQuality"))
@@ -206,7 +225,10 @@ int ConfiguredJpegQuality()
     return Valid && Setting >= 1 && Setting <= 100 ? Setting : DefaultJpegQuality;
 }
 
-TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
+namespace {
+
+// The save itself, to a name that Qt's file calls keep byte for byte.
+TSaveOutcome SaveWhereQtNamesIt(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
 {
     const QByteArray Format = Options.Format.isEmpty() ? WritableFormatOfFileName(FileName)
                                                        : WritableFormatNamed(QString::fromLatin1(Options.Format));
@@ -222,7 +244,7 @@ TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, cons
         Fail(FileName, QStringLiteral("the quality %1 is not in 1..100").arg(Options.Quality));
 
     try {
-        TPictureFile File(FileName);
+        TPictureFile File(FileName, Options.Cancelled);
         if (File.Failed())
             Fail(FileName, File.FailureCause());
         const TByteSink Sink = [&File](const void* Data, std::size_t Size) { return File.Write(Data, Size); };
@@ -267,6 +289,64 @@ TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, cons
     } catch (const std::bad_alloc&) {
         Fail(FileName, QStringLiteral("not enough memory to save the picture"));
     }
+}
+
+// A name whose bytes are not UTF-8 comes out of Qt's file calls with U+FFFD
+// in their place, another file's name. Such a picture is saved under a name
+// of plain letters in the same folder, reached through the folder's open
+// descriptor, and then renamed to its own bytes: still one atomic rename.
+TSaveOutcome SaveUnderNativeName(const TBitmap32& Picture, const QString& FileName, const QByteArray& Native,
+                                 TSavePictureOptions Options)
+{
+    if (Options.Format.isEmpty())
+        Options.Format = WritableFormatOfFileName(FileName);
+    if (Options.Format.isEmpty())
+        return SaveWhereQtNamesIt(Picture, FileName, Options); // refused before any file is touched
+    const qsizetype Slash = Native.lastIndexOf('/');
+    const QByteArray Folder = Slash < 0 ? QByteArray(".") : Slash == 0 ? QByteArray("/") : Native.left(Slash);
+    const QByteArray Name = Native.mid(Slash + 1);
+    const int Dir = open(Folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (Dir < 0)
+        Fail(FileName, QString::fromLocal8Bit(std::strerror(errno)));
+    const struct TCloser {
+        int Fd;
+        ~TCloser() { close(Fd); }
+    } Closer{Dir};
+    static std::atomic<unsigned> Serial{0};
+    const QByteArray Staging = ".velk-save-" + QByteArray::number(getpid()) + '-' + QByteArray::number(Serial++);
+    const QString StagingPath = QStringLiteral("/proc/self/fd/%1/").arg(Dir) + QString::fromLatin1(Staging);
+    TSaveOutcome Outcome;
+    try {
+        Outcome = SaveWhereQtNamesIt(Picture, StagingPath, Options);
+    } catch (const TPictureSaveError& E) {
+        const QString Said = QString::fromLocal8Bit(E.what());
+        const QString Prefix = QStringLiteral("Cannot save \"%1\": ").arg(StagingPath);
+        Fail(FileName, Said.startsWith(Prefix) ? Said.mid(Prefix.size()) : Said);
+    }
+    if (Outcome == TSaveOutcome::Discarded)
+        return Outcome;
+    struct stat Old {};
+    if (fstatat(Dir, Name.constData(), &Old, 0) == 0 && S_ISREG(Old.st_mode))
+        fchmodat(Dir, Staging.constData(), Old.st_mode & 07777, 0); // as QSaveFile keeps them
+    if (renameat(Dir, Staging.constData(), Dir, Name.constData()) != 0) {
+        const int Cause = errno;
+        unlinkat(Dir, Staging.constData(), 0);
+        Fail(FileName, QString::fromLocal8Bit(std::strerror(Cause)));
+    }
+    return Outcome;
+}
+
+} // namespace
+
+TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
+{
+    const QByteArray Native = NativeFileName(FileName);
+    const TFileKind Kind = FileIdentity(Native.constData()).Kind;
+    if (Kind != TFileKind::Missing && Kind != TFileKind::Unknown && Kind != TFileKind::Regular)
+        Fail(FileName, QStringLiteral("it is %1, which a picture never replaces").arg(QString::fromLatin1(KindInWords(Kind))));
+    if (QFile::encodeName(FileName) == Native)
+        return SaveWhereQtNamesIt(Picture, FileName, Options);
+    return SaveUnderNativeName(Picture, FileName, Native, Options);
 }
 
 } // namespace velk

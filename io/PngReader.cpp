@@ -21,11 +21,17 @@ struct TPngSource {
     std::size_t Size = 0;
     std::size_t At = 0;
     TPngError Error;
+    const std::function<bool()>* Cancelled = nullptr;
+    bool Stopped = false; // Cancelled said yes
 };
 
 void OnRead(png_structp Png, png_bytep Out, png_size_t Count)
 {
     auto* Source = static_cast<TPngSource*>(png_get_io_ptr(Png));
+    if (Source->Cancelled && *Source->Cancelled && (*Source->Cancelled)()) {
+        Source->Stopped = true;
+        png_error(Png, "cancelled");
+    }
     if (Count > Source->Size - Source->At)
         png_error(Png, "the file ends early");
     std::memcpy(Out, Source->Data + Source->At, Count);
@@ -82,15 +88,20 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
 } // namespace
 
 std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
-                                     const std::function<void(int Width, int Height)>& CheckSize)
+                                     const std::function<void(int Width, int Height)>& CheckSize,
+                                     const std::function<bool()>& Cancelled)
 {
     TPngSource Source;
     Source.Data = Data;
     Source.Size = Size;
+    Source.Cancelled = &Cancelled;
     png_uint_32 Width = 0, Height = 0;
     int Depth = 0;
-    if (!Run(Source, stHeader, Width, Height, Depth, nullptr))
+    if (!Run(Source, stHeader, Width, Height, Depth, nullptr)) {
+        if (Source.Stopped)
+            return nullptr;
         throw TPngReadError(std::string("not a PNG picture libpng reads: ") + Source.Error.Message);
+    }
     if (Width == 0 || Height == 0 || Width > 0x7FFFFFFF || Height > 0x7FFFFFFF)
         throw TPngReadError("the picture has no pixels or is too large");
     CheckSize(int(Width), int(Height));
@@ -101,8 +112,11 @@ std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
     for (png_uint_32 Y = 0; Y < Height; ++Y)
         Rows[Y] = reinterpret_cast<png_bytep>(Picture->ScanLine(int(Y)));
     Source.At = 0;
-    if (!Run(Source, stPixels, Width, Height, Depth, Rows.data()))
+    if (!Run(Source, stPixels, Width, Height, Depth, Rows.data())) {
+        if (Source.Stopped)
+            return nullptr;
         throw TPngReadError(std::string("the PNG data is damaged: ") + Source.Error.Message);
+    }
     return Picture;
 }
 

@@ -31,7 +31,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Cancelled, when set, is asked before each piece of data libpng takes: once
+// it says yes, the decode stops and gives nullptr.
 std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
-                                     const std::function<void(int Width, int Height)>& CheckSize);
+                                     const std::function<void(int Width, int Height)>& CheckSize,
+                                     const std::function<bool()>& Cancelled = {});
 
 } // namespace velk

@@ -17,6 +17,7 @@ PACKAGES=(
   python3                                   # the benchmark table
   libtbb-dev                                # the worker pool
   libturbojpeg0-dev libpng-dev              # JPEG and PNG through their own libraries
+  libtiff-dev                               # libtiff's messages into ours while Qt reads TIFF
   libexiv2-dev zlib1g-dev                   # EXIF, XMP, IPTC and ICC profiles kept on save
   liblcms2-dev                              # the viewer in the screen's colours
   qt6-image-formats-plugins                 # TIFF and WebP through Qt

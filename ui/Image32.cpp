@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,6 +39,10 @@ void CopyOpaque(const TColor32* Source, std::uint32_t* Target, int Count)
 QImage DefaultPaintBuffer(QSize Size) { return QImage(Size, QImage::Format_RGB32); }
 
 TImage32::TPaintBufferAllocator PaintBufferAllocator = &DefaultPaintBuffer;
+
+void DefaultLevelsBuilder(TViewPyramid& Pyramid, const TBitmap32& Picture, int Depth) { Pyramid.Build(Picture, Depth); }
+
+TImage32::TLevelsBuilder LevelsBuilder = &DefaultLevelsBuilder;
 
 // A side of the control at a zoom step: shifted left above 1:1 (Qt limits a
 // widget's side), halved with the odd pixel kept below it, as the pyramid does.
@@ -72,6 +77,8 @@ void TImage32::SetPaintBufferAllocator(TPaintBufferAllocator Allocator)
 {
     PaintBufferAllocator = Allocator ? Allocator : &DefaultPaintBuffer;
 }
+
+void TImage32::SetLevelsBuilder(TLevelsBuilder Builder) { LevelsBuilder = Builder ? Builder : &DefaultLevelsBuilder; }
 
 QSize TImage32::sizeHint() const { return ControlSize(); }
 
@@ -214,7 +221,7 @@ const TBitmap32& TImage32::ShownLevel()
         bool& Stale = UseOther ? OtherPyramidStale : OwnPyramidStale;
         if (Stale || Pyramid.Depth() < -FZoomStep) {
             // Every level at once: the zoom can then change without a rebuild.
-            Pyramid.Build(Picture, -MinZoomStep);
+            LevelsBuilder(Pyramid, Picture, -MinZoomStep);
             Stale = false;
         }
         Level = &Pyramid.Level(-FZoomStep);
@@ -254,7 +261,14 @@ void TImage32::paintEvent(QPaintEvent* Event)
             return;
         }
     }
-    ConvertShown(ShownArea);
+    const TBitmap32* Level = nullptr;
+    try {
+        Level = &ShownLevel();
+    } catch (const std::bad_alloc&) {
+        PaintShortOfMemory(Area);
+        return;
+    }
+    ConvertShown(*Level, ShownArea);
     QPainter Painter(this);
     Painter.setCompositionMode(QPainter::CompositionMode_Source);
     if (Ratio == 1.0) {
@@ -269,9 +283,8 @@ void TImage32::paintEvent(QPaintEvent* Event)
     Exposed.setDevicePixelRatio(1.0);
 }
 
-void TImage32::ConvertShown(const QRect& Area)
+void TImage32::ConvertShown(const TBitmap32& Level, const QRect& Area)
 {
-    const TBitmap32& Level = ShownLevel();
     // Above 1:1 a shown pixel is the level's pixel at its position shifted
     // right by the step; at 1:1 and below the shift is 0.
     const int Shift = Fitting() ? 0 : std::max(FZoomStep, 0);
@@ -303,6 +316,25 @@ void TImage32::ConvertShown(const QRect& Area)
             }
         }
     }
+}
+
+// No memory for the levels of a zoomed-out view: what was built of them is
+// freed, and the viewer shows empty, saying why, until a later paint finds
+// the memory.
+void TImage32::PaintShortOfMemory(const QRect& Area)
+{
+    OwnPyramid.Clear();
+    OtherPyramid.Clear();
+    OwnPyramidStale = OtherPyramidStale = true;
+    OwnFit.SetSize(0, 0);
+    OtherFit.SetSize(0, 0);
+    OwnFitStale = OtherFitStale = true;
+    QPainter Painter(this);
+    Painter.fillRect(Area, Qt::black);
+    Painter.setPen(Qt::white);
+    const QRect Visible = visibleRegion().boundingRect();
+    Painter.drawText(Visible.isEmpty() ? rect() : Visible, Qt::AlignCenter | Qt::TextWordWrap,
+                     tr("Not enough memory to show the picture at this zoom"));
 }
 
 void TImage32::mousePressEvent(QMouseEvent* Event)

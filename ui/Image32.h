@@ -54,6 +54,11 @@ public:
     // failed allocation, after which the paint shows black and tries again
     // next time. Tests replace it; nullptr restores the default.
     using TPaintBufferAllocator = QImage (*)(QSize Size);
+    // Builds the levels of the pyramid (TViewPyramid::Build by default); it
+    // may throw std::bad_alloc, after which the paint shows the viewer empty
+    // with a short message in it, frees the levels and tries again next
+    // time. Tests replace it; nullptr restores the default.
+    using TLevelsBuilder = void (*)(TViewPyramid& Pyramid, const TBitmap32& Picture, int Depth);
 
     static constexpr int MinZoomStep = -4;
     static constexpr int MaxZoomStep = 4;
@@ -102,6 +107,7 @@ public:
     const TBitmap32& ShownLevel();
 
     static void SetPaintBufferAllocator(TPaintBufferAllocator Allocator);
+    static void SetLevelsBuilder(TLevelsBuilder Builder);
 
     void SetCountsDevicePixels(bool On);
     bool CountsDevicePixels() const { return FDevicePixels; }
@@ -123,10 +129,11 @@ private:
     bool ShowsOther() const;
     void ChooseFitLevel();
     QSize ControlSize() const;
-    // Converts the pixels of ShownArea (in shown pixels) into Exposed from its corner.
-    void ConvertShown(const QRect& ShownArea);
+    // Converts the pixels of ShownArea (in shown pixels) of Level into Exposed from its corner.
+    void ConvertShown(const TBitmap32& Level, const QRect& ShownArea);
     int PointerPixel(qreal Coordinate) const;
     bool FDevicePixels = false;
+    void PaintShortOfMemory(const QRect& Area);
 
     TBitmap32 FBitmap;
     TNotifyList::Handle ChangeSubscription = 0;

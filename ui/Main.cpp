@@ -1,6 +1,8 @@
 #include "ui/Main.h"
 
+#include "io/FileName.h"
 #include "io/PictureSaver.h"
+#include "io/ProgramSettings.h"
 #include "platform/PictureBudget.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
@@ -8,6 +10,7 @@
 #include "io/PictureLoader.h"
 #include "ui/PicturePreview.h"
 #include "ui/PoolWork.h"
+#include "platform/FileIdentity.h"
 #include "ui/VelkCurvesDlg.h"
 
 #include <QButtonGroup>
@@ -38,9 +41,12 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <utility>
+#include <functional>
 #include <mutex>
 
 #include <new>
@@ -51,13 +57,17 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
+// The cancel of the background job whose work runs on this thread, for the
+// default reader and the save to pass on to the loader and the saver.
+thread_local std::function<bool()> WorkCancelled;
+
 QString FailureToOpen(const QString& FileName, const std::exception& Failure)
 {
     // The loader's own errors already name the file and the cause.
     if (dynamic_cast<const TPictureLoadError*>(&Failure))
         return QString::fromLocal8Bit(Failure.what());
     return QStringLiteral("Cannot open \"%1\": %2")
-        .arg(QDir::toNativeSeparators(FileName), FailureMessage(Failure));
+        .arg(ShownFileName(FileName), FailureMessage(Failure));
 }
 
 bool SamePixels(const TBitmap32& A, const TBitmap32& B)
@@ -223,7 +233,11 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     for (const QKeySequence& Keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
         connect(new QShortcut(Keys, this), &QShortcut::activated, btnRedoPicture, &QPushButton::click);
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
-    PictureReader = [](const QString& FileName) { return LoadPicture(FileName); };
+    PictureReader = [](const QString& FileName) {
+        TLoadOptions Options;
+        Options.Cancelled = WorkCancelled;
+        return LoadPicture(FileName, Options);
+    };
     PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options) {
         SavePicture(Picture, FileName, Options);
     };
@@ -233,6 +247,8 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     const auto AddShortcut = [this](const QKeySequence& Keys, auto Action) {
         connect(new QShortcut(Keys, this), &QShortcut::activated, this, Action);
     };
+    // Escape is the progress's Cancel, before it shows too.
+    AddShortcut(QKeySequence(Qt::Key_Escape), [this] { CancelBusy(); });
     AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { ZoomToFit(); });
     AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), [this] { ZoomOneToOne(); });
     AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { ZoomBy(1, ZoomAnchor()); });
@@ -339,12 +355,21 @@ struct TfrmMain::TBackgroundJob {
     QEventLoop* Loop = nullptr;
     // User-interface thread only: the wait was given up.
     bool Cancelled = false;
+    // Set with Cancelled; the work asks it between the pieces of its read or
+    // write, and stops.
+    std::atomic<bool> CancelAsked{false};
+    // Signalled under Lock once Ended is set.
+    std::condition_variable EndSignal;
+    // A cancelled job whose work may still be stopping: this one's work
+    // starts only once it has ended, so that one load runs at a time.
+    std::shared_ptr<TBackgroundJob> Before;
 };
 
 bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Work, std::exception_ptr& Failure)
 {
     auto Job = std::make_shared<TBackgroundJob>();
     Job->Work = std::move(Work);
+    Job->Before = std::move(StoppingJob);
     QEventLoop Loop;
     {
         const std::lock_guard<std::mutex> Guard(Job->Lock);
@@ -360,17 +385,27 @@ bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Wor
     });
     ShowProgress.start(ProgressDelayMs);
     StartOnPool([Job] {
+        if (const std::shared_ptr<TBackgroundJob> Before = std::move(Job->Before)) {
+            std::unique_lock<std::mutex> Waiting(Before->Lock);
+            Before->EndSignal.wait(Waiting, [&] { return Before->Ended; });
+        }
         std::exception_ptr Failed;
+        WorkCancelled = [Job = Job.get()] { return Job->CancelAsked.load(); };
         try {
             Job->Work();
         } catch (...) {
             Failed = std::current_exception();
         }
+        WorkCancelled = nullptr;
+        // What the work holds (a cancelled load's picture) goes now, not
+        // with the job.
+        Job->Work = nullptr;
         // The loop is not destroyed while Lock is held and it is set; a quit
         // still queued when it goes is dropped with it.
         const std::lock_guard<std::mutex> Guard(Job->Lock);
         Job->Failure = std::move(Failed);
         Job->Ended = true;
+        Job->EndSignal.notify_all();
         if (Job->Loop)
             QMetaObject::invokeMethod(Job->Loop, "quit", Qt::QueuedConnection);
     });
@@ -392,6 +427,8 @@ bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Wor
     pnlProgress->hide();
     if (!Ended) {
         Failure = nullptr;
+        // Its work stops at its next piece; the next job waits for that.
+        StoppingJob = Job;
         return false;
     }
     Job->Work = nullptr;
@@ -406,6 +443,7 @@ void TfrmMain::CancelBusy()
     if (!CurrentJob->Loop)
         return;
     CurrentJob->Cancelled = true;
+    CurrentJob->CancelAsked = true;
     CurrentJob->Loop->quit();
 }
 
@@ -457,13 +495,14 @@ QString TfrmMain::StartFolder() const
 {
     if (!DocumentFileName.isEmpty())
         return QFileInfo(DocumentFileName).absolutePath();
-    const QString Last = ProgramSettings().value(LastFolderKey).toString();
+    const QString Last = ProgramSettingsAreReadable() ? ProgramSettings().value(LastFolderKey).toString() : QString();
     return !Last.isEmpty() && QFileInfo(Last).isDir() ? Last : QString();
 }
 
 void TfrmMain::RememberFolder(const QString& FileName)
 {
-    ProgramSettings().setValue(LastFolderKey, QFileInfo(FileName).absolutePath());
+    if (ProgramSettingsAreReadable())
+        ProgramSettings().setValue(LastFolderKey, QFileInfo(FileName).absolutePath());
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* Event)
@@ -492,11 +531,13 @@ void TfrmMain::OpenDropped(const QList<QUrl>& Urls)
                               .arg(First.toDisplayString()));
         return;
     }
-    const QString Path = First.toLocalFile();
-    const QFileInfo Info(Path);
-    if (Info.isDir()) {
+    // The name's bytes from the URL's own percent-encoding: toLocalFile()
+    // turns bytes that are not UTF-8 into U+FFFD, another file's name.
+    const QString Path =
+        FileNameFromNative(QByteArray::fromPercentEncoding(First.path(QUrl::FullyEncoded).toLatin1()));
+    if (FileIdentity(NativeFileName(Path).constData()).Kind == TFileKind::Directory) {
         ShowFailure(this, QStringLiteral("Cannot open \"%1\": it is a folder, not a picture file.")
-                              .arg(QDir::toNativeSeparators(Path)));
+                              .arg(ShownFileName(Path)));
         return;
     }
     OpenPicture(Path);
@@ -715,6 +756,7 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
             bool Kept = true;
             TSavePictureOptions Options;
             Options.Format = Format;
+            Options.Cancelled = WorkCancelled;
             Options.KeepResult = [&] {
                 if (!Deciding.owns_lock())
                     Deciding.lock();

@@ -138,7 +138,10 @@ public:
     // still return with the result). One runs at a time: another open, a
     // save, a drop and "Curves..." are refused while it runs. After
     // ProgressDelayMs the status area under the box shows its progress with
-    // Cancel; Cancel returns at once, and the work's late result is dropped,
+    // Cancel (or Escape); Cancel returns at once, the work stops at the next
+    // piece of its read or write and frees what it held (the loader's and
+    // the saver's Cancelled), and a later job's work starts only once it has
+    // stopped, so that one load runs at a time. The work's late result is dropped,
     // so a cancelled load, like a failed one, leaves document, view and
     // buttons as they were, and a save cancelled before its picture takes
     // the file's place changes nothing there (one cancelled later has happened).
@@ -264,6 +267,8 @@ private:
     bool RefuseWhileBusy();
     void RememberFolder(const QString& FileName);
     std::shared_ptr<TBackgroundJob> CurrentJob;
+    // The last cancelled job, while its work may still be stopping.
+    std::shared_ptr<TBackgroundJob> StoppingJob;
     QString CurrentJobCaption;
     bool SaveRunning = false;
     bool CloseAfterSave = false;
