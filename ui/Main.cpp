@@ -945,7 +945,10 @@ void TfrmMain::CountDocumentAhead()
 QPoint TfrmMain::DocumentPixelAt(int X, int Y) const
 {
     const long long Width = DocumentBitmap->Width(), Height = DocumentBitmap->Height();
-    const long long ShownWidth = img32Viewer->width(), ShownHeight = img32Viewer->height();
+    // The viewer reports pointer positions in its shown pixels, which are
+    // device pixels when the screen has more than one per unit.
+    const QSize Shown = img32Viewer->ShownSize();
+    const long long ShownWidth = Shown.width(), ShownHeight = Shown.height();
     if (X < 0 || Y < 0 || X >= ShownWidth || Y >= ShownHeight || Width == 0 || Height == 0)
         return QPoint(-1, -1);
     return QPoint(int(X * Width / ShownWidth), int(Y * Height / ShownHeight));

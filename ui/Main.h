@@ -103,7 +103,8 @@ public:
     // scrolling and zooming work, and the pointer on the picture reaches the
     // dialog as the document's pixel under it.
     void OpenVelkCurvesDialog();
-    // The document's pixel shown at (X, Y) of the viewer; (-1, -1) off the picture.
+    // The document's pixel shown at (X, Y), a shown pixel of the viewer as its
+    // pointer events report it; (-1, -1) off the picture.
     QPoint DocumentPixelAt(int X, int Y) const;
     // The document's histogram, counted when "Curves..." went down (by the
     // pointer or the space key), for the dialog to take at the click that

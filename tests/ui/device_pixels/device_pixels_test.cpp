@@ -4,6 +4,7 @@
 // 2 x 2 blocks, and the pointer maps to the device pixel under it.
 #include "ui_fixture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
 
@@ -105,6 +106,26 @@ TEST_F(DevicePixelsTest, ThePointerMapsToTheDevicePixelUnderIt)
     QTest::mousePress(Main->img32Viewer, Qt::LeftButton, Qt::NoModifier, QPoint(5, 7));
     EXPECT_EQ(Pressed, QPoint(10, 14));
     QTest::mouseRelease(Main->img32Viewer, Qt::LeftButton, Qt::NoModifier, QPoint(5, 7));
+}
+
+// Regression: the pointer's shown pixels were scaled by the viewer's size in
+// units, so at a ratio of 2 every pick landed at twice its place.
+TEST_F(DevicePixelsTest, APickWhileTheDialogShowsIsTheDocumentPixelUnderThePointer)
+{
+    auto Ramp = std::make_unique<TBitmap32>(100, 40);
+    for (int Y = 0; Y < 40; ++Y)
+        for (int X = 0; X < 100; ++X)
+            Ramp->SetPixel(X, Y, Color32(std::uint8_t(X), std::uint8_t(Y), 0));
+    SetDocument(*Ramp);
+    QCoreApplication::processEvents();
+    ShowDialog();
+    Dialog->cmbbxCurvesChannel->setCurrentIndex(ccRed);
+    TPointer(Main->img32Viewer).Move(15, 5); // device pixel (30, 10)
+    EXPECT_EQ(Dialog->lblPicked->text(), QStringLiteral("Picked: 30"));
+    Dialog->cmbbxCurvesChannel->setCurrentIndex(ccGreen);
+    TPointer(Main->img32Viewer).Move(15, 5);
+    EXPECT_EQ(Dialog->lblPicked->text(), QStringLiteral("Picked: 10"));
+    Dialog->done(2);
 }
 
 TEST_F(DevicePixelsTest, TheGraphShowsEachPixelAsAWholeBlockOfDevicePixels)
