@@ -575,19 +575,19 @@ void TfrmMain::OpenDropped(const QList<QUrl>& Urls)
 
 void TfrmMain::ZoomToFit()
 {
-    FitMode = true;
+    SetFitMode(true);
     Refit();
 }
 
 void TfrmMain::ZoomOneToOne()
 {
-    FitMode = false;
+    SetFitMode(false);
     SetZoom(0, ZoomAnchor());
 }
 
 void TfrmMain::ZoomBy(int Steps, QPoint Anchor)
 {
-    FitMode = false;
+    SetFitMode(false);
     int Step = img32Viewer->ZoomStep() + Steps;
     // A fit lies between its level's step and the next one down: the first
     // step in is its level.
@@ -596,12 +596,23 @@ void TfrmMain::ZoomBy(int Steps, QPoint Anchor)
     SetZoom(Step, Anchor);
 }
 
+void TfrmMain::SetFitMode(bool Fit)
+{
+    FitMode = Fit;
+    // A fitted picture stands in the middle of the box with the margin on
+    // every side; at every other zoom it keeps the form's place, 16 pixels
+    // in from the top left corner, with the box scrolling right and down.
+    auto* SheetLayout = static_cast<QBoxLayout*>(ScrollBox1->widget()->layout());
+    SheetLayout->setContentsMargins(16, 16, Fit ? 16 : 0, Fit ? 16 : 0);
+    SheetLayout->setAlignment(img32Viewer, Fit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+}
+
 QSize TfrmMain::FitSize() const
 {
-    // The margin stays at every zoom; scroll bars vanish once the picture
-    // fits. The room is counted in the device pixels the viewer shows.
+    // Scroll bars vanish once the picture fits. The room is counted in the
+    // device pixels the viewer shows.
     const qreal Ratio = img32Viewer->PixelRatio();
-    QSize Room = ScrollBox1->maximumViewportSize() - QSize(16, 16);
+    QSize Room = ScrollBox1->maximumViewportSize() - QSize(32, 32);
     if (Ratio != 1.0)
         Room = QSize(int(std::floor(Room.width() * Ratio)), int(std::floor(Room.height() * Ratio)));
     const long long Width = img32Viewer->Bitmap().Width(), Height = img32Viewer->Bitmap().Height();
@@ -686,10 +697,12 @@ void TfrmMain::ChangeZoom(const std::function<void()>& Change, QPoint Anchor)
     // before the scroll position is set.
     ScrollBox1->widget()->layout()->activate();
     ScrollBox1->setWidgetResizable(true);
+    // The corner moves too when the picture leaves or takes the middle of the box.
+    const QPoint NewCorner = img32Viewer->pos();
     const double RatioX = Before.width() > 0 ? double(After.width()) / Before.width() : 1.0;
     const double RatioY = Before.height() > 0 ? double(After.height()) / Before.height() : 1.0;
-    Horizontal->setValue(int(std::floor(ShownX * RatioX)) + Corner.x() - Anchor.x());
-    Vertical->setValue(int(std::floor(ShownY * RatioY)) + Corner.y() - Anchor.y());
+    Horizontal->setValue(int(std::floor(ShownX * RatioX)) + NewCorner.x() - Anchor.x());
+    Vertical->setValue(int(std::floor(ShownY * RatioY)) + NewCorner.y() - Anchor.y());
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)

@@ -116,8 +116,8 @@ public:
 
     // Zoom of the viewer. "1:1" (Ctrl+1) is down at start and shows the
     // picture exactly as the form places it; "Fit" (Ctrl+0) shows the whole
-    // picture as large as the box allows, never above 1:1, and keeps
-    // fitting it as the box resizes. Ctrl+wheel, Ctrl+plus and
+    // picture as large as the box allows with 16 pixels to spare on every
+    // side, never above 1:1, centred, and keeps fitting it as the box resizes. Ctrl+wheel, Ctrl+plus and
     // Ctrl+minus step by factors of two (1/16 .. 16x) around the pointer,
     // keeping the picture point under it in place, and leave both buttons up.
     QPushButton* btnZoomFit = nullptr;
@@ -233,6 +233,8 @@ private:
     void ChangeZoom(const std::function<void()>& Change, QPoint Anchor);
     // The viewer's size that fits the box: the picture's own if it fits.
     QSize FitSize() const;
+    // Enters or leaves Fit: the viewer's place in the box goes with it.
+    void SetFitMode(bool Fit);
     void Refit();
     // The pointer's place in the viewport, or its centre when the pointer is elsewhere.
     QPoint ZoomAnchor() const;

@@ -83,10 +83,11 @@ TEST_F(DevicePixelsTest, FitCountsTheBoxInDevicePixels)
     Main->ZoomToFit();
     ASSERT_TRUE(Main->img32Viewer->Fitting());
     const QWidget* Viewport = Main->ScrollBox1->viewport();
-    EXPECT_LE(Main->img32Viewer->width() + 16, Viewport->width());
-    EXPECT_GE(Main->img32Viewer->width() + 16, Viewport->width() - 1) << "the box's width, to the device pixel";
+    // A 16-pixel margin on either side.
+    EXPECT_LE(Main->img32Viewer->width() + 32, Viewport->width());
+    EXPECT_GE(Main->img32Viewer->width() + 32, Viewport->width() - 1) << "the box's width, to the device pixel";
     const int Shown = Main->img32Viewer->ShownSize().width();
-    EXPECT_EQ(Shown, 2 * (Viewport->width() - 16)) << "one shown pixel per device pixel";
+    EXPECT_EQ(Shown, 2 * (Viewport->width() - 32)) << "one shown pixel per device pixel";
     const int Percent = int(std::nearbyint(100.0 * Shown / 3000));
     EXPECT_TRUE(Main->lblStatus->text().endsWith(QStringLiteral("Fit %1 %").arg(Percent)))
         << Main->lblStatus->text().toStdString();
