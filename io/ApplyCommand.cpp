@@ -2,6 +2,8 @@
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/GR32_VelkLutLib.h"
+#include "io/ApplyInputs.h"
+#include "io/ApplyReport.h"
 #include "io/CurveFile.h"
 #include "io/FileName.h"
 #include "io/PictureLoader.h"
@@ -14,14 +16,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <future>
 #include <optional>
-#include <system_error>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -30,6 +33,7 @@ namespace velk {
 
 const char ApplyUsage[] =
     "Usage: velk-curves apply CURVES PICTURE... -o OUT [options]\n"
+    "       velk-curves apply CURVES --files-from LIST -o OUT [options]\n"
     "Applies the curve file CURVES (.json of this program, or .acv) to each PICTURE exactly as\n"
     "OK in the Curves dialog would, without a display, and writes the results.\n"
     "\n"
@@ -41,6 +45,13 @@ const char ApplyUsage[] =
     "  --jobs N           pictures worked on at once (default: every core); at most N\n"
     "                     pictures are in memory at once\n"
     "  --overwrite        replace existing outputs (never an input); without it they are skipped\n"
+    "  --files-from LIST  the pictures also from the file LIST, one name a line (empty lines\n"
+    "                     skipped); - reads standard input; OUT is then always a folder\n"
+    "  -0, --null         names in LIST end with a NUL byte instead (find -print0)\n"
+    "  --base DIR         keep each picture's path below the folder DIR as sub-folders of OUT\n"
+    "                     (made as needed); a picture not below DIR is refused\n"
+    "  --report FILE      one JSON line per picture (input, output, status, cause,\n"
+    "                     milliseconds) as each finishes; - writes standard output\n"
     "  -h, --help         this text\n"
     "\n"
     "Exit status: 0 every picture written, 1 some not written, 2 usage error.\n";
@@ -56,6 +67,10 @@ struct TApplyOptions {
     int Jobs = 0;
     bool Overwrite = false;
     bool Help = false;
+    QStringList Lists;     // --files-from
+    bool NulSeparated = false;
+    QString Base;          // --base
+    QString Report;        // --report
 };
 
 struct TUsageError {
@@ -94,6 +109,10 @@ TApplyOptions ParseArguments(const QStringList& Arguments)
             O.Overwrite = true;
             continue;
         }
+        if (A == QLatin1String("-0") || A == QLatin1String("--null")) {
+            O.NulSeparated = true;
+            continue;
+        }
         QString Value;
         bool HasValue = false;
         const qsizetype Equals = A.indexOf(QLatin1Char('='));
@@ -103,7 +122,9 @@ TApplyOptions ParseArguments(const QStringList& Arguments)
             HasValue = true;
         }
         const bool Known = A == QLatin1String("-o") || A == QLatin1String("--output") || A == QLatin1String("--format") ||
-                           A == QLatin1String("--quality") || A == QLatin1String("--jobs");
+                           A == QLatin1String("--quality") || A == QLatin1String("--jobs") ||
+                           A == QLatin1String("--files-from") || A == QLatin1String("--base") ||
+                           A == QLatin1String("--report");
         if (!Known)
             throw TUsageError{QStringLiteral("unknown option \"%1\"").arg(A)};
         if (!HasValue) {
@@ -119,6 +140,14 @@ TApplyOptions ParseArguments(const QStringList& Arguments)
             O.Format = WritableFormatNamed(Value);
             if (O.Format.isEmpty())
                 throw TUsageError{QStringLiteral("\"%1\" is not a picture format that can be written").arg(Value)};
+        } else if (A == QLatin1String("--files-from") || A == QLatin1String("--base") ||
+                   A == QLatin1String("--report")) {
+            if (Value.isEmpty())
+                throw TUsageError{QStringLiteral("%1 needs a name").arg(A)};
+            if (A == QLatin1String("--files-from"))
+                O.Lists << Value;
+            else
+                (A == QLatin1String("--base") ? O.Base : O.Report) = Value;
         } else if (A == QLatin1String("--quality")) {
             O.Quality = ParseNumber(A, Value, 1, 100);
         } else {
@@ -130,7 +159,7 @@ TApplyOptions ParseArguments(const QStringList& Arguments)
     if (Positional.isEmpty())
         throw TUsageError{QStringLiteral("no curve file given")};
     O.CurveFile = Positional.takeFirst();
-    if (Positional.isEmpty())
+    if (Positional.isEmpty() && O.Lists.isEmpty())
         throw TUsageError{QStringLiteral("no picture given")};
     O.Pictures = Positional;
     if (O.Output.isEmpty())
@@ -196,16 +225,19 @@ TOutputPlace PlaceOf(const QString& Output)
 struct TJob {
     QString Input;
     QString Output;     // empty when Refusal says why nothing is written
+    std::optional<QString> Planned; // where it would go, for the report
     QByteArray Format;  // empty: from Output's extension
     QString Refusal;    // a failure found before any work
     bool Skip = false;  // the refusal is a skip (an existing output)
 };
 
 // Whether the pictures go into the folder Output names (made if need be)
-// rather than to Output as a file.
+// rather than to Output as a file. From a list or below a base always, so
+// that a part of a list that holds one picture writes where the whole would.
 bool OutputIsFolder(const TApplyOptions& O)
 {
-    return O.Pictures.size() > 1 || IsFolder(O.Output) || O.Output.endsWith(QLatin1Char('/'));
+    return O.Pictures.size() > 1 || !O.Lists.isEmpty() || !O.Base.isEmpty() || IsFolder(O.Output) ||
+           O.Output.endsWith(QLatin1Char('/'));
 }
 
 // Where each picture goes, and which cannot be written at all. Outputs are
@@ -223,11 +255,16 @@ std::vector<TJob> PlanJobs(const TApplyOptions& O)
         throw TUsageError{QStringLiteral("the output \"%1\" is %2, but %3 pictures need a folder")
                               .arg(Shown(O.Output), OutputName.Kind == TFileKind::Regular ? QStringLiteral("a file")
                                                                          : QString::fromLatin1(KindInWords(OutputName.Kind)))
-                              .arg(O.Pictures.size())};
+                              .arg(O.Pictures.size() > 1 ? QString::number(O.Pictures.size()) : QStringLiteral("the"))};
 
-    std::vector<TFileIdentity> Inputs;
-    for (const QString& P : O.Pictures)
-        Inputs.push_back(FileIdentity(Bytes(P).constData()));
+    // By identity key, so that a list of a million pictures is checked in
+    // one pass rather than each output against every input.
+    QSet<QByteArray> Inputs;
+    for (const QString& P : O.Pictures) {
+        const TFileIdentity In = FileIdentity(Bytes(P).constData());
+        if (In.Exists())
+            Inputs.insert(IdentityKey(In));
+    }
     const TFileIdentity Curves = FileIdentity(Bytes(O.CurveFile).constData());
     QSet<QByteArray> Claimed;
     std::vector<TJob> Jobs;
@@ -235,6 +272,17 @@ std::vector<TJob> PlanJobs(const TApplyOptions& O)
         TJob J;
         J.Input = Input;
         J.Format = O.Format;
+        QString Below; // the sub-folders of the output folder, with a slash
+        if (!O.Base.isEmpty()) {
+            Below = PathBelow(O.Base, Input);
+            if (Below.isEmpty()) {
+                J.Refusal = QStringLiteral("Cannot save \"%1\": it is not below the base folder \"%2\" (--base)")
+                                .arg(Shown(Input), Shown(O.Base));
+                Jobs.push_back(J);
+                continue;
+            }
+            Below = Below.left(Below.lastIndexOf(QLatin1Char('/')) + 1);
+        }
         if (IntoFolder) {
             QByteArray Format = O.Format;
             if (Format.isEmpty())
@@ -254,19 +302,19 @@ std::vector<TJob> PlanJobs(const TApplyOptions& O)
                 for (const TPictureFormat& F : WritablePictureFormats())
                     if (F.Name == Format)
                         Suffix = F.Extensions.front();
-            J.Output = Joined(O.Output, (Dot < 0 ? Name : Name.left(Dot)) + QLatin1Char('.') + Suffix);
+            J.Output = Joined(O.Output, Below + (Dot < 0 ? Name : Name.left(Dot)) + QLatin1Char('.') + Suffix);
             J.Format = Format;
         } else {
             J.Output = O.Output;
         }
+        J.Planned = J.Output;
         const TOutputPlace Place = PlaceOf(J.Output);
         const auto Refuse = [&](const QString& Why, bool Skip = false) {
             J.Refusal = Why;
             J.Skip = Skip;
             J.Output.clear();
         };
-        const bool IsInput = std::any_of(Inputs.begin(), Inputs.end(),
-                                         [&](const TFileIdentity& In) { return Place.Target.SameFileAs(In); });
+        const bool IsInput = Place.Target.Exists() && Inputs.contains(IdentityKey(Place.Target));
         const QString Kind = QString::fromLatin1(KindInWords(Place.AtName.Kind));
         if (IsInput) {
             Refuse(QStringLiteral("Skipped \"%1\": its output \"%2\" is an input of this run, which is never "
@@ -358,6 +406,33 @@ private:
     bool ProgressShown = false;
 };
 
+// Makes Folder and the folders above it that are missing; empty when it
+// is a folder then, else the cause. Another run making the same folders at
+// once (a part of the same list on a shared disk) is no failure.
+QString MakeFolders(const QString& Folder)
+{
+    const QByteArray Native = Bytes(Folder);
+    for (qsizetype End = 1; End <= Native.size(); ++End) {
+        if (End < Native.size() && Native[End] != '/')
+            continue;
+        const QByteArray Prefix = Native.left(End);
+        if (Prefix.endsWith('/'))
+            continue;
+        if (::mkdir(Prefix.constData(), 0777) == 0 || errno == EEXIST) {
+            const TFileIdentity Made = FileIdentity(Prefix.constData());
+            if (Made.Kind == TFileKind::Directory)
+                continue;
+            return QStringLiteral("\"%1\" is %2").arg(Shown(FileNameFromNative(Prefix)),
+                                                  Made.Kind == TFileKind::Regular ? QStringLiteral("a file")
+                                                                                  : QString::fromLatin1(KindInWords(Made.Kind)));
+        }
+        if (errno == EACCES && FileIdentity(Prefix.constData()).Kind == TFileKind::Directory)
+            continue; // a folder above that exists in one we may not write
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return QString();
+}
+
 QString CauseOf(const std::exception& E)
 {
     if (dynamic_cast<const std::bad_alloc*>(&E))
@@ -378,11 +453,45 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
             std::fflush(Streams.Out);
             return 0;
         }
+        for (const QString& List : O.Lists)
+            O.Pictures << ReadPictureList(List, O.NulSeparated, Streams.In);
         Jobs = PlanJobs(O);
+        if (!O.Report.isEmpty() && O.Report != QLatin1String("-")) {
+            const TFileIdentity At = FileIdentity(Bytes(O.Report).constData());
+            const bool Ours = At.SameFileAs(FileIdentity(Bytes(O.CurveFile).constData())) ||
+                              std::any_of(Jobs.begin(), Jobs.end(), [&](const TJob& J) {
+                                  return At.SameFileAs(FileIdentity(Bytes(J.Input).constData()));
+                              });
+            if (Ours)
+                throw TUsageError{QStringLiteral("the report \"%1\" is the curve file or a picture of this run")
+                                      .arg(Shown(O.Report))};
+            if (At.Exists() && At.Kind == TFileKind::Directory)
+                throw TUsageError{QStringLiteral("the report \"%1\" is a folder").arg(Shown(O.Report))};
+        }
+    } catch (const TPictureListError& E) {
+        std::fprintf(Streams.Err, "velk-curves apply: %s\n", E.what());
+        return 2;
     } catch (const TUsageError& E) {
         std::fprintf(Streams.Err, "velk-curves apply: %s\n\n%s", E.Problem.toLocal8Bit().constData(), ApplyUsage);
         return 2;
     }
+
+    std::optional<TReportFile> Report;
+    if (!O.Report.isEmpty()) {
+        try {
+            Report.emplace(O.Report, Streams.Out);
+        } catch (const std::exception& E) {
+            std::fprintf(Streams.Err, "velk-curves apply: %s\n", E.what());
+            return 2;
+        }
+    }
+    using TClock = std::chrono::steady_clock;
+    const auto Record = [&](const TJob& J, TReportStatus Status, const QString& Cause, TClock::time_point Start) {
+        if (Report)
+            Report->Write(TReportEntry{
+                J.Input, J.Planned, Status, Cause,
+                std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Start).count()});
+    };
 
     TApplySummary Summary;
     Summary.Total = int(Jobs.size());
@@ -395,6 +504,8 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
     // A failure before any picture: every one of them fails.
     const auto FailAll = [&](const QString& Cause) {
         Reporter.Failure(Cause);
+        for (const TJob& J : Jobs)
+            Record(J, TReportStatus::Failed, J.Refusal.isEmpty() ? Cause : J.Refusal, TClock::now());
         Summary.Failed = Summary.Total;
         Finish();
         return 1;
@@ -409,11 +520,9 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
     }
 
     if (OutputIsFolder(O)) {
-        std::error_code Fault;
-        std::filesystem::create_directories(std::filesystem::path(Bytes(O.Output).toStdString()), Fault);
-        if (Fault && !IsFolder(O.Output))
-            return FailAll(QStringLiteral("Cannot create the folder \"%1\": %2")
-                               .arg(Shown(O.Output), QString::fromLocal8Bit(Fault.message().c_str())));
+        const QString Fault = MakeFolders(O.Output);
+        if (!Fault.isEmpty())
+            return FailAll(QStringLiteral("Cannot create the folder \"%1\": %2").arg(Shown(O.Output), Fault));
     }
 
     const int Asked = std::max(1, std::min(O.Jobs > 0 ? O.Jobs : int(std::max(1u, std::thread::hardware_concurrency())),
@@ -429,9 +538,11 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
             return;
         for (int I; (I = Next.fetch_add(1)) < int(Jobs.size());) {
             const TJob& J = Jobs[std::size_t(I)];
+            const TClock::time_point Start = TClock::now();
             if (!J.Refusal.isEmpty()) {
                 Reporter.Failure(J.Refusal);
                 (J.Skip ? Skipped : Failed).fetch_add(1);
+                Record(J, J.Skip ? TReportStatus::Skipped : TReportStatus::Failed, J.Refusal, Start);
                 Reporter.Done();
                 continue;
             }
@@ -450,11 +561,21 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                     ApplyLut(Lut, *Picture, *Picture);
                 else
                     ApplyLutRows(Lut, *Picture, *Picture, 0, Picture->Height());
+                if (!O.Base.isEmpty()) {
+                    const QString Fault = MakeFolders(FolderPart(J.Output));
+                    if (!Fault.isEmpty())
+                        throw TPictureSaveError(QStringLiteral("Cannot save \"%1\": cannot create its folder: %2")
+                                                    .arg(Shown(J.Output), Fault)
+                                                    .toLocal8Bit()
+                                                    .toStdString());
+                }
                 SavePicture(*Picture, J.Output, TSavePictureOptions{J.Format, O.Quality});
                 Written.fetch_add(1);
+                Record(J, TReportStatus::Written, QString(), Start);
             } catch (const std::exception& E) {
                 Reporter.Failure(CauseOf(E));
                 Failed.fetch_add(1);
+                Record(J, TReportStatus::Failed, CauseOf(E), Start);
             }
             Reporter.Done();
         }
@@ -492,8 +613,11 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
     Summary.Skipped = Skipped;
     Summary.Failed = Failed;
     Summary.PeakInMemory = Peak;
+    const QString ReportFault = Report ? Report->Failed() : QString();
+    if (!ReportFault.isEmpty())
+        Reporter.Failure(ReportFault);
     Finish();
-    return Summary.Written == Summary.Total ? 0 : 1;
+    return Summary.Written == Summary.Total && ReportFault.isEmpty() ? 0 : 1;
 }
 
 int RunApplyCommand(int argc, char** argv)

@@ -9,6 +9,7 @@
 #include "io/PictureSaver.h"
 #include "platform/PictureBudget.h"
 #include "tests/support/ApplyRun.h"
+#include "tests/support/CurveSets.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/SamplePictures.h"
 
@@ -57,10 +58,7 @@ protected:
     void SetUp() override
     {
         ApplyCommandTest::SetUp();
-        TCurveSet S;
-        InitCurveSet(S);
-        S.Points[ccValue][0] = {0, 40};
-        CalculateCurve(S, ccValue);
+        const TCurveSet S = velk_testing::LiftedBlackSet();
         Curves = S;
         CurvePath = Path(QStringLiteral("lift.json"));
         WriteCurveFile(S, CurvePath);

@@ -10,6 +10,7 @@
 #include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
 #include "tests/support/ApplyRun.h"
+#include "tests/support/CurveSets.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/SamplePictures.h"
 #include "tests/support/Sanitizers.h"
@@ -44,13 +45,9 @@ class FilesByIdentity : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TCurveSet S;
-        InitCurveSet(S);
-        S.Points[ccValue][0] = {0, 40};
-        CalculateCurve(S, ccValue);
-        Curves = S;
+        Curves = velk_testing::LiftedBlackSet();
         CurvePath = Path("lift.json");
-        WriteCurveFile(S, CurvePath);
+        WriteCurveFile(Curves, CurvePath);
         Picture = SamplePicture(20, 10);
     }
 
