@@ -547,7 +547,11 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                 continue;
             }
             try {
-                std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input, TLoadOptions{Workers});
+                TLoadOptions Loading;
+                Loading.BatchPicturesInMemory = Workers;
+                bool GreySource = false;
+                Loading.GreySource = &GreySource;
+                std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input, Loading);
                 const int Held = InMemory.fetch_add(1) + 1;
                 for (int P = Peak.load(); Held > P && !Peak.compare_exchange_weak(P, Held);) {
                 }
@@ -569,7 +573,9 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                                                     .toLocal8Bit()
                                                     .toStdString());
                 }
-                SavePicture(*Picture, J.Output, TSavePictureOptions{J.Format, O.Quality});
+                TSavePictureOptions Saving{J.Format, O.Quality};
+                Saving.GreySource = GreySource;
+                SavePicture(*Picture, J.Output, Saving);
                 Written.fetch_add(1);
                 Record(J, TReportStatus::Written, QString(), Start);
             } catch (const std::exception& E) {

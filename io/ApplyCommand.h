@@ -55,7 +55,8 @@
 //   (io/PictureLoader.h): BMP, JPEG and PNG files on every job's thread at
 //   once, the formats of Qt's plugins one at a time. File names are taken
 //   from argv byte for byte (io/FileName.h).
-// - Saving is atomic (SavePicture). Progress (done / total, pictures per
+// - Saving is atomic (SavePicture); a grey input that stays grey is written
+//   grey (TSavePictureOptions::GreySource). Progress (done / total, pictures per
 //   second) goes to stderr only when stderr is a terminal; each failure is
 //   one line naming the file and the cause; a summary line ends the run.
 // - Exit status: 0 when every picture was written, 1 when some were not

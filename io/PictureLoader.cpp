@@ -56,6 +56,12 @@ struct TLoad {
             *Options.PictureSize = QSize(Width, Height);
     }
 
+    void TellGrey(bool Grey) const
+    {
+        if (Options.GreySource)
+            *Options.GreySource = Grey;
+    }
+
     bool CancelAsked() const { return Options.Cancelled && Options.Cancelled(); }
 
     // Ends the load here when its cancel has been asked for.
@@ -168,11 +174,13 @@ std::unique_ptr<TBitmap32> LoadJpeg(const TLoad& Load)
     const std::uint8_t* Bytes = ReadWhole(Load);
     try {
         TJpegSize Whole;
+        bool Grey = false;
         auto Picture = ReadJpeg(
             Bytes, std::size_t(Load.File.Size()),
             [&](int Width, int Height) { CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height)); },
-            Load.Options.ThumbnailBound, &Whole);
+            Load.Options.ThumbnailBound, &Whole, &Grey);
         Load.TellSize(Whole.Width, Whole.Height);
+        Load.TellGrey(Grey);
         // TurboJPEG decodes in one call: a cancel meanwhile is acted on now.
         Load.StopIfCancelled();
         return Picture;
@@ -185,15 +193,17 @@ std::unique_ptr<TBitmap32> LoadPng(const TLoad& Load)
 {
     const std::uint8_t* Bytes = ReadWhole(Load);
     try {
+        bool Grey = false;
         auto Picture = DecodePng(
             Bytes, std::size_t(Load.File.Size()),
             [&](int Width, int Height) {
                 Load.TellSize(Width, Height);
                 CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height));
             },
-            Load.Options.Cancelled);
+            Load.Options.Cancelled, &Grey);
         if (!Picture)
             Load.StopIfCancelled();
+        Load.TellGrey(Grey);
         return Picture;
     } catch (const TPngReadError& E) {
         Fail(Load.FileName, QString::fromUtf8(E.what()));
@@ -370,6 +380,7 @@ std::unique_ptr<TBitmap32> LoadWithQt(const TLoad& Load, const QString& Suffix)
     }
     QImage Image = ReadWithQt(Load, Suffix, Data);
     CheckQtSize(Load, Image.size(), 0);
+    Load.TellGrey(Image.format() == QImage::Format_Grayscale8 || Image.format() == QImage::Format_Grayscale16);
     if (Image.format() != QImage::Format_ARGB32) {
         Image = Image.convertToFormat(QImage::Format_ARGB32);
         if (Image.isNull())
@@ -422,6 +433,7 @@ std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptio
                                : QStringLiteral("pictures with the extension \".%1\" are not supported").arg(Suffix));
         const std::unique_ptr<TRegularFile> File = OpenForReading(FileName);
         const TLoad Load{FileName, Options, *File};
+        Load.TellGrey(false);
         switch (*Decoder) {
         case TDecoder::Bmp:
             return LoadBmp(Load);

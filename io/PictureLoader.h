@@ -79,6 +79,10 @@ struct TLoadOptions {
     int ThumbnailBound = 0;
     // When set, receives the size of the whole picture (before any scaling).
     QSize* PictureSize = nullptr;
+    // When set, receives whether the file stores grey levels only: a PNG of
+    // colour type 0 or 4, a one-component JPEG, a grey picture of a Qt
+    // plugin (TIFF). Palette pictures are not, whatever their colours.
+    bool* GreySource = nullptr;
     // When set, asked on the loading thread between the pieces of the read
     // (the file's bytes a few MiB at a time, a BMP file's pieces of rows,
     // libpng's pieces of data, every read of Qt's plugins): true stops the

@@ -62,6 +62,33 @@ QImage ImageOver(const TBitmap32& Picture, bool Alpha)
                   qsizetype(Picture.Width()) * 4, Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
+bool EveryPixelGrey(const TBitmap32& Picture)
+{
+    const TColor32* P = Picture.Bits();
+    const std::size_t Count = Picture.PixelCount();
+    for (std::size_t I = 0; I < Count; ++I) {
+        const TColor32 C = P[I];
+        if (RedComponent(C) != BlueComponent(C) || GreenComponent(C) != BlueComponent(C))
+            return false;
+    }
+    return true;
+}
+
+// An 8-bit grey copy of an opaque picture whose red, green and blue are equal.
+QImage GreyImageOf(const TBitmap32& Picture)
+{
+    QImage Grey(Picture.Width(), Picture.Height(), QImage::Format_Grayscale8);
+    if (Grey.isNull())
+        throw std::bad_alloc();
+    for (int Y = 0; Y < Picture.Height(); ++Y) {
+        const TColor32* Source = Picture.ScanLine(Y);
+        uchar* Row = Grey.scanLine(Y);
+        for (int X = 0; X < Picture.Width(); ++X)
+            Row[X] = BlueComponent(Source[X]);
+    }
+    return Grey;
+}
+
 // The temporary file beside the target that a picture is written into, with
 // every write, the last one included, checked to its last byte and the file
 // synced to disk before it may replace the target. QSaveFile alone is not
@@ -248,6 +275,8 @@ TSaveOutcome SaveWhereQtNamesIt(const TBitmap32& Picture, const QString& FileNam
         if (File.Failed())
             Fail(FileName, File.FailureCause());
         const TByteSink Sink = [&File](const void* Data, std::size_t Size) { return File.Write(Data, Size); };
+        const bool Grey = Options.GreySource && Format != "bmp" && Format != "webp" && EveryPixelGrey(Picture);
+        const TSampleLayout Layout = Grey ? TSampleLayout::Grey : TSampleLayout::Colour;
         // A failed write (a full disk) says more than the encoder's own text.
         const auto EncoderFailed = [&](const std::exception& E) {
             Fail(FileName, File.Failed() ? File.FailureCause() : QString::fromUtf8(E.what()));
@@ -262,19 +291,20 @@ TSaveOutcome SaveWhereQtNamesIt(const TBitmap32& Picture, const QString& FileNam
             File.Write(Bytes.data(), Bytes.size());
         } else if (Format == "png") {
             try {
-                EncodePng(Picture, Sink);
+                EncodePng(Picture, Sink, DefaultPngCompressionLevel, Layout);
             } catch (const TPngWriteError& E) {
                 EncoderFailed(E);
             }
         } else if (Format == "jpeg") {
             try {
-                EncodeJpeg(Picture, Options.Quality != -1 ? Options.Quality : ConfiguredJpegQuality(), Sink);
+                EncodeJpeg(Picture, Options.Quality != -1 ? Options.Quality : ConfiguredJpegQuality(), Sink, Layout);
             } catch (const TJpegWriteError& E) {
                 EncoderFailed(E);
             }
         } else {
-            const QByteArray Bytes =
-                EncodeThroughPlugin(ImageOver(Picture, HasTranslucentPixels(Picture)), Format, Options.Quality, FileName);
+            const bool Alpha = HasTranslucentPixels(Picture);
+            const QImage Image = Grey && !Alpha ? GreyImageOf(Picture) : ImageOver(Picture, Alpha);
+            const QByteArray Bytes = EncodeThroughPlugin(Image, Format, Options.Quality, FileName);
             File.Write(Bytes.constData(), std::size_t(Bytes.size()));
         }
         if (!File.Finish())

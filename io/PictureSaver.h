@@ -13,6 +13,12 @@
 //   Qt's TIFF plugin stores alpha premultiplied, so the colour of a
 //   translucent pixel may come back a level or so off there; BMP and PNG
 //   give back every pixel exactly.
+// - Grey stays grey: a picture from a grey source (GreySource) whose every
+//   pixel still has red = green = blue is written as grey: an 8-bit grey (or
+//   grey and alpha) PNG, a one-component JPEG, an 8-bit grey TIFF (opaque
+//   ones only: Qt has no grey with alpha). Everything else, an RGB source
+//   that happens to be all grey and the BMP and WebP formats included, is
+//   written in colour as above.
 // - JPEG quality is Quality when given (1..100), else the setting
 //   "Save/JpegQuality" of the program's QSettings when it holds 1..100, else 92
 //   (also when the settings file is not a regular file: io/ProgramSettings.h).
@@ -98,6 +104,7 @@ struct TSavePictureOptions {
     QByteArray Format; // empty: from the file name's extension
     int Quality = -1;  // -1: the format's default (JPEG: ConfiguredJpegQuality); PNG and BMP ignore it
     std::function<bool()> KeepResult; // empty: always keep; asked on the saving thread
+    bool GreySource = false; // the picture came from a grey file (TLoadOptions::GreySource)
     // When set, asked on the saving thread before each write of a few MiB:
     // true stops the save there, leaves the target as it was and no file
     // behind, and throws TPictureSaveError ("the save was cancelled").

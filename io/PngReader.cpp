@@ -42,7 +42,8 @@ enum TStep { stHeader, stPixels };
 
 // Reads the header (Step stHeader: Width, Height out) or, on a second
 // handle, the pixels into Rows. False after a libpng error.
-bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height, int& Depth, png_bytep* Rows)
+bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height, int& Depth, int& ColorType,
+         png_bytep* Rows)
 {
     png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source.Error, OnPngError, OnPngWarning);
     if (!Png) {
@@ -59,7 +60,6 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
     png_set_read_fn(Png, &Source, OnRead);
     png_set_user_limits(Png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_read_info(Png, Info);
-    int ColorType = 0;
     png_get_IHDR(Png, Info, &Width, &Height, &Depth, &ColorType, nullptr, nullptr, nullptr);
     if (Step == stPixels) {
         if (ColorType == PNG_COLOR_TYPE_PALETTE)
@@ -89,15 +89,15 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
 
 std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
                                      const std::function<void(int Width, int Height)>& CheckSize,
-                                     const std::function<bool()>& Cancelled)
+                                     const std::function<bool()>& Cancelled, bool* GreySource)
 {
     TPngSource Source;
     Source.Data = Data;
     Source.Size = Size;
     Source.Cancelled = &Cancelled;
     png_uint_32 Width = 0, Height = 0;
-    int Depth = 0;
-    if (!Run(Source, stHeader, Width, Height, Depth, nullptr)) {
+    int Depth = 0, ColorType = 0;
+    if (!Run(Source, stHeader, Width, Height, Depth, ColorType, nullptr)) {
         if (Source.Stopped)
             return nullptr;
         throw TPngReadError(std::string("not a PNG picture libpng reads: ") + Source.Error.Message);
@@ -112,11 +112,13 @@ std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
     for (png_uint_32 Y = 0; Y < Height; ++Y)
         Rows[Y] = reinterpret_cast<png_bytep>(Picture->ScanLine(int(Y)));
     Source.At = 0;
-    if (!Run(Source, stPixels, Width, Height, Depth, Rows.data())) {
+    if (!Run(Source, stPixels, Width, Height, Depth, ColorType, Rows.data())) {
         if (Source.Stopped)
             return nullptr;
         throw TPngReadError(std::string("the PNG data is damaged: ") + Source.Error.Message);
     }
+    if (GreySource)
+        *GreySource = ColorType == PNG_COLOR_TYPE_GRAY || ColorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     return Picture;
 }
 

@@ -13,6 +13,8 @@
 // - A damaged file is refused: TPngReadError.
 // - The picture's size goes to CheckSize before any pixel memory is
 //   allocated; CheckSize throws to refuse it.
+// - GreySource, when given, receives whether the file stores grey levels
+//   (colour types 0 and 4), which a saver may keep.
 // - Qt-free; no exception ever crosses libpng.
 #pragma once
 
@@ -35,6 +37,6 @@ public:
 // it says yes, the decode stops and gives nullptr.
 std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
                                      const std::function<void(int Width, int Height)>& CheckSize,
-                                     const std::function<bool()>& Cancelled = {});
+                                     const std::function<bool()>& Cancelled = {}, bool* GreySource = nullptr);
 
 } // namespace velk

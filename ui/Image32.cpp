@@ -1,5 +1,7 @@
 #include "ui/Image32.h"
 
+#include "ui/ScreenColourProfile.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -39,6 +41,7 @@ void CopyOpaque(const TColor32* Source, std::uint32_t* Target, int Count)
 QImage DefaultPaintBuffer(QSize Size) { return QImage(Size, QImage::Format_RGB32); }
 
 TImage32::TPaintBufferAllocator PaintBufferAllocator = &DefaultPaintBuffer;
+TImage32::TScreenProfileReader ScreenProfileReader = &ScreenColourProfile;
 
 void DefaultLevelsBuilder(TViewPyramid& Pyramid, const TBitmap32& Picture, int Depth) { Pyramid.Build(Picture, Depth); }
 
@@ -79,8 +82,45 @@ void TImage32::SetPaintBufferAllocator(TPaintBufferAllocator Allocator)
 }
 
 void TImage32::SetLevelsBuilder(TLevelsBuilder Builder) { LevelsBuilder = Builder ? Builder : &DefaultLevelsBuilder; }
+void TImage32::SetScreenProfileReader(TScreenProfileReader Reader)
+{
+    ScreenProfileReader = Reader ? Reader : &ScreenColourProfile;
+}
 
-QSize TImage32::sizeHint() const { return ShownSize(); }
+QString TImage32::SetPictureProfile(const std::vector<std::uint8_t>& Profile)
+{
+    std::string Warning;
+    auto Transform = Profile.empty() ? nullptr : ViewColourTransform(Profile, ScreenProfileReader(screen()), &Warning);
+    if (Transform != ScreenColours) {
+        ScreenColours = std::move(Transform);
+        update();
+    }
+    return QString::fromStdString(Warning);
+}
+
+QSize TImage32::sizeHint() const { return ControlSize(); }
+
+qreal TImage32::PixelRatio() const { return FDevicePixels ? devicePixelRatioF() : 1.0; }
+
+QSize TImage32::ControlSize() const
+{
+    const QSize Shown = ShownSize();
+    const qreal Ratio = PixelRatio();
+    if (Ratio == 1.0)
+        return Shown;
+    return QSize(int(std::ceil(Shown.width() / Ratio)), int(std::ceil(Shown.height() / Ratio)));
+}
+
+void TImage32::SetCountsDevicePixels(bool On)
+{
+    if (On == FDevicePixels)
+        return;
+    FDevicePixels = On;
+    FitToBitmap();
+    update();
+}
+
+int TImage32::PointerPixel(qreal Coordinate) const { return PixelOf(Coordinate * PixelRatio()); }
 
 QSize TImage32::ShownSize() const
 {
@@ -140,7 +180,7 @@ void TImage32::FitToBitmap()
     if (Fitting())
         ChooseFitLevel();
     const QSize Shown = ShownSize();
-    setFixedSize(Shown);
+    setFixedSize(ControlSize());
     // A smaller picture needs a smaller buffer; a large one should not stay
     // allocated after the picture has gone.
     if (Exposed.width() > Shown.width() || Exposed.height() > Shown.height())
@@ -221,24 +261,53 @@ void TImage32::paintEvent(QPaintEvent* Event)
     const QRect Area = Event->rect() & rect();
     if (Area.isEmpty() || FBitmap.Empty())
         return;
-    if (Exposed.width() < Area.width() || Exposed.height() < Area.height()) {
-        Exposed = PaintBufferAllocator(Area.size().expandedTo(Exposed.size()));
+    const qreal Ratio = PixelRatio();
+    // The shown pixels under Area: the same pixels at a ratio of 1.
+    QRect ShownArea = Area;
+    if (Ratio != 1.0)
+        ShownArea = QRect(QPoint(int(std::floor(Area.left() * Ratio)), int(std::floor(Area.top() * Ratio))),
+                          QPoint(int(std::ceil((Area.right() + 1) * Ratio)) - 1,
+                                 int(std::ceil((Area.bottom() + 1) * Ratio)) - 1)) &
+                    QRect(QPoint(0, 0), ShownSize());
+    if (ShownArea.isEmpty())
+        return;
+    if (Exposed.width() < ShownArea.width() || Exposed.height() < ShownArea.height()) {
+        Exposed = PaintBufferAllocator(ShownArea.size().expandedTo(Exposed.size()));
         if (Exposed.isNull()) {
             // No memory for the buffer: nothing can be converted this time.
             QPainter(this).fillRect(Area, Qt::black);
             return;
         }
     }
-    const TBitmap32* Shown = nullptr;
+    const TBitmap32* Level = nullptr;
     try {
-        Shown = &ShownLevel();
+        Level = &ShownLevel();
     } catch (const std::bad_alloc&) {
         PaintShortOfMemory(Area);
         return;
     }
-    const TBitmap32& Level = *Shown;
-    // Above 1:1 a control pixel shows the level's pixel at its position
-    // shifted right by the step; at 1:1 and below the shift is 0.
+    ConvertShown(*Level, ShownArea);
+    if (ScreenColours)
+        ScreenColours->ConvertRows(reinterpret_cast<TColor32*>(Exposed.bits()), std::size_t(Exposed.bytesPerLine()) / 4,
+                                   ShownArea.width(), ShownArea.height());
+    QPainter Painter(this);
+    Painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (Ratio == 1.0) {
+        Painter.drawImage(Area.topLeft(), Exposed, QRect(QPoint(0, 0), Area.size()));
+        return;
+    }
+    // Beyond the picture's last device pixel, up to the control's edge.
+    Painter.fillRect(Area, palette().window());
+    Exposed.setDevicePixelRatio(Ratio);
+    Painter.drawImage(QPointF(ShownArea.left() / Ratio, ShownArea.top() / Ratio), Exposed,
+                      QRectF(QPointF(0, 0), QSizeF(ShownArea.size())));
+    Exposed.setDevicePixelRatio(1.0);
+}
+
+void TImage32::ConvertShown(const TBitmap32& Level, const QRect& Area)
+{
+    // Above 1:1 a shown pixel is the level's pixel at its position shifted
+    // right by the step; at 1:1 and below the shift is 0.
     const int Shift = Fitting() ? 0 : std::max(FZoomStep, 0);
     const bool Mapping = ShowsOther() && Mapped;
     const std::uint8_t* Red = Mapping ? Tables.Tables[0].data() : nullptr;
@@ -268,9 +337,6 @@ void TImage32::paintEvent(QPaintEvent* Event)
             }
         }
     }
-    QPainter Painter(this);
-    Painter.setCompositionMode(QPainter::CompositionMode_Source);
-    Painter.drawImage(Area.topLeft(), Exposed, QRect(QPoint(0, 0), Area.size()));
 }
 
 // No memory for the levels of a zoomed-out view: what was built of them is
@@ -295,8 +361,8 @@ void TImage32::PaintShortOfMemory(const QRect& Area)
 void TImage32::mousePressEvent(QMouseEvent* Event)
 {
     if (OnMouseDown)
-        OnMouseDown(Event->button(), Event->modifiers(), PixelOf(Event->position().x()),
-                    PixelOf(Event->position().y()));
+        OnMouseDown(Event->button(), Event->modifiers(), PointerPixel(Event->position().x()),
+                    PointerPixel(Event->position().y()));
 }
 
 void TImage32::mouseDoubleClickEvent(QMouseEvent* Event)
@@ -308,14 +374,14 @@ void TImage32::mouseDoubleClickEvent(QMouseEvent* Event)
 void TImage32::mouseMoveEvent(QMouseEvent* Event)
 {
     if (OnMouseMove)
-        OnMouseMove(Event->modifiers(), PixelOf(Event->position().x()), PixelOf(Event->position().y()));
+        OnMouseMove(Event->modifiers(), PointerPixel(Event->position().x()), PointerPixel(Event->position().y()));
 }
 
 void TImage32::mouseReleaseEvent(QMouseEvent* Event)
 {
     if (OnMouseUp)
-        OnMouseUp(Event->button(), Event->modifiers(), PixelOf(Event->position().x()),
-                  PixelOf(Event->position().y()));
+        OnMouseUp(Event->button(), Event->modifiers(), PointerPixel(Event->position().x()),
+                  PointerPixel(Event->position().y()));
 }
 
 void TImage32::leaveEvent(QEvent* Event)

@@ -20,19 +20,39 @@
 //   (ShowInstead), optionally mapped through three lookup tables: only the
 //   pixels exposed are mapped, at the level shown. A mapped showing ends by
 //   itself when the control's own bitmap next changes.
+// - In the screen's colours: given the pictures' ICC profile, a paint turns
+//   the pixels it exposes (mapped or not, at the level shown) from that
+//   profile into the screen's (imaging/ViewColourTransform.h), rows on the
+//   pool, as its last step. Nothing else changes: the bitmap, the picture
+//   shown instead and every level keep the file's values. Untagged pictures,
+//   and sRGB ones on an sRGB screen, are painted exactly as without it.
 // - While a button is held Qt keeps the pointer with the control, so moves and
 //   the release arrive from anywhere, with coordinates beyond the bitmap.
 //   The second press of a double click is reported as a press like any other.
+// - A control that counts device pixels (SetCountsDevicePixels, the viewer)
+//   shows the picture in the screen's own pixels: at 1:1 one picture pixel
+//   is one device pixel, a zoom step doubles or halves device pixels, and
+//   the pointer is reported in device pixels of the picture as shown. Its
+//   size in Qt's (logical) units is the shown size over the device pixel
+//   ratio, rounded up; the part beyond the picture shows the window colour.
+//   Other controls (the graph) show each pixel as a whole block of device
+//   pixels at a whole ratio.
 #pragma once
 
 #include "imaging/GR32_VelkLutLib.h"
+#include "imaging/ViewColourTransform.h"
 #include "imaging/ViewPyramid.h"
 #include "platform/Bitmap32.h"
 
 #include <QImage>
 #include <QWidget>
 
+class QScreen;
+
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace velk {
 
@@ -51,6 +71,10 @@ public:
     // with a short message in it, frees the levels and tries again next
     // time. Tests replace it; nullptr restores the default.
     using TLevelsBuilder = void (*)(TViewPyramid& Pyramid, const TBitmap32& Picture, int Depth);
+
+    // Reads the profile of the screen the control is on; ScreenColourProfile
+    // (ui/ScreenColourProfile.h) unless a test replaces it.
+    using TScreenProfileReader = std::vector<std::uint8_t> (*)(const QScreen* Screen);
 
     static constexpr int MinZoomStep = -4;
     static constexpr int MaxZoomStep = 4;
@@ -81,6 +105,8 @@ public:
     bool Fitting() const { return FFitSize.isValid(); }
     // The control's size for the bitmap at a zoom step.
     QSize SizeAtZoom(int Step) const;
+    // The size the picture is shown at: at the zoom step, or the fit size.
+    QSize ShownSize() const;
 
     // Shows Picture (of the bitmap's size, kept alive by the caller) instead
     // of the bitmap, through tables 0..2 of Tables when given (copied here;
@@ -98,6 +124,22 @@ public:
 
     static void SetPaintBufferAllocator(TPaintBufferAllocator Allocator);
     static void SetLevelsBuilder(TLevelsBuilder Builder);
+    // nullptr restores ScreenColourProfile.
+    static void SetScreenProfileReader(TScreenProfileReader Reader);
+
+    // The ICC profile of the pictures the control shows (empty: none), read
+    // from the file with the picture; the screen's profile is read now.
+    // Returns why the profile cannot be used (the pictures are then shown as
+    // they are), else an empty text.
+    QString SetPictureProfile(const std::vector<std::uint8_t>& Profile);
+    // True when paints convert into the screen's colours.
+    bool ShowsInScreenColours() const { return bool(ScreenColours); }
+
+    void SetCountsDevicePixels(bool On);
+    bool CountsDevicePixels() const { return FDevicePixels; }
+    // Device pixels per logical pixel as the control counts them: the
+    // screen's when it counts device pixels, else 1.
+    qreal PixelRatio() const;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -112,6 +154,11 @@ private:
     void BitmapChanged();
     bool ShowsOther() const;
     void ChooseFitLevel();
+    QSize ControlSize() const;
+    // Converts the pixels of ShownArea (in shown pixels) of Level into Exposed from its corner.
+    void ConvertShown(const TBitmap32& Level, const QRect& ShownArea);
+    int PointerPixel(qreal Coordinate) const;
+    bool FDevicePixels = false;
     void PaintShortOfMemory(const QRect& Area);
 
     TBitmap32 FBitmap;
@@ -123,7 +170,6 @@ private:
 
     int FZoomStep = 0;
     QSize FFitSize; // invalid unless fitting
-    QSize ShownSize() const;
     // The fitted pictures, of the bitmap and of the picture shown instead.
     TBitmap32 OwnFit, OtherFit;
     bool OwnFitStale = true, OtherFitStale = true;
@@ -136,6 +182,7 @@ private:
     bool OtherPyramidStale = true;
     bool Mapped = false;
     TVelkLut Tables;
+    std::shared_ptr<const TViewColourTransform> ScreenColours; // null: pixels shown as they are
 };
 
 } // namespace velk

@@ -3,13 +3,16 @@
 #include "io/FileName.h"
 #include "io/PictureSaver.h"
 #include "io/ProgramSettings.h"
+#include "platform/PictureBudget.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Panel.h"
 #include "io/PictureLoader.h"
+#include "io/PictureMetadata.h"
 #include "ui/PicturePreview.h"
 #include "ui/PoolWork.h"
 #include "platform/FileIdentity.h"
+#include "ui/ModalPassThrough.h"
 #include "ui/VelkCurvesDlg.h"
 
 #include <QButtonGroup>
@@ -35,6 +38,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -173,11 +177,15 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     SheetLayout->setSizeConstraint(QLayout::SetMinimumSize);
     img32Viewer = new TImage32(Sheet);
     img32Viewer->setObjectName(QStringLiteral("img32Viewer"));
+    img32Viewer->SetCountsDevicePixels(true);
     SheetLayout->addWidget(img32Viewer, 0, Qt::AlignLeft | Qt::AlignTop);
     ScrollBox1->setWidget(Sheet);
     ScrollBox1->setWidgetResizable(true);
 
     setCentralWidget(Client);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    statusBar()->addPermanentWidget(lblStatus);
     setWindowState(Qt::WindowMaximized);
 
     connect(btnOpenBitmap, &QPushButton::clicked, this, [this] { OpenBitmap(); });
@@ -190,6 +198,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
             &QPushButton::click);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSaveBitmap,
             &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), this), &QShortcut::activated, btnVelkCurves,
+            &QPushButton::click);
+    btnVelkCurves->setToolTip(QStringLiteral("Correct the picture with curves (Ctrl+M)"));
 
     // Zoom: an exclusive pair after the form's buttons, with its shortcuts.
     btnZoomFit = new QPushButton(QStringLiteral("Fit"), Panel1);
@@ -206,9 +217,25 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ZoomButtons = new QButtonGroup(this);
     ZoomButtons->addButton(btnZoomFit);
     ZoomButtons->addButton(btnZoomOneToOne);
+    // The document's history, after the zoom pair.
+    btnUndoPicture = new QPushButton(QStringLiteral("Undo"), Panel1);
+    btnUndoPicture->setObjectName(QStringLiteral("btnUndoPicture"));
+    btnUndoPicture->setGeometry(546, 8, 75, 25);
+    btnUndoPicture->setToolTip(QStringLiteral("Undo the last correction or load (Ctrl+Z)"));
+    btnRedoPicture = new QPushButton(QStringLiteral("Redo"), Panel1);
+    btnRedoPicture->setObjectName(QStringLiteral("btnRedoPicture"));
+    btnRedoPicture->setGeometry(626, 8, 75, 25);
+    btnRedoPicture->setToolTip(QStringLiteral("Redo what was undone last (Ctrl+Shift+Z or Ctrl+Y)"));
+    btnUndoPicture->setEnabled(false);
+    btnRedoPicture->setEnabled(false);
+    connect(btnUndoPicture, &QPushButton::clicked, this, [this] { UndoPicture(); });
+    connect(btnRedoPicture, &QPushButton::clicked, this, [this] { RedoPicture(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, btnUndoPicture,
+            &QPushButton::click);
+    for (const QKeySequence& Keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        connect(new QShortcut(Keys, this), &QShortcut::activated, btnRedoPicture, &QPushButton::click);
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
-    PictureReader = [](const QString& FileName) {
-        TLoadOptions Options;
+    PictureReader = [](const QString& FileName, TLoadOptions Options) {
         Options.Cancelled = WorkCancelled;
         return LoadPicture(FileName, Options);
     };
@@ -234,7 +261,25 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     img32Viewer->Bitmap().OnResize.Subscribe([this] {
         if (FitMode)
             Refit();
+        ShowStatus();
     });
+    // While the Curves dialog shows, the pointer on the picture picks from it.
+    img32Viewer->OnMouseMove = [this](Qt::KeyboardModifiers, int X, int Y) {
+        if (frmVelkCurves && frmVelkCurves->isVisible()) {
+            const QPoint Pixel = DocumentPixelAt(X, Y);
+            frmVelkCurves->PicturePointerMove(Pixel.x(), Pixel.y());
+        }
+    };
+    img32Viewer->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X, int Y) {
+        if (Button == Qt::LeftButton && frmVelkCurves && frmVelkCurves->isVisible()) {
+            const QPoint Pixel = DocumentPixelAt(X, Y);
+            frmVelkCurves->PicturePointerDown(Pixel.x(), Pixel.y(), Modifiers);
+        }
+    };
+    img32Viewer->OnMouseLeave = [this] {
+        if (frmVelkCurves && frmVelkCurves->isVisible())
+            frmVelkCurves->PicturePointerLeave();
+    };
 
     FormCreate();
 }
@@ -272,6 +317,8 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     struct TLoaded {
         std::unique_ptr<TBitmap32> Picture;
         TBitmap32 View;
+        bool GreySource = false;
+        std::vector<std::uint8_t> Profile; // the file's ICC profile, for the viewer
     };
     auto Loaded = std::make_shared<TLoaded>();
     const auto Reader = PictureReader;
@@ -282,9 +329,13 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     const bool Finished = RunInBackground(
         QStringLiteral("Loading \"%1\"...").arg(QFileInfo(FileName).fileName()),
         [Loaded, Reader, FileName] {
-            Loaded->Picture = Reader(FileName);
+            TLoadOptions Options;
+            Options.GreySource = &Loaded->GreySource;
+            Loaded->Picture = Reader(FileName, Options);
             if (!Loaded->Picture)
                 throw TPictureLoadError("no picture");
+            const QByteArray Profile = ReadPictureMetadata(FileName).IccProfile;
+            Loaded->Profile.assign(Profile.begin(), Profile.end());
             Loaded->View.Assign(*Loaded->Picture);
         },
         Failure);
@@ -302,11 +353,17 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     // memory prepared above.
     DocumentBitmap->TakePixels(*Loaded->Picture);
     img32Viewer->Bitmap().TakePixels(Loaded->View);
+    const QString ProfileWarning = img32Viewer->SetPictureProfile(Loaded->Profile);
     btnVelkCurves->setEnabled(true);
     btnSaveBitmap->setEnabled(true);
-    UnsavedCorrection = false;
     DocumentFileName = FileName;
+    DocumentGreySource = Loaded->GreySource;
+    ShowStatus();
     RememberFolder(FileName);
+    RecordLoad("Open");
+    SavedStateId = DocumentHistory.CurrentId();
+    if (!ProfileWarning.isEmpty())
+        ShowFailure(this, QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(FileName), ProfileWarning));
     return true;
 }
 
@@ -445,7 +502,7 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
 
 bool TfrmMain::MayReplaceDocument()
 {
-    if (!UnsavedCorrection)
+    if (!HasUnsavedCorrection())
         return true;
     const QString Name = DocumentFileName.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(DocumentFileName).fileName();
     switch (SaveChangesQuestion.Ask(this, Name)) {
@@ -541,8 +598,12 @@ void TfrmMain::ZoomBy(int Steps, QPoint Anchor)
 
 QSize TfrmMain::FitSize() const
 {
-    // The margin stays at every zoom; scroll bars vanish once the picture fits.
-    const QSize Room = ScrollBox1->maximumViewportSize() - QSize(16, 16);
+    // The margin stays at every zoom; scroll bars vanish once the picture
+    // fits. The room is counted in the device pixels the viewer shows.
+    const qreal Ratio = img32Viewer->PixelRatio();
+    QSize Room = ScrollBox1->maximumViewportSize() - QSize(16, 16);
+    if (Ratio != 1.0)
+        Room = QSize(int(std::floor(Room.width() * Ratio)), int(std::floor(Room.height() * Ratio)));
     const long long Width = img32Viewer->Bitmap().Width(), Height = img32Viewer->Bitmap().Height();
     if (Width == 0 || Height == 0 || (Width <= Room.width() && Height <= Room.height()))
         return QSize(int(Width), int(Height));
@@ -574,7 +635,31 @@ void TfrmMain::ShowZoomButtons()
     btnZoomFit->setChecked(FitMode);
     btnZoomOneToOne->setChecked(OneToOne);
     ZoomButtons->setExclusive(true);
+    ShowStatus();
 }
+
+QString TfrmMain::StatusText() const
+{
+    const TBitmap32& Shown = img32Viewer->Bitmap();
+    if (Shown.Empty())
+        return QString();
+    QString Zoom;
+    if (img32Viewer->Fitting()) {
+        Zoom = QStringLiteral("Fit %1 %").arg(std::nearbyint(100.0 * img32Viewer->ShownSize().width() / Shown.Width()));
+    } else {
+        const int Step = img32Viewer->ZoomStep();
+        Zoom = QStringLiteral("%1 %").arg(Step >= 0 ? QString::number(100 << Step)
+                                                    : QString::number(100.0 / double(1 << -Step)));
+    }
+    QStringList Parts;
+    if (!DocumentFileName.isEmpty())
+        Parts << QFileInfo(DocumentFileName).fileName();
+    Parts << QStringLiteral("%1 \u00d7 %2 pixels").arg(Shown.Width()).arg(Shown.Height())
+          << QStringLiteral("8-bit") << Zoom;
+    return Parts.join(QStringLiteral("   "));
+}
+
+void TfrmMain::ShowStatus() { lblStatus->setText(StatusText()); }
 
 void TfrmMain::SetZoom(int Step, QPoint Anchor)
 {
@@ -694,11 +779,12 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
     } SaveEnd{this};
     const bool Finished = RunInBackground(
         QStringLiteral("Saving \"%1\"...").arg(QFileInfo(FileName).fileName()),
-        [Save, Writer = PictureWriter, FileName, Format] {
+        [Save, Writer = PictureWriter, FileName, Format, Grey = DocumentGreySource] {
             std::unique_lock<std::mutex> Deciding(Save->Lock, std::defer_lock);
             bool Kept = true;
             TSavePictureOptions Options;
             Options.Format = Format;
+            Options.GreySource = Grey;
             Options.Cancelled = WorkCancelled;
             Options.KeepResult = [&] {
                 if (!Deciding.owns_lock())
@@ -728,10 +814,95 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
         ShowFailure(this, FailureMessage(Error));
         return false;
     }
-    UnsavedCorrection = false;
     RememberFolder(FileName);
+    KeepDocumentInHistory();
+    SavedStateId = DocumentHistory.CurrentId();
     return true;
 }
+
+// --------------------------------------------------------------- history
+
+void TfrmMain::KeepDocumentInHistory()
+{
+    if (DocumentBitmap->Empty() || HistoryDocument.SharesPixelsWith(*DocumentBitmap))
+        return;
+    const bool Fresh = DocumentHistory.Empty();
+    RecordLoad("Open");
+    if (Fresh)
+        SavedStateId = DocumentHistory.CurrentId();
+}
+
+void TfrmMain::RecordLoad(const char* What)
+{
+    const int Dropped = DocumentHistory.RecordPicture(*DocumentBitmap, What, DocumentFileName.toStdString(),
+                                                      CurrentPictureBudget().AvailableBytes);
+    HistoryDocument.Assign(*DocumentBitmap);
+    ShowDroppedSteps(Dropped);
+}
+
+void TfrmMain::RecordCorrection()
+{
+    const int Dropped = DocumentHistory.RecordCorrection(PreviewTables, *DocumentBitmap, "Curves",
+                                                         DocumentFileName.toStdString(),
+                                                         CurrentPictureBudget().AvailableBytes);
+    HistoryDocument.Assign(*DocumentBitmap);
+    ShowDroppedSteps(Dropped);
+}
+
+void TfrmMain::ShowDroppedSteps(int Dropped)
+{
+    if (Dropped > 0) {
+        const TPictureBudget Budget = CurrentPictureBudget();
+        statusBar()->showMessage(
+            QStringLiteral("The oldest %1 of the undo history %2 dropped to stay within %3 of memory (%4).")
+                .arg(Dropped == 1 ? QStringLiteral("step") : QStringLiteral("%1 steps").arg(Dropped))
+                .arg(Dropped == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                .arg(QString::fromStdString(MemoryText(Budget.AvailableBytes)))
+                .arg(QString::fromUtf8(Budget.Source)));
+    }
+    ShowPictureHistory();
+}
+
+void TfrmMain::ShowPictureHistory()
+{
+    btnUndoPicture->setEnabled(DocumentHistory.CanUndo());
+    btnRedoPicture->setEnabled(DocumentHistory.CanRedo());
+}
+
+bool TfrmMain::ShowHistoryState()
+{
+    try {
+        DocumentHistory.RestorePicture(*DocumentBitmap);
+    } catch (const std::exception& Failure) {
+        ShowFailure(this, FailureMessage(Failure));
+        return false;
+    }
+    HistoryDocument.Assign(*DocumentBitmap);
+    img32Viewer->Bitmap().Assign(*DocumentBitmap);
+    DocumentFileName = QString::fromStdString(DocumentHistory.Tag());
+    ShowStatus();
+    DocumentCounts.Clear();
+    ShowPictureHistory();
+    return true;
+}
+
+void TfrmMain::UndoPicture()
+{
+    if (RefuseWhileBusy() || !DocumentHistory.Undo())
+        return;
+    if (!ShowHistoryState())
+        DocumentHistory.Redo();
+}
+
+void TfrmMain::RedoPicture()
+{
+    if (RefuseWhileBusy() || !DocumentHistory.Redo())
+        return;
+    if (!ShowHistoryState())
+        DocumentHistory.Undo();
+}
+
+bool TfrmMain::DocumentChanged() const { return DocumentHistory.CurrentId() != SavedStateId; }
 
 // --------------------------------------------------------------- Curves
 
@@ -743,6 +914,7 @@ void TfrmMain::ShowPreviewOrDocument(bool Preview)
 void TfrmMain::MapPreview(TVelkCurvesTool32& Tool)
 {
     Tool.ApplyToPreview(*PreviewBitmap);
+    PreviewTables = Tool.Lut;
     img32Viewer->Bitmap().Assign(*PreviewBitmap);
 }
 
@@ -768,6 +940,20 @@ void TfrmMain::CountDocumentAhead()
     }
 }
 
+// The control shows the document's Width x Height pixels over its own size,
+// whatever the zoom: a whole power of two above 1:1, a shrunk picture below.
+QPoint TfrmMain::DocumentPixelAt(int X, int Y) const
+{
+    const long long Width = DocumentBitmap->Width(), Height = DocumentBitmap->Height();
+    // The viewer reports pointer positions in its shown pixels, which are
+    // device pixels when the screen has more than one per unit.
+    const QSize Shown = img32Viewer->ShownSize();
+    const long long ShownWidth = Shown.width(), ShownHeight = Shown.height();
+    if (X < 0 || Y < 0 || X >= ShownWidth || Y >= ShownHeight || Width == 0 || Height == 0)
+        return QPoint(-1, -1);
+    return QPoint(int(X * Width / ShownWidth), int(Y * Height / ShownHeight));
+}
+
 std::unique_ptr<TVelkHistogram32> TfrmMain::TakeDocumentCounts()
 {
     return DocumentCounts.TakeCountsOf(*DocumentBitmap);
@@ -783,15 +969,23 @@ void TfrmMain::OpenVelkCurvesDialog()
         ShowFailure(this, FailureMessage(Failure));
         return;
     }
-    const int Result = frmVelkCurves->exec();
+    int Result = 0;
+    {
+        // The viewer keeps the pointer and the wheel through the showing,
+        // its cross saying the picture can be picked from.
+        const TModalPassThrough PassThrough(frmVelkCurves, this, ScrollBox1);
+        img32Viewer->setCursor(Qt::CrossCursor);
+        Result = frmVelkCurves->exec();
+        img32Viewer->unsetCursor();
+    }
     // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
     img32Viewer->ShowInstead(nullptr);
     try {
-        if (Result == 1) {
-            UnsavedCorrection = UnsavedCorrection || !SamePixels(*PreviewBitmap, *DocumentBitmap);
+        if (Result == 1 && !SamePixels(*PreviewBitmap, *DocumentBitmap)) {
+            KeepDocumentInHistory();
             DocumentBitmap->Assign(*PreviewBitmap);
-        }
-        else if (Result == 2)
+            RecordCorrection();
+        } else if (Result == 2)
             img32Viewer->Bitmap().Assign(*DocumentBitmap);
     } catch (const std::exception& Failure) {
         // Only a preview of another size than the document could need memory

@@ -15,6 +15,8 @@
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/CountedPicture.h"
 #include "imaging/GR32_VelkLutLib.h"
+#include "io/PictureLoader.h"
+#include "imaging/PictureHistory.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
 #include "ui/CurvesDialogHost.h"
@@ -97,7 +99,13 @@ public:
     // on failure reports it, naming the file and the cause, and returns false.
     bool SaveDocument(const QString& FileName, const QByteArray& Format = QByteArray());
     // "Curves...": the modal Curves dialog; OK keeps its result, Cancel restores the view.
+    // The viewer keeps the pointer and the wheel meanwhile (TModalPassThrough):
+    // scrolling and zooming work, and the pointer on the picture reaches the
+    // dialog as the document's pixel under it.
     void OpenVelkCurvesDialog();
+    // The document's pixel shown at (X, Y), a shown pixel of the viewer as its
+    // pointer events report it; (-1, -1) off the picture.
+    QPoint DocumentPixelAt(int X, int Y) const;
     // The document's histogram, counted when "Curves..." went down (by the
     // pointer or the space key), for the dialog to take at the click that
     // follows: the click then opens it without a pass over the picture. Null
@@ -152,8 +160,8 @@ public:
     bool Busy() const { return bool(CurrentJob); }
     void CancelBusy();
     // Reads a picture file on the worker thread; LoadPicture unless a test
-    // replaces it. It must not touch widgets.
-    std::function<std::unique_ptr<TBitmap32>(const QString& FileName)> PictureReader;
+    // replaces it (and passes Options on). It must not touch widgets.
+    std::function<std::unique_ptr<TBitmap32>(const QString& FileName, const TLoadOptions& Options)> PictureReader;
     // Writes a picture file on the worker thread; SavePicture unless a test
     // replaces it. Options carry the format and the KeepResult through which
     // a cancelled save discards its picture: a replacement passes them on.
@@ -164,15 +172,41 @@ public:
     // save dialogs start in its folder, or else in the last folder used,
     // which the program's settings keep between runs ("Folders/Last").
     QString DocumentFileName;
+    // The document's file stores grey levels only: a save keeps it grey
+    // while the picture is (TSavePictureOptions::GreySource).
+    bool DocumentGreySource = false;
     QString StartFolder() const;
+
+    // The history of the document (TPictureHistory): each load and each OK
+    // of "Curves..." is a step. "Undo" (Ctrl+Z) and "Redo" (Ctrl+Shift+Z,
+    // Ctrl+Y) bring back the document of that moment byte for byte, with the
+    // file it came from; the next showing of the dialog starts from it.
+    // Steps that would leave the memory budget are dropped oldest first, and
+    // the status bar says so.
+    QPushButton* btnUndoPicture = nullptr;
+    QPushButton* btnRedoPicture = nullptr;
+    void UndoPicture();
+    void RedoPicture();
+    const TPictureHistory& PictureHistory() const { return DocumentHistory; }
+    // Whether the document differs from the one last loaded or saved: an
+    // undo back to that one counts as unchanged.
+    bool DocumentChanged() const;
+
+    // The status line under the viewer: the file's name, the picture's size
+    // in pixels, its depth and the zoom ("100 %", "Fit 37 %"); empty without
+    // a picture. Messages (a dropped history step) show beside it.
+    QLabel* lblStatus = nullptr;
+    // The text the status line shows now.
+    QString StatusText() const;
 
     // Opens the first of the dropped items as "Open Bitmap..." does; a
     // folder or anything but a local file is reported instead.
     void OpenDropped(const QList<QUrl>& Urls);
 
     // Work not to lose. The document holds an unsaved correction from an
-    // OK that changed its pixels until a save of it succeeds or another
-    // picture is loaded. Closing the window, and opening or dropping another
+    // OK that changed its pixels until a save of it succeeds, another
+    // picture is loaded, or an undo or redo comes back to the state last
+    // loaded or saved. Closing the window, and opening or dropping another
     // picture (OpenPicture), first ask SaveChangesQuestion about it: Save
     // runs "Save Bitmap As..." and goes on only when the document was
     // written, Discard goes on, Cancel keeps everything. Nothing is asked
@@ -180,7 +214,9 @@ public:
     // (its progress stays on screen) and then closes, asking only if the
     // correction is still unsaved; a close while a load runs gives the load up.
     TSaveChangesQuestion SaveChangesQuestion;
-    bool HasUnsavedCorrection() const { return UnsavedCorrection; }
+    // The document differs from the state last loaded or saved
+    // (DocumentChanged): an undo back to that state leaves nothing unsaved.
+    bool HasUnsavedCorrection() const { return DocumentChanged(); }
     // True when the document may go: nothing unsaved, saved now, or discarded.
     bool MayReplaceDocument();
 
@@ -201,10 +237,32 @@ private:
     // The pointer's place in the viewport, or its centre when the pointer is elsewhere.
     QPoint ZoomAnchor() const;
     void ShowZoomButtons();
+    void ShowStatus();
 
     // At the press on "Curves...": counts the document unless a load or save runs.
     void CountDocumentAhead();
     TCountedPicture DocumentCounts;
+
+    // Record the document as a step of the history: a load's picture, or
+    // the correction the last preview step made of the document before.
+    // They say in the status bar when older steps had to go.
+    void RecordLoad(const char* What);
+    void RecordCorrection();
+    void ShowDroppedSteps(int Dropped);
+    // The history holds the document as its current state (a document set
+    // from outside, as tests do, becomes the first state).
+    void KeepDocumentInHistory();
+    // Makes the history's current state the document and shows it; false
+    // (reported, nothing changed) when its picture could not be remade.
+    bool ShowHistoryState();
+    void ShowPictureHistory();
+    TPictureHistory DocumentHistory;
+    // The document as the history last knew it (shared pixels), and the id
+    // of the state last loaded or saved.
+    TBitmap32 HistoryDocument;
+    std::uint64_t SavedStateId = 0;
+    // The tables the last preview step mapped the document through.
+    TVelkLut PreviewTables;
 
     QButtonGroup* ZoomButtons = nullptr;
     bool FitMode = false;
@@ -222,7 +280,6 @@ private:
     // The last cancelled job, while its work may still be stopping.
     std::shared_ptr<TBackgroundJob> StoppingJob;
     QString CurrentJobCaption;
-    bool UnsavedCorrection = false;
     bool SaveRunning = false;
     bool CloseAfterSave = false;
 };

@@ -41,6 +41,29 @@
 //   buttons); an undo or redo puts the whole curve set of that moment back
 //   and runs the preview step. Choosing a channel or a scale is no step. The
 //   history lives for one showing; nothing is undone while a button is held.
+//   The history's keys act from every control: a number box commits its
+//   typed text first, as leaving it does, so that text is the step undone.
+// - Tab reaches the kind and scale buttons after the strip; Alt+S, Alt+F,
+//   Alt+L and Alt+T choose Smooth, Free-hand, Linear and Logarithmic.
+//
+// Picking from the picture and the photographers' tools (a row of the strip):
+// - While the dialog shows, the main window's viewer keeps the pointer and
+//   the wheel and reports the document's pixel under the pointer (the
+//   picture before this correction). Moving over it marks the pixel's level
+//   in the edited channel (Value: the largest of red, green and blue) on the
+//   graph and in lblPicked; Ctrl+click adds a point at that level on the
+//   curve as it is; Ctrl+Shift+click one on each of Red, Green and Blue.
+// - The black, grey and white point eyedroppers: while one is down (at most
+//   one; none at a showing) a plain click on the picture sets its points.
+// - Auto stretches each colour channel over the histogram's counts.
+// - The presets box: the built-in sets, "Last correction" (the set of the
+//   last OK in this run; disabled before one) and the user's own, the curve
+//   files (.json) in PresetFolder(), listed by name at each showing;
+//   "Save as preset..." writes the present set there under a name asked for.
+//   The box shows the preset taken until another edit or an undo.
+// - "Show all channels" (off at the start of the run, kept between showings)
+//   draws the other channels' curves under the edited one.
+// Each pick, eyedropper click, Auto and chosen preset is one completed edit.
 //
 // What each event does to the curves, the selection and the history is the
 // editing session's (CurvesEditingSession): the handlers forward to it, then
@@ -58,10 +81,12 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -114,6 +139,24 @@ public:
     QSpinBox* spnbxOutput = nullptr;
     QCheckBox* chkbxPreview = nullptr;
     QCheckBox* chkbxLivePreview = nullptr;
+    // The strip's third row: picking and the photographers' tools.
+    QToolButton* tlbtnBlackPoint = nullptr;
+    QToolButton* tlbtnGreyPoint = nullptr;
+    QToolButton* tlbtnWhitePoint = nullptr;
+    QPushButton* btnAuto = nullptr;
+    QComboBox* cmbbxPresets = nullptr;
+    QPushButton* btnSavePreset = nullptr;
+    QCheckBox* chkbxShowAllChannels = nullptr;
+    QLabel* lblPicked = nullptr;
+    // "Large graph" (off at start, kept for the run): the graph and its bars
+    // drawn at GraphScale, each of their pixels a GraphScale x GraphScale
+    // block; the panel grows to fit them, the controls right of it and the
+    // strip below it move by as much (the strip widens with the dialog), and
+    // the dialog grows; off puts every control back where it was.
+    QCheckBox* chkbxLargeGraph = nullptr;
+    static constexpr int LargeGraphScale = 2;
+    void SetLargeGraph(bool Large);
+    int GraphScale() const { return FGraphScale; }
     // The tool, the selection, the held button and the history of this showing.
     TCurvesEditingSession Session;
     // The window the dialog edits a picture for, asked at each use: by
@@ -149,6 +192,22 @@ public:
     void btnLoadCurvesClick();
     void btnSaveCurvesClick();
 
+    // The pointer on the main window's viewer at the document's pixel (X, Y),
+    // off the picture when either lies outside it.
+    void PicturePointerMove(int X, int Y);
+    void PicturePointerDown(int X, int Y, Qt::KeyboardModifiers Modifiers);
+    void PicturePointerLeave();
+    void btnAutoClick();
+    // The item of cmbbxPresets at Index chosen.
+    void PresetChosen(int Index);
+    void btnSavePresetClick();
+    // Where the user's presets live: the program's data folder + "/presets".
+    static QString PresetFolder();
+    // Asks the name of a new preset (empty: cancelled); a test stands in for the box.
+    std::function<QString(QWidget* Parent)> AskPresetName;
+    // Whether the preset Name, which exists, may be replaced.
+    std::function<bool(QWidget* Parent, const QString& Name)> ConfirmReplacePreset;
+
     // Every completed edit of the curve set ends here, whoever made it (a
     // release on the graph, a key step, a number, a reset, a kind switch, a
     // loaded curve file): redraws what RenderFlags name, runs the preview
@@ -162,7 +221,9 @@ public:
     std::function<void()> OnHeldMove;
 
     // X, Y in graph pixels, also beyond 0..255 while a button is held.
-    // Every button edits alike; modifiers are ignored.
+    // Every button edits alike; modifiers are ignored. The control's pointer
+    // events come here divided by the graph's scale, rounded down, so each
+    // pixel of the large graph's block is its graph pixel.
     void img32GraphMouseDown(int X, int Y);
     void img32GraphMouseMove(int X, int Y);
     void img32GraphMouseUp(int X, int Y);
@@ -196,6 +257,15 @@ private:
     // The form's controls and their places (VelkCurvesDlgForm.cpp).
     void CreateForm();
     void CreateBottomStrip();
+    void CreatePhotoToolsRow(QGridLayout* Grid);
+    void ConnectPhotoTools();
+    // Fills cmbbxPresets: built-in sets, "Last correction", the user's own.
+    void ListPresets();
+    // The eyedropper down, or null.
+    QToolButton* EyedropperDown() const;
+    TColor32 DocumentPixel(int X, int Y, bool& OnPicture) const;
+    // lblPicked shows the marked level (in the edited channel), or nothing.
+    void ShowPickedLevel();
     // Value, the linear scale and the smooth kind chosen, firing no handler.
     void ShowStartControls();
     // Does what Step asks, in its order (see TSessionStep).
@@ -213,9 +283,24 @@ private:
     void NotifyGraphChanged();
     void FlushPreview();
 
+    // The places the large graph moved controls from.
+    struct TMovedControl {
+        QWidget* Control;
+        QRect Place;
+        bool Right, Below;
+    };
+    std::vector<TMovedControl> PlacesBeforeLargeGraph;
+    QSize SizeBeforeLargeGraph;
+    int FGraphScale = 1;
+    // A pointer coordinate of the graph control in graph pixels.
+    int GraphPixel(int ControlPixel) const;
+
     QTimer* PreviewTimer = nullptr;
     QWidget* GraphFocusFrame = nullptr;
     QString StartFailure; // why the showing could not start, reported once visible
+    bool HasLastCorrection = false;
+    TCurveSet LastCorrection{}; // the curve set of the last OK in this run
+    bool TakingPreset = false;  // a preset chosen from the box is being taken
 
     QButtonGroup* CurvesTypeGroup = nullptr;
     QButtonGroup* HistogramTypeGroup = nullptr;

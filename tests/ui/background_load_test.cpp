@@ -39,9 +39,9 @@ protected:
     void HoldLoads()
     {
         auto Held = Gate;
-        Main->PictureReader = [Held](const QString& FileName) {
+        Main->PictureReader = [Held](const QString& FileName, const TLoadOptions& Options) {
             Held->Wait();
-            return LoadPicture(FileName);
+            return LoadPicture(FileName, Options);
         };
     }
 

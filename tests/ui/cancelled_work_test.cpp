@@ -27,12 +27,12 @@ TEST_F(CancelledWorkTest, EscapeCancelsALoadAndTheNextLoadStartsOnlyOnceItsReadH
     auto InFlight = std::make_shared<std::atomic<int>>(0);
     auto Peak = std::make_shared<std::atomic<int>>(0);
     const auto Held = Gate;
-    Main->PictureReader = [Held, InFlight, Peak](const QString& FileName) {
+    Main->PictureReader = [Held, InFlight, Peak](const QString& FileName, const TLoadOptions& Options) {
         const int Now = ++*InFlight;
         for (int P = Peak->load(); Now > P && !Peak->compare_exchange_weak(P, Now);) {
         }
         Held->Wait();
-        auto Picture = LoadPicture(FileName);
+        auto Picture = LoadPicture(FileName, Options);
         --*InFlight;
         return Picture;
     };
