@@ -25,12 +25,6 @@ using velk_testing::SameCurveSet;
 
 class DialogKeysTest : public TGraphFixture {
 protected:
-    // A click at (x, output) in curve units: a new point, selected.
-    void ClickPoint(int X, int Output)
-    {
-        Pointer->Press(GraphPixelFor(X), GraphPixelFor(255 - Output));
-        Pointer->Release(GraphPixelFor(X), GraphPixelFor(255 - Output));
-    }
     void KeyOnFocus(Qt::Key Key, Qt::KeyboardModifiers Modifiers)
     {
         QTest::keyClick(QApplication::focusWidget(), Key, Modifiers);
