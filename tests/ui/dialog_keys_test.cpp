@@ -20,7 +20,6 @@
 namespace velk::test {
 namespace {
 
-using velk_testing::GraphPixelFor;
 using velk_testing::SameCurveSet;
 
 class DialogKeysTest : public TGraphFixture {
