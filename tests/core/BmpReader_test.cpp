@@ -1,6 +1,7 @@
 #include "platform/BmpReader.h"
 #include "platform/RegularFile.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -726,6 +727,12 @@ TEST(BmpHeaders, CallersMayLowerThePixelLimit)
 // the decoded picture does (2 GiB, once).
 TEST(BmpWideRows, ThirtyTwoBitRowOfMoreThanTwoGibibytes)
 {
+#if defined(VELK_THREAD_SANITIZER)
+    // ThreadSanitizer shadows each byte read and written, so the untouched
+    // zeros cost it about 17 GB, more than a test may take beside others; the
+    // offset arithmetic this pins is checked by the other builds.
+    GTEST_SKIP() << "too large for ThreadSanitizer's shadow memory";
+#endif
     constexpr std::size_t Width = (std::size_t(1) << 29) + 1;
     const std::size_t Size = 54 + 4 * Width;
     void* Memory = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

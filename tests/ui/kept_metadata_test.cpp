@@ -148,6 +148,20 @@ TEST_F(KeptMetadataWindowTest, TheDocumentAfterOkKeepsTheMetadataOfItsFile)
     EXPECT_FALSE(Main->lblMetadataNote->isVisible());
 }
 
+TEST_F(KeptMetadataWindowTest, AnUndoToThePictureOfAnotherFileBringsThatFilesMetadataBack)
+{
+    const QByteArray Source = PhotoFile("jpeg", 6, 4);
+    OpenPhoto(Written(QStringLiteral("photo.jpg"), Source));
+    Open(Written(QStringLiteral("plain.jpg"), Encoded("jpeg", 5, 5)));
+    Main->UndoPicture();
+    ASSERT_EQ(Main->DocumentBitmap->Width(), 4);
+    ASSERT_TRUE(Main->SaveDocument(Path(QStringLiteral("back.jpg"))));
+    ExpectKeptBlocks(ReadWithExiv(Source), ReadWithExiv(FileBytes(Path(QStringLiteral("back.jpg")))), 4, 6, true);
+    Main->RedoPicture();
+    ASSERT_TRUE(Main->SaveDocument(Path(QStringLiteral("plain-again.jpg"))));
+    EXPECT_TRUE(ReadWithExiv(FileBytes(Path(QStringLiteral("plain-again.jpg")))).Exif.empty());
+}
+
 TEST_F(KeptMetadataWindowTest, TheKeepMetadataBoxIsOnByDefaultAndOffWritesNoneAndIsRemembered)
 {
     OpenPhoto(Written(QStringLiteral("photo.jpg"), PhotoFile("jpeg", 6, 4)));
