@@ -1,6 +1,7 @@
 #include "io/ApplyCommand.h"
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
+#include "imaging/DeepLut.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "io/CurveFile.h"
 #include "io/FileName.h"
@@ -36,6 +37,8 @@ const char ApplyUsage[] =
     "  --format FORMAT    bmp, png, jpeg, tiff or webp (where Qt's plugins write them);\n"
     "                     default: OUT's extension, or each picture's own format\n"
     "  --quality Q        1..100 for JPEG and WebP (JPEG default 92)\n"
+    "  --depth 8          write 16-bit pictures at 8 bits; without it a 16-bit PNG or TIFF is\n"
+    "                     corrected at 16 bits and written at 16 bits as PNG or TIFF\n"
     "  --jobs N           pictures worked on at once (default: every core); at most N\n"
     "                     pictures are in memory at once\n"
     "  --overwrite        replace existing outputs (never an input); without it they are skipped\n"
@@ -52,6 +55,7 @@ struct TApplyOptions {
     QByteArray Format;
     int Quality = -1;
     int Jobs = 0;
+    bool EightBitsOnly = false; // --depth 8
     bool Overwrite = false;
     bool Help = false;
 };
@@ -101,7 +105,8 @@ TApplyOptions ParseArguments(const QStringList& Arguments)
             HasValue = true;
         }
         const bool Known = A == QLatin1String("-o") || A == QLatin1String("--output") || A == QLatin1String("--format") ||
-                           A == QLatin1String("--quality") || A == QLatin1String("--jobs");
+                           A == QLatin1String("--quality") || A == QLatin1String("--jobs") ||
+                           A == QLatin1String("--depth");
         if (!Known)
             throw TUsageError{QStringLiteral("unknown option \"%1\"").arg(A)};
         if (!HasValue) {
@@ -117,6 +122,10 @@ TApplyOptions ParseArguments(const QStringList& Arguments)
             O.Format = WritableFormatNamed(Value);
             if (O.Format.isEmpty())
                 throw TUsageError{QStringLiteral("\"%1\" is not a picture format that can be written").arg(Value)};
+        } else if (A == QLatin1String("--depth")) {
+            if (Value != QLatin1String("8"))
+                throw TUsageError{QStringLiteral("--depth takes 8, not \"%1\" (16-bit pictures keep 16 bits without it)").arg(Value)};
+            O.EightBitsOnly = true;
         } else if (A == QLatin1String("--quality")) {
             O.Quality = ParseNumber(A, Value, 1, 100);
         } else {
@@ -333,8 +342,9 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
     };
 
     TVelkLut Lut;
+    TCurveSet Curves;
     try {
-        const TCurveSet Curves = ReadCurveFile(O.CurveFile);
+        Curves = ReadCurveFile(O.CurveFile);
         BuildLut(Lut, Curves, 3); // as the dialog's preview step
     } catch (const std::exception& E) {
         return FailAll(CauseOf(E));
@@ -345,7 +355,28 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
 
     const int Workers = std::max(1, std::min(O.Jobs > 0 ? O.Jobs : int(std::max(1u, std::thread::hardware_concurrency())),
                                              Summary.Total));
+    // The 16-bit tables, as OK on a 16-bit document builds them, once the
+    // first 16-bit picture needs them.
+    TDeepLut DeepLut;
+    std::once_flag DeepLutBuilt;
     std::atomic<int> Next{0}, Written{0}, Skipped{0}, Failed{0}, InMemory{0}, Peak{0};
+    // A 16-bit picture is corrected at 16 bits, as OK corrects a 16-bit
+    // document, and written at 16 bits or as the 8-bit reduction of the result.
+    const auto SaveDeep = [&](TBitmap64& Deep, const TJob& J) {
+        std::call_once(DeepLutBuilt, [&] { BuildDeepLut(DeepLut, Curves); });
+        if (Workers == 1)
+            ApplyDeepLut(DeepLut, Deep, Deep);
+        else
+            ApplyDeepLutRows(DeepLut, Deep, Deep, 0, Deep.Height());
+        const TSavePictureOptions Options{J.Format, O.Quality};
+        if (!O.EightBitsOnly) {
+            SaveDeepPicture(Deep, J.Output, Options);
+            return;
+        }
+        TBitmap32 Reduced;
+        ReduceToBitmap32(Deep, Reduced);
+        SavePicture(Reduced, J.Output, Options);
+    };
     const auto Work = [&] {
         for (int I; (I = Next.fetch_add(1)) < int(Jobs.size());) {
             const TJob& J = Jobs[std::size_t(I)];
@@ -356,7 +387,7 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                 continue;
             }
             try {
-                std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input, TLoadOptions{Workers});
+                TLoadedPicture Loaded = LoadPictureWithDepth(J.Input, TLoadOptions{Workers});
                 const int Held = InMemory.fetch_add(1) + 1;
                 for (int P = Peak.load(); Held > P && !Peak.compare_exchange_weak(P, Held);) {
                 }
@@ -364,13 +395,18 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                     std::atomic<int>& Count;
                     ~TRelease() { Count.fetch_sub(1); }
                 } Release{InMemory};
-                // One picture per thread: the row pass of ApplyLut over every
-                // row, in place; alone, the pass may split over the pool.
-                if (Workers == 1)
-                    ApplyLut(Lut, *Picture, *Picture);
-                else
-                    ApplyLutRows(Lut, *Picture, *Picture, 0, Picture->Height());
-                SavePicture(*Picture, J.Output, TSavePictureOptions{J.Format, O.Quality});
+                if (Loaded.Deep) {
+                    SaveDeep(*Loaded.Deep, J);
+                } else {
+                    TBitmap32& Picture = *Loaded.Picture;
+                    // One picture per thread: the row pass of ApplyLut over every
+                    // row, in place; alone, the pass may split over the pool.
+                    if (Workers == 1)
+                        ApplyLut(Lut, Picture, Picture);
+                    else
+                        ApplyLutRows(Lut, Picture, Picture, 0, Picture.Height());
+                    SavePicture(Picture, J.Output, TSavePictureOptions{J.Format, O.Quality});
+                }
                 Written.fetch_add(1);
             } catch (const std::exception& E) {
                 Reporter.Failure(CauseOf(E));

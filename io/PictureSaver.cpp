@@ -1,5 +1,6 @@
 #include "io/PictureSaver.h"
 
+#include "io/DeepPng.h"
 #include "io/JpegWriter.h"
 #include "io/PngWriter.h"
 #include "io/QtMessageCollector.h"
@@ -206,7 +207,10 @@ int ConfiguredJpegQuality()
     return Valid && Setting >= 1 && Setting <= 100 ? Setting : DefaultJpegQuality;
 }
 
-TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
+namespace {
+
+// The format to write FileName in, after the checks every save makes first.
+QByteArray CheckedFormat(bool Empty, const QString& FileName, const TSavePictureOptions& Options)
 {
     const QByteArray Format = Options.Format.isEmpty() ? WritableFormatOfFileName(FileName)
                                                        : WritableFormatNamed(QString::fromLatin1(Options.Format));
@@ -216,11 +220,19 @@ TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, cons
                            ? QStringLiteral("the file name has no extension that tells its picture format")
                            : QStringLiteral("\"%1\" is not a picture format that can be written").arg(Asked));
     }
-    if (Picture.Empty())
+    if (Empty)
         Fail(FileName, QStringLiteral("there is no picture to save"));
     if (Options.Quality != -1 && (Options.Quality < 1 || Options.Quality > 100))
         Fail(FileName, QStringLiteral("the quality %1 is not in 1..100").arg(Options.Quality));
+    return Format;
+}
 
+// The save around Encode(File, Sink, EncoderFailed), which writes the
+// picture's bytes: the file beside the target, checked, synced, kept or
+// discarded, and every failure named.
+template <typename TEncode>
+TSaveOutcome SaveEncoded(const QString& FileName, const TSavePictureOptions& Options, TEncode&& Encode)
+{
     try {
         TPictureFile File(FileName);
         if (File.Failed())
@@ -230,6 +242,36 @@ TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, cons
         const auto EncoderFailed = [&](const std::exception& E) {
             Fail(FileName, File.Failed() ? File.FailureCause() : QString::fromUtf8(E.what()));
         };
+        Encode(File, Sink, EncoderFailed);
+        if (!File.Finish())
+            Fail(FileName, File.FailureCause());
+        if (Options.KeepResult && !Options.KeepResult()) {
+            File.Discard();
+            return TSaveOutcome::Discarded;
+        }
+        if (!File.Commit())
+            Fail(FileName, File.FailureCause());
+        return TSaveOutcome::Saved;
+    } catch (const std::bad_alloc&) {
+        Fail(FileName, QStringLiteral("not enough memory to save the picture"));
+    }
+}
+
+bool HasTranslucentPixels(const TBitmap64& Picture)
+{
+    const TColor64* P = Picture.Bits();
+    for (std::size_t I = 0, N = Picture.PixelCount(); I < N; ++I)
+        if (P[I].A != 0xFFFF)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
+{
+    const QByteArray Format = CheckedFormat(Picture.Empty(), FileName, Options);
+    return SaveEncoded(FileName, Options, [&](TPictureFile& File, const TByteSink& Sink, const auto& EncoderFailed) {
         if (Format == "bmp") {
             std::vector<std::uint8_t> Bytes;
             try {
@@ -255,18 +297,41 @@ TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, cons
                 EncodeThroughPlugin(ImageOver(Picture, HasTranslucentPixels(Picture)), Format, Options.Quality, FileName);
             File.Write(Bytes.constData(), std::size_t(Bytes.size()));
         }
-        if (!File.Finish())
-            Fail(FileName, File.FailureCause());
-        if (Options.KeepResult && !Options.KeepResult()) {
-            File.Discard();
-            return TSaveOutcome::Discarded;
+    });
+}
+
+bool FormatKeepsSixteenBits(const QByteArray& Format) { return Format == "png" || Format == "tiff"; }
+
+TSaveOutcome SaveDeepPicture(const TBitmap64& Picture, const QString& FileName, const TSavePictureOptions& Options)
+{
+    const QByteArray Format = CheckedFormat(Picture.Empty(), FileName, Options);
+    if (!FormatKeepsSixteenBits(Format)) {
+        TBitmap32 Reduced;
+        try {
+            ReduceToBitmap32(Picture, Reduced);
+        } catch (const std::bad_alloc&) {
+            Fail(FileName, QStringLiteral("not enough memory to save the picture"));
         }
-        if (!File.Commit())
-            Fail(FileName, File.FailureCause());
-        return TSaveOutcome::Saved;
-    } catch (const std::bad_alloc&) {
-        Fail(FileName, QStringLiteral("not enough memory to save the picture"));
+        TSavePictureOptions EightBit = Options;
+        EightBit.Format = Format;
+        return SavePicture(Reduced, FileName, EightBit);
     }
+    return SaveEncoded(FileName, Options, [&](TPictureFile& File, const TByteSink& Sink, const auto& EncoderFailed) {
+        if (Format == "png") {
+            try {
+                EncodeDeepPng(Picture, Sink);
+            } catch (const TPngWriteError& E) {
+                EncoderFailed(E);
+            }
+            return;
+        }
+        // RGBA64 holds TColor64's layout: the plugin reads the picture's own pixels.
+        const QImage Image(reinterpret_cast<const uchar*>(Picture.Bits()), Picture.Width(), Picture.Height(),
+                           qsizetype(Picture.Width()) * qsizetype(sizeof(TColor64)),
+                           HasTranslucentPixels(Picture) ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+        const QByteArray Bytes = EncodeThroughPlugin(Image, Format, Options.Quality, FileName);
+        File.Write(Bytes.constData(), std::size_t(Bytes.size()));
+    });
 }
 
 } // namespace velk

@@ -1,0 +1,198 @@
+#include "io/DeepPng.h"
+
+#include "io/PngErrors.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace velk {
+
+namespace {
+
+// What the C callbacks and the frames that setjmp returns to share; no C++
+// object with a destructor lives in those frames.
+struct TDeepSource {
+    const std::uint8_t* Data = nullptr;
+    std::size_t Size = 0;
+    std::size_t At = 0;
+    TPngError Error;
+};
+
+void OnRead(png_structp Png, png_bytep Out, png_size_t Count)
+{
+    auto* Source = static_cast<TDeepSource*>(png_get_io_ptr(Png));
+    if (Count > Source->Size - Source->At)
+        png_error(Png, "the file ends early");
+    std::memcpy(Out, Source->Data + Source->At, Count);
+    Source->At += Count;
+}
+
+// Reads the header (Rows null: Width and Height out) or the pixels into
+// Rows, as native 16-bit red, green, blue, alpha. False after a libpng error.
+bool Read(TDeepSource& Source, png_uint_32& Width, png_uint_32& Height, png_bytep* Rows)
+{
+    png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source.Error, OnPngError, OnPngWarning);
+    if (!Png) {
+        std::strcpy(Source.Error.Message, "libpng could not start");
+        return false;
+    }
+    png_infop Info = png_create_info_struct(Png);
+    if (!Info || setjmp(png_jmpbuf(Png))) {
+        png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+        return false;
+    }
+    png_set_crc_action(Png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_set_read_fn(Png, &Source, OnRead);
+    png_set_user_limits(Png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_read_info(Png, Info);
+    int Depth = 0, ColorType = 0;
+    png_get_IHDR(Png, Info, &Width, &Height, &Depth, &ColorType, nullptr, nullptr, nullptr);
+    if (Depth != 16)
+        png_error(Png, "not a 16-bit picture");
+    if (Rows) {
+        if (png_get_valid(Png, Info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(Png);
+        if (ColorType == PNG_COLOR_TYPE_GRAY || ColorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(Png);
+        png_set_filler(Png, 0xFFFF, PNG_FILLER_AFTER); // opaque where the file has no alpha
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        png_set_swap(Png); // PNG stores samples big-endian
+#endif
+        png_set_interlace_handling(Png);
+        png_read_update_info(Png, Info);
+        if (png_get_rowbytes(Png, Info) != std::size_t(Width) * sizeof(TColor64))
+            png_error(Png, "unexpected row layout");
+        png_read_image(Png, Rows);
+        png_read_end(Png, nullptr);
+    }
+    png_destroy_read_struct(&Png, &Info, nullptr);
+    return true;
+}
+
+struct TDeepSink {
+    const TByteSink* Write = nullptr;
+    bool SinkFailed = false;
+    TPngError Error;
+};
+
+void OnWrite(png_structp Png, png_bytep Data, png_size_t Size)
+{
+    auto* Sink = static_cast<TDeepSink*>(png_get_io_ptr(Png));
+    if (!(*Sink->Write)(Data, Size)) {
+        Sink->SinkFailed = true;
+        png_error(Png, "the bytes could not be written");
+    }
+}
+
+void OnFlush(png_structp) {}
+
+// One row of Picture as the file stores it: big-endian samples of the
+// colour type's channels.
+void PackRow(const TColor64* Pixels, int Width, bool Grey, bool Alpha, std::uint8_t* Out)
+{
+    const auto Put = [&Out](std::uint16_t V) {
+        *Out++ = std::uint8_t(V >> 8);
+        *Out++ = std::uint8_t(V);
+    };
+    for (int X = 0; X < Width; ++X) {
+        const TColor64 C = Pixels[X];
+        Put(C.R);
+        if (!Grey) {
+            Put(C.G);
+            Put(C.B);
+        }
+        if (Alpha)
+            Put(C.A);
+    }
+}
+
+// Row, Width * 8 bytes, is the caller's: no object with a destructor lives
+// in this frame, which libpng may longjmp to.
+bool Encode(const TBitmap64& Picture, bool Grey, bool Alpha, int Level, std::uint8_t* Row, TDeepSink& Sink)
+{
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &Sink.Error, OnPngError, OnPngWarning);
+    if (!Png) {
+        std::strcpy(Sink.Error.Message, "libpng could not start");
+        return false;
+    }
+    png_infop Info = png_create_info_struct(Png);
+    if (!Info || setjmp(png_jmpbuf(Png))) {
+        png_destroy_write_struct(&Png, Info ? &Info : nullptr);
+        return false;
+    }
+    png_set_write_fn(Png, &Sink, OnWrite, OnFlush);
+    const int ColorType = Grey ? (Alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                               : (Alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+    png_set_IHDR(Png, Info, png_uint_32(Picture.Width()), png_uint_32(Picture.Height()), 16, ColorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(Png, Level);
+    png_write_info(Png, Info);
+    for (int Y = 0; Y < Picture.Height(); ++Y) {
+        PackRow(Picture.ScanLine(Y), Picture.Width(), Grey, Alpha, Row);
+        png_write_row(Png, Row);
+    }
+    png_write_end(Png, Info);
+    png_destroy_write_struct(&Png, &Info);
+    return true;
+}
+
+} // namespace
+
+bool PngHasSixteenBitSamples(const std::uint8_t* Data, std::size_t Size)
+{
+    // The signature, then the IHDR chunk: length, type, width, height, bit depth.
+    static const std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return Size > 24 && std::memcmp(Data, Signature, 8) == 0 && std::memcmp(Data + 12, "IHDR", 4) == 0 &&
+           Data[24] == 16;
+}
+
+std::unique_ptr<TBitmap64> DecodeDeepPng(const std::uint8_t* Data, std::size_t Size,
+                                         const std::function<void(int Width, int Height)>& CheckSize)
+{
+    TDeepSource Source;
+    Source.Data = Data;
+    Source.Size = Size;
+    png_uint_32 Width = 0, Height = 0;
+    if (!Read(Source, Width, Height, nullptr))
+        throw TPngReadError(std::string("not a PNG picture libpng reads: ") + Source.Error.Message);
+    if (Width == 0 || Height == 0 || Width > 0x7FFFFFFF || Height > 0x7FFFFFFF)
+        throw TPngReadError("the picture has no pixels or is too large");
+    CheckSize(int(Width), int(Height));
+
+    auto Picture = std::make_unique<TBitmap64>();
+    Picture->SetSizeForOverwrite(int(Width), int(Height));
+    std::vector<png_bytep> Rows(Height);
+    for (png_uint_32 Y = 0; Y < Height; ++Y)
+        Rows[Y] = reinterpret_cast<png_bytep>(Picture->ScanLine(int(Y)));
+    Source.At = 0;
+    if (!Read(Source, Width, Height, Rows.data()))
+        throw TPngReadError(std::string("the PNG data is damaged: ") + Source.Error.Message);
+    return Picture;
+}
+
+void EncodeDeepPng(const TBitmap64& Picture, const TByteSink& Write, int CompressionLevel)
+{
+    if (Picture.Empty())
+        throw TPngWriteError("the picture is empty");
+    if (CompressionLevel < 0 || CompressionLevel > 9)
+        throw TPngWriteError("the PNG compression level must be 0..9");
+    bool Grey = true, Alpha = false;
+    const TColor64* P = Picture.Bits();
+    for (std::size_t I = 0, N = Picture.PixelCount(); I < N && (Grey || !Alpha); ++I) {
+        Grey = Grey && P[I].R == P[I].G && P[I].G == P[I].B;
+        Alpha = Alpha || P[I].A != 0xFFFF;
+    }
+    std::vector<std::uint8_t> Row(std::size_t(Picture.Width()) * sizeof(TColor64));
+    TDeepSink Sink;
+    Sink.Write = &Write;
+    if (!Encode(Picture, Grey, Alpha, CompressionLevel, Row.data(), Sink))
+        throw TPngWriteError(Sink.SinkFailed ? std::string("the bytes could not be written")
+                                             : std::string("PNG encoding failed: ") + Sink.Error.Message);
+}
+
+} // namespace velk
