@@ -8,11 +8,16 @@
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -147,8 +152,25 @@ std::atomic<int> AwakeTasks{0};
 // through synchronisation of its own, which ThreadSanitizer cannot see, while
 // this release and acquire it can. A task that starts after a pass has begun
 // reads an older epoch and returns at once; one that starts after a later
-// queuing keeps its worker awake for that spell, which counted it already.
+// queuing keeps its worker for that spell, which counted it already.
 std::atomic<unsigned> AwakeEpoch{0};
+
+// A kept worker does not spin: spinning all workers through a whole spell
+// cost 2 CPU-seconds a press on 15 cores. It sleeps on the pass epoch itself
+// instead (a futex: the kernel checks the epoch and puts the thread to sleep
+// in one step, so no bump is missed), with its thread taken out of oneTBB's
+// own sleep, and the start of a pass wakes every sleeper with one call, all
+// at once. A condition variable would not do: its woken waiters queue for
+// its mutex and wake one another one by one, as oneTBB wakes its sleeping
+// workers. Sleeping costs no CPU.
+static_assert(sizeof(std::atomic<unsigned>) == sizeof(int), "the epoch is a futex word");
+int* EpochWord()
+{
+    return reinterpret_cast<int*>(&PassEpoch);
+}
+// Workers sleeping on the epoch, or about to; read by every pass, which makes
+// the wake call only when there is one.
+std::atomic<int> Sleeping{0};
 
 long long Now()
 {
@@ -158,10 +180,32 @@ long long Now()
 void StayAwake()
 {
     const unsigned Epoch = AwakeEpoch.load(std::memory_order_acquire);
-    while (PassEpoch.load(std::memory_order_relaxed) == Epoch &&
-           Now() < AwakeUntil.load(std::memory_order_relaxed))
-        std::this_thread::yield();
+    // Sequentially consistent with the pass's bump of the epoch and its read
+    // of Sleeping: one of the two sees the other.
+    Sleeping.fetch_add(1, std::memory_order_seq_cst);
+    // A later WakeWorkers lengthens the spell: the sleep starts over towards
+    // its new end.
+    for (;;) {
+        if (PassEpoch.load(std::memory_order_seq_cst) != Epoch)
+            break;
+        const long long Left = AwakeUntil.load(std::memory_order_relaxed) - Now();
+        if (Left <= 0)
+            break;
+        const auto Nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::duration(Left)).count();
+        timespec Timeout{time_t(Nanoseconds / 1000000000), long(Nanoseconds % 1000000000)};
+        // Returns at once when the epoch has moved on since the check above.
+        syscall(SYS_futex, EpochWord(), FUTEX_WAIT_PRIVATE, int(Epoch), &Timeout, nullptr, 0);
+    }
+    Sleeping.fetch_sub(1, std::memory_order_relaxed);
     AwakeTasks.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Sends the sleeping workers back to the pool when a pass begins; the epoch
+// is bumped before this call.
+void WakeSleepingWorkers()
+{
+    if (Sleeping.load(std::memory_order_seq_cst) > 0)
+        syscall(SYS_futex, EpochWord(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 // Queues one task per worker that is not already kept awake. The tasks run
@@ -200,7 +244,8 @@ void RunOnPool(const TRowPlan& Plan, const TRowBody& Body, TFirstFailure& Failur
     try {
         Ran.assign(std::size_t(Plan.Chunks), 0);
         Started.store(1, std::memory_order_release);
-        PassEpoch.fetch_add(1, std::memory_order_relaxed);
+        PassEpoch.fetch_add(1, std::memory_order_seq_cst);
+        WakeSleepingWorkers();
         tbb::parallel_for(
             tbb::blocked_range<int>(0, Plan.Chunks, 1),
             [&](const tbb::blocked_range<int>& Range) {

@@ -80,11 +80,13 @@ private:
 };
 
 // Tells the pool that a pass is about to come (a pointer press whose release
-// maps the picture): the workers are woken now and stay awake for a short
-// while, until a pass arrives, instead of waking one after another when it
-// does. Returns at once; the calling thread does not wait or spin. It has no
-// effect on any result and may be called at any time, from any thread, as
-// often as wanted; calling it again extends the waking spell.
+// maps the picture): the workers are taken now and held for a short while,
+// until a pass arrives, and the pass then sets them all going at once instead
+// of waking one after another. Held workers wait without spinning: a press
+// costs well under a millisecond of CPU, and once the spell is over the idle
+// pool uses none. Returns at once; the calling thread does not wait or spin.
+// It has no effect on any result and may be called at any time, from any
+// thread, as often as wanted; calling it again extends the spell.
 void WakeWorkers() noexcept;
 
 } // namespace velk

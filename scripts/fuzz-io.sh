@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the readers in io/ (the JSON and .acv
-# curve files, the PNG reader) with clang into build-fuzz/
-# and runs each for SECONDS (default 60), seeded with the files of
-# tests/data/curves and tests/data/png: fuzz-io.sh [SECONDS [SEED]]. With a
+# curve files, the PNG reader, the picture metadata) with
+# clang into build-fuzz/ and runs each for SECONDS (default 60), seeded with
+# the files of tests/data/curves, tests/data/png and tests/data/metadata: fuzz-io.sh [SECONDS [SEED]]. With a
 # SEED the run is the same each time (CI); without, libFuzzer picks one. Exits non-zero
 # when a fuzzer finds a crash, a leak, a time-out or undefined behaviour; the
 # input that caused it is kept in build-fuzz/artifacts/.
@@ -11,10 +11,11 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 fuzz_seed=${2:-0} # libFuzzer's 0: a seed of its own
 source scripts/fuzz-build.sh
-fuzz_build curve_json_fuzz acv_reader_fuzz png_reader_fuzz
+fuzz_build curve_json_fuzz acv_reader_fuzz png_reader_fuzz picture_metadata_fuzz
 
 status=0
-for target in curve_json_fuzz:curves/*.json acv_reader_fuzz:curves/*.acv png_reader_fuzz:png/*.png; do
+for target in curve_json_fuzz:curves/*.json acv_reader_fuzz:curves/*.acv png_reader_fuzz:png/*.png \
+    picture_metadata_fuzz:metadata/*; do
   fuzzer=${target%%:*}
   seeds=${target#*:}
   # The fuzzer adds what it finds to its corpus: give it a copy of the seeds.

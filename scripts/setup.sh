@@ -17,6 +17,8 @@ PACKAGES=(
   python3                                   # the benchmark table
   libtbb-dev                                # the worker pool
   libturbojpeg0-dev libpng-dev              # JPEG and PNG through their own libraries
+  libexiv2-dev zlib1g-dev                   # EXIF, XMP, IPTC and ICC profiles kept on save
+  liblcms2-dev                              # the viewer in the screen's colours
   qt6-image-formats-plugins                 # TIFF and WebP through Qt
   libvips-tools libopencv-core-dev          # benchmark-only comparisons
   libopencv-imgproc-dev libopencv-imgcodecs-dev

@@ -318,6 +318,19 @@ bool RemovePoint(TCurveSet& Curves, int Channel, int Slot)
     return true;
 }
 
+int FreeSlotBetween(const TCurvePoint* Points, int A, int B, int X)
+{
+    // Slot order need not be x order: the two may lie either way round.
+    const int Low = std::min(A, B), High = std::max(A, B);
+    const int Home = (X + 8) / 16;
+    if (Home > Low && Home < High && Points[Home].X == EmptySlot)
+        return Home;
+    for (int I = Low + 1; I < High; ++I)
+        if (Points[I].X == EmptySlot)
+            return I;
+    return -1;
+}
+
 int InsertPointAfter(TCurveSet& Curves, int Channel, int From)
 {
     TCurvePoint* Points = Curves.Points[Channel];
@@ -329,15 +342,7 @@ int InsertPointAfter(TCurveSet& Curves, int Channel, int From)
     const int X = (Points[From].X + Points[To].X) / 2;
     if (X <= Points[From].X || X >= Points[To].X)
         return -1;
-    // Slot order need not be x order: the two may lie either way round.
-    const int Low = std::min(From, To), High = std::max(From, To);
-    int Slot = (X + 8) / 16;
-    if (!(Slot > Low && Slot < High && Points[Slot].X == EmptySlot)) {
-        Slot = -1;
-        for (int I = Low + 1; I < High && Slot < 0; ++I)
-            if (Points[I].X == EmptySlot)
-                Slot = I;
-    }
+    const int Slot = FreeSlotBetween(Points, From, To, X);
     if (Slot < 0)
         return -1;
     Points[Slot] = {X, Curves.Curve[Channel][X]};

@@ -126,6 +126,13 @@ int NudgePoint(TCurveSet& Curves, int Channel, int Slot, int DX, int DY);
 // point by x. Returns whether it was removed.
 bool RemovePoint(TCurveSet& Curves, int Channel, int Slot);
 
+// The slot a new point at X takes between the used slots A and B (either way
+// round; -1 and 17 stand for "no slot below" and "no slot above"), so that
+// slot order stays x order: X's own slot (X + 8) div 16 when it is free and
+// lies strictly between them, else the lowest free slot between them; -1
+// when none is free.
+int FreeSlotBetween(const TCurvePoint* Points, int A, int B, int X);
+
 // Adds a point on the curve as it is, halfway (rounded down) from the point
 // of used slot From (any other From: the first point) to the next point by x,
 // and recalculates. It takes the slot of its x when that slot is free and

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -489,6 +492,35 @@ TEST(ParallelRows, WakingTheWorkersChangesNoResult)
         W.join();
     WakeWorkers();
     CopyAndCheck();
+}
+
+double ProcessCpuSeconds()
+{
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    const auto Seconds = [](const timeval& T) { return double(T.tv_sec) + 1e-6 * double(T.tv_usec); };
+    return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
+}
+
+// A press on the graph woke the workers, and every one of them spun until a
+// pass came or 150 ms were over: two CPU-seconds a press on 15 cores. Held
+// workers now wait without using the processor. (Not a timing: the CPU the
+// process used while it only waited, against a bound a tenth of what one
+// spinning worker alone would use.)
+TEST(ParallelRows, RegressionWokenWorkersSpunThroughTheWholeSpell)
+{
+    if (WorkerThreads() < 3)
+        GTEST_SKIP() << "needs at least two workers";
+    TBitmap32 Source(1500, 1000);
+    FillNoise(Source, 3);
+    ForEachRowChunk(Source.Height(), std::size_t(Source.Width()) * 4, [](int, int) {}); // the pool started
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double Before = ProcessCpuSeconds();
+    WakeWorkers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double Used = ProcessCpuSeconds() - Before;
+    EXPECT_LT(Used, 0.010) << "CPU seconds used by workers held for 100 ms";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the spell ends before the next test
 }
 
 // Under an address-space limit of 60-100 MiB, copying a 1500 x 1000 picture

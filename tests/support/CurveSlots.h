@@ -4,6 +4,7 @@
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 
+#include <initializer_list>
 #include <ostream>
 #include <vector>
 
@@ -31,6 +32,16 @@ inline TSlots OccupiedSlots(const velk::TCurveSet& Curves, int Channel)
             Result.push_back({I, P.X, P.Y});
     }
     return Result;
+}
+
+// Channel holding exactly Points (slot, x, y), its curve calculated.
+inline void SetChannelPoints(velk::TCurveSet& Curves, int Channel, std::initializer_list<TSlot> Points)
+{
+    for (velk::TCurvePoint& P : Curves.Points[Channel])
+        P = {velk::EmptySlot, velk::EmptySlot};
+    for (const TSlot& S : Points)
+        Curves.Points[Channel][S.Slot] = {S.X, S.Y};
+    velk::CalculateCurve(Curves, Channel);
 }
 
 } // namespace velk_testing
