@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include "imaging/DeepLut.h"
 #include "io/PictureSaver.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
@@ -36,6 +37,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -100,9 +102,13 @@ TSaveChangesQuestion::TAnswer TSaveChangesQuestion::Ask(QWidget* Parent, const Q
     }
 }
 
+namespace {
+const QString WindowTitle = QStringLiteral("Velk Curves Tool For GR32");
+} // namespace
+
 TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
 {
-    setWindowTitle(QStringLiteral("Velk Curves Tool For GR32"));
+    setWindowTitle(WindowTitle);
     QFont Font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     Font.setPointSize(8);
     setFont(Font);
@@ -197,9 +203,12 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ZoomButtons->addButton(btnZoomFit);
     ZoomButtons->addButton(btnZoomOneToOne);
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
-    PictureReader = [](const QString& FileName) { return LoadPicture(FileName); };
+    PictureReader = [](const QString& FileName) { return LoadPictureWithDepth(FileName); };
     PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options) {
         SavePicture(Picture, FileName, Options);
+    };
+    DeepPictureWriter = [](const TBitmap64& Picture, const QString& FileName, const TSavePictureOptions& Options) {
+        SaveDeepPicture(Picture, FileName, Options);
     };
     setAcceptDrops(true);
     connect(btnZoomFit, &QPushButton::clicked, this, [this] { ZoomToFit(); });
@@ -255,6 +264,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     // finished, and only if the user still wants it, does anything here change.
     struct TLoaded {
         std::unique_ptr<TBitmap32> Picture;
+        std::unique_ptr<TBitmap64> Deep;
         TBitmap32 View;
     };
     auto Loaded = std::make_shared<TLoaded>();
@@ -266,7 +276,13 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     const bool Finished = RunInBackground(
         QStringLiteral("Loading \"%1\"...").arg(QFileInfo(FileName).fileName()),
         [Loaded, Reader, FileName] {
-            Loaded->Picture = Reader(FileName);
+            TLoadedPicture Read = Reader(FileName);
+            Loaded->Deep = std::move(Read.Deep);
+            Loaded->Picture = std::move(Read.Picture);
+            if (Loaded->Deep) {
+                Loaded->Picture = std::make_unique<TBitmap32>();
+                ReduceToBitmap32(*Loaded->Deep, *Loaded->Picture);
+            }
             if (!Loaded->Picture)
                 throw TPictureLoadError("no picture");
             Loaded->View.Assign(*Loaded->Picture);
@@ -285,6 +301,8 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     // Nothing below allocates: the document and the view take over the
     // memory prepared above.
     DocumentBitmap->TakePixels(*Loaded->Picture);
+    DeepDocument = std::move(Loaded->Deep);
+    ShowDocumentDepth();
     img32Viewer->Bitmap().TakePixels(Loaded->View);
     btnVelkCurves->setEnabled(true);
     btnSaveBitmap->setEnabled(true);
@@ -630,10 +648,13 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
         bool Cancelled = false;
         bool Committed = false;
         TBitmap32 Picture;
+        std::shared_ptr<const TBitmap64> Deep; // a deep document's pixels, not copied
     };
     auto Save = std::make_shared<TSave>();
+    Save->Deep = DeepDocument;
     try {
-        Save->Picture.Assign(*DocumentBitmap);
+        if (!Save->Deep)
+            Save->Picture.Assign(*DocumentBitmap);
     } catch (const std::exception& Failure) {
         ShowFailure(this, FailureMessage(Failure));
         return false;
@@ -653,7 +674,7 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
     } SaveEnd{this};
     const bool Finished = RunInBackground(
         QStringLiteral("Saving \"%1\"...").arg(QFileInfo(FileName).fileName()),
-        [Save, Writer = PictureWriter, FileName, Format] {
+        [Save, Writer = PictureWriter, DeepWriter = DeepPictureWriter, FileName, Format] {
             std::unique_lock<std::mutex> Deciding(Save->Lock, std::defer_lock);
             bool Kept = true;
             TSavePictureOptions Options;
@@ -664,7 +685,10 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
                 Kept = !Save->Cancelled;
                 return Kept;
             };
-            Writer(Save->Picture, FileName, Options);
+            if (Save->Deep)
+                DeepWriter(*Save->Deep, FileName, Options);
+            else
+                Writer(Save->Picture, FileName, Options);
             // A writer that did not ask has put its file in place all the same.
             if (!Deciding.owns_lock())
                 Deciding.lock();
@@ -701,6 +725,7 @@ void TfrmMain::ShowPreviewOrDocument(bool Preview)
 void TfrmMain::MapPreview(TVelkCurvesTool32& Tool)
 {
     Tool.ApplyToPreview(*PreviewBitmap);
+    PreviewCurves = Tool.Curves;
     img32Viewer->Bitmap().Assign(*PreviewBitmap);
 }
 
@@ -741,11 +766,14 @@ void TfrmMain::OpenVelkCurvesDialog()
         ShowFailure(this, FailureMessage(Failure));
         return;
     }
+    PreviewCurves.reset();
     const int Result = frmVelkCurves->exec();
     // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
     img32Viewer->ShowInstead(nullptr);
     try {
-        if (Result == 1) {
+        if (Result == 1 && DeepDocument) {
+            AcceptDeepCorrection();
+        } else if (Result == 1) {
             UnsavedCorrection = UnsavedCorrection || !SamePixels(*PreviewBitmap, *DocumentBitmap);
             DocumentBitmap->Assign(*PreviewBitmap);
         }
@@ -757,6 +785,50 @@ void TfrmMain::OpenVelkCurvesDialog()
         ShowFailure(this, FailureMessage(Failure));
     }
     ReleaseSparePixelMemory(); // kept for the releases of this showing only
+}
+
+void TfrmMain::AcceptDeepCorrection()
+{
+    if (!PreviewCurves)
+        return; // no preview step: nothing was edited
+    TDeepLut Lut;
+    BuildDeepLut(Lut, *PreviewCurves);
+    bool Identity = true;
+    for (int V = 0; V < DeepLevels && Identity; ++V)
+        Identity = Lut.Red[V] == V && Lut.Green[V] == V && Lut.Blue[V] == V;
+    if (Identity)
+        return;
+    // Everything that allocates comes first, so that a failure leaves the
+    // document as it was.
+    std::shared_ptr<TBitmap64> Target = DeepDocument;
+    TBitmap32 Reduced;
+    try {
+        if (Target.use_count() > 1) {
+            // A save still writes these pixels: correct a copy.
+            Target = std::make_shared<TBitmap64>();
+            Target->Assign(*DeepDocument);
+        } else {
+            // The save that held them has let go: its reads come before our writes.
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        Reduced.SetSizeForOverwrite(Target->Width(), Target->Height());
+    } catch (...) {
+        img32Viewer->Bitmap().Assign(*DocumentBitmap); // the view goes back to the document kept
+        throw;
+    }
+    ApplyDeepLut(Lut, *Target, *Target);
+    ReduceToBitmap32(*Target, Reduced);
+    DeepDocument = std::move(Target);
+    DocumentBitmap->TakePixels(Reduced);
+    img32Viewer->Bitmap().Assign(*DocumentBitmap);
+    // The preview's own pixels go; it shares the document's until the next showing.
+    PreviewBitmap->Assign(*DocumentBitmap);
+    UnsavedCorrection = true;
+}
+
+void TfrmMain::ShowDocumentDepth()
+{
+    setWindowTitle(DeepDocument ? WindowTitle + QStringLiteral(" - 16-bit") : WindowTitle);
 }
 
 } // namespace velk

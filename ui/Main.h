@@ -9,14 +9,26 @@
 //   it is open.
 // - A failed load changes nothing: the picture is decoded completely, and
 //   every copy allocated, before the document, the view or the buttons change.
+// - A 16-bit picture (io/PictureLoader.h: LoadPictureWithDepth) is a deep
+//   document: DeepDocument keeps its 16-bit pixels and DocumentBitmap is
+//   their rounded 8-bit reduction, which the viewer, the histogram, the
+//   Curves dialog and its previews work on as on any 8-bit picture. OK
+//   corrects the 16-bit pixels by the 16-bit tables of the curve set the
+//   last preview step was mapped with (BuildDeepLut, ApplyDeepLut), and the
+//   document becomes the reduction of that result: a level of the preview
+//   shown during the dialog may lie one off the document kept. Saves go
+//   through DeepPictureWriter (PNG and TIFF at 16 bits). The window title
+//   ends in " - 16-bit" while the document is deep.
 // - frmMain is the single instance, set by the program start (or a test).
 #pragma once
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/CountedPicture.h"
 #include "imaging/GR32_VelkLutLib.h"
+#include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
+#include "platform/Bitmap64.h"
 #include "ui/CurvesDialogHost.h"
 #include "ui/SavePictureDialog.h"
 
@@ -27,6 +39,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QLabel;
@@ -82,6 +95,9 @@ public:
     TSavePictureDialog SavePictureDialog;
     std::unique_ptr<TBitmap32> DocumentBitmap;
     std::unique_ptr<TBitmap32> PreviewBitmap;
+    // The 16-bit pixels of a deep document; null for an 8-bit one. Shared
+    // with a save that still writes them; OK writes a copy of its own then.
+    std::shared_ptr<TBitmap64> DeepDocument;
 
     void FormCreate();
     void FormDestroy();
@@ -148,14 +164,18 @@ public:
     QPushButton* btnCancelProgress = nullptr;
     bool Busy() const { return bool(CurrentJob); }
     void CancelBusy();
-    // Reads a picture file on the worker thread; LoadPicture unless a test
-    // replaces it. It must not touch widgets.
-    std::function<std::unique_ptr<TBitmap32>(const QString& FileName)> PictureReader;
+    // Reads a picture file on the worker thread; LoadPictureWithDepth unless
+    // a test replaces it (a reader of 8-bit pictures will do). It must not
+    // touch widgets.
+    std::function<TLoadedPicture(const QString& FileName)> PictureReader;
     // Writes a picture file on the worker thread; SavePicture unless a test
     // replaces it. Options carry the format and the KeepResult through which
     // a cancelled save discards its picture: a replacement passes them on.
     std::function<void(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)>
         PictureWriter;
+    // PictureWriter for a deep document: SaveDeepPicture unless a test replaces it.
+    std::function<void(const TBitmap64& Picture, const QString& FileName, const TSavePictureOptions& Options)>
+        DeepPictureWriter;
 
     // The file of the document (empty before the first load). The open and
     // save dialogs start in its folder, or else in the last folder used,
@@ -207,6 +227,13 @@ private:
     bool FitMode = false;
     int WheelTurn = 0;
     TVelkLut LiveTables;
+    // The curve set PreviewBitmap was last mapped with in this showing of the
+    // dialog; none before the first preview step.
+    std::optional<TCurveSet> PreviewCurves;
+    // OK on a deep document: its 16-bit pixels through PreviewCurves.
+    void AcceptDeepCorrection();
+    // The window title, with the depth of a deep document.
+    void ShowDocumentDepth();
 
     struct TBackgroundJob;
     // Runs Work on the thread pool and waits in an event loop; false when
