@@ -1,6 +1,6 @@
 #include "ui/Main.h"
 
-#include "imaging/DeepLut.h"
+#include "imaging/DeepCorrection.h"
 #include "io/PictureSaver.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
@@ -724,8 +724,15 @@ void TfrmMain::ShowPreviewOrDocument(bool Preview)
 
 void TfrmMain::MapPreview(TVelkCurvesTool32& Tool)
 {
+    // Built aside first: a failed step leaves the tables of the last one.
+    TDeepLut Tables;
+    if (DeepDocument)
+        BuildDeepLut(Tables, Tool.Curves);
     Tool.ApplyToPreview(*PreviewBitmap);
-    PreviewCurves = Tool.Curves;
+    if (DeepDocument) {
+        DeepTables = std::move(Tables);
+        DeepTablesMapped = true;
+    }
     img32Viewer->Bitmap().Assign(*PreviewBitmap);
 }
 
@@ -766,7 +773,7 @@ void TfrmMain::OpenVelkCurvesDialog()
         ShowFailure(this, FailureMessage(Failure));
         return;
     }
-    PreviewCurves.reset();
+    DeepTablesMapped = false;
     const int Result = frmVelkCurves->exec();
     // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
     img32Viewer->ShowInstead(nullptr);
@@ -789,19 +796,16 @@ void TfrmMain::OpenVelkCurvesDialog()
 
 void TfrmMain::AcceptDeepCorrection()
 {
-    if (!PreviewCurves)
+    if (!DeepTablesMapped)
         return; // no preview step: nothing was edited
-    TDeepLut Lut;
-    BuildDeepLut(Lut, *PreviewCurves);
     bool Identity = true;
     for (int V = 0; V < DeepLevels && Identity; ++V)
-        Identity = Lut.Red[V] == V && Lut.Green[V] == V && Lut.Blue[V] == V;
+        Identity = DeepTables.Red[V] == V && DeepTables.Green[V] == V && DeepTables.Blue[V] == V;
     if (Identity)
         return;
     // Everything that allocates comes first, so that a failure leaves the
     // document as it was.
     std::shared_ptr<TBitmap64> Target = DeepDocument;
-    TBitmap32 Reduced;
     try {
         if (Target.use_count() > 1) {
             // A save still writes these pixels: correct a copy.
@@ -811,15 +815,16 @@ void TfrmMain::AcceptDeepCorrection()
             // The save that held them has let go: its reads come before our writes.
             std::atomic_thread_fence(std::memory_order_acquire);
         }
-        Reduced.SetSizeForOverwrite(Target->Width(), Target->Height());
+        // The document's 8-bit pixels get memory of their own, and are then
+        // overwritten with the reduction of the result.
+        DocumentBitmap->BitsForOverwrite();
     } catch (...) {
         img32Viewer->Bitmap().Assign(*DocumentBitmap); // the view goes back to the document kept
         throw;
     }
-    ApplyDeepLut(Lut, *Target, *Target);
-    ReduceToBitmap32(*Target, Reduced);
+    CorrectDeepPicture(DeepTables, *Target, *DocumentBitmap);
     DeepDocument = std::move(Target);
-    DocumentBitmap->TakePixels(Reduced);
+    DocumentBitmap->Changed();
     img32Viewer->Bitmap().Assign(*DocumentBitmap);
     // The preview's own pixels go; it shares the document's until the next showing.
     PreviewBitmap->Assign(*DocumentBitmap);

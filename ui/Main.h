@@ -12,11 +12,12 @@
 // - A 16-bit picture (io/PictureLoader.h: LoadPictureWithDepth) is a deep
 //   document: DeepDocument keeps its 16-bit pixels and DocumentBitmap is
 //   their rounded 8-bit reduction, which the viewer, the histogram, the
-//   Curves dialog and its previews work on as on any 8-bit picture. OK
-//   corrects the 16-bit pixels by the 16-bit tables of the curve set the
-//   last preview step was mapped with (BuildDeepLut, ApplyDeepLut), and the
-//   document becomes the reduction of that result: a level of the preview
-//   shown during the dialog may lie one off the document kept. Saves go
+//   Curves dialog and its previews work on as on any 8-bit picture. Each
+//   preview step also builds the 16-bit tables of its curve set
+//   (BuildDeepLut); OK corrects the 16-bit pixels by those of the last one
+//   (CorrectDeepPicture: ApplyDeepLut's result), and the document becomes
+//   the reduction of that result: a level of the preview shown during the
+//   dialog may lie one off the document kept. Saves go
 //   through DeepPictureWriter (PNG and TIFF at 16 bits). The window title
 //   ends in " - 16-bit" while the document is deep.
 // - frmMain is the single instance, set by the program start (or a test).
@@ -24,6 +25,7 @@
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/CountedPicture.h"
+#include "imaging/DeepLut.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
@@ -39,7 +41,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QButtonGroup;
 class QLabel;
@@ -227,10 +228,12 @@ private:
     bool FitMode = false;
     int WheelTurn = 0;
     TVelkLut LiveTables;
-    // The curve set PreviewBitmap was last mapped with in this showing of the
-    // dialog; none before the first preview step.
-    std::optional<TCurveSet> PreviewCurves;
-    // OK on a deep document: its 16-bit pixels through PreviewCurves.
+    // A deep document's 16-bit tables of the curve set PreviewBitmap was last
+    // mapped with in this showing of the dialog, built at each preview step
+    // (once per completed edit); none before the first.
+    TDeepLut DeepTables;
+    bool DeepTablesMapped = false;
+    // OK on a deep document: its 16-bit pixels through DeepTables.
     void AcceptDeepCorrection();
     // The window title, with the depth of a deep document.
     void ShowDocumentDepth();

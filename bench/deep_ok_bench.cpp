@@ -1,0 +1,135 @@
+// OK on a 24-megapixel 16-bit document (6000 x 4000, 192 MB of 16-bit
+// pixels): the document's pixels corrected in place and its 8-bit reduction
+// made for the viewer, against an all-threads memcpy of its 16-bit pixels
+// (target: at most 1.5 x). Each call is timed alone, after the workers have
+// gone idle and with the picture out of the caches (bench/idle_timing.h).
+// - Ok: CorrectDeepPicture, the one pass TfrmMain runs at OK, with the
+//   tables the last preview step built.
+// - OkWithTableBuild: the same with the tables built in the call, as an OK
+//   that had to build them would take.
+// - OkTwoPasses: ApplyDeepLut in place and then ReduceToBitmap32, the same
+//   result in two passes, to show what the single pass saves.
+#include "bench/bench_curves.h"
+#include "bench/idle_timing.h"
+#include "imaging/DeepCorrection.h"
+#include "imaging/DeepLut.h"
+#include "platform/Bitmap64.h"
+#include "platform/ParallelRows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using velk::TBitmap32;
+using velk::TBitmap64;
+using velk::TColor64;
+
+constexpr int PictureWidth = 6000;
+constexpr int PictureHeight = 4000;
+
+// Smooth gradients with grain, as in a photograph.
+std::unique_ptr<TBitmap64> PhotoLikeDocument()
+{
+    auto B = std::make_unique<TBitmap64>(PictureWidth, PictureHeight);
+    std::uint64_t State = 0x2545F4914F6CDD1Dull;
+    auto Grainy = [&](std::uint32_t Level) {
+        State ^= State << 13;
+        State ^= State >> 7;
+        State ^= State << 17;
+        return std::uint16_t(std::min(std::max(int(Level) + int(State & 511) - 255, 0), 65535));
+    };
+    for (int Y = 0; Y < PictureHeight; ++Y) {
+        TColor64* Row = B->ScanLine(Y);
+        for (int X = 0; X < PictureWidth; ++X)
+            Row[X] = velk::Color64(Grainy(std::uint32_t(X) * 65535u / (PictureWidth - 1)),
+                                   Grainy(std::uint32_t(Y) * 65535u / (PictureHeight - 1)),
+                                   Grainy(std::uint32_t(X + Y) * 65535u / (PictureWidth + PictureHeight - 2)));
+    }
+    return B;
+}
+
+TBitmap64& Document()
+{
+    static const std::unique_ptr<TBitmap64> Picture = PhotoLikeDocument();
+    return *Picture;
+}
+
+// The document's 8-bit copy, in place as the window keeps it.
+TBitmap32& Reduction()
+{
+    static TBitmap32 Reduced(PictureWidth, PictureHeight);
+    return Reduced;
+}
+
+void CountBytes(benchmark::State& State)
+{
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Document().ByteCount()));
+}
+
+void BM_Baseline_MemcpyAllThreads16Bit(benchmark::State& State)
+{
+    const TBitmap64& Source = Document();
+    TBitmap64 Target(PictureWidth, PictureHeight);
+    std::memset(static_cast<void*>(Target.Bits()), 1, Target.ByteCount());
+    const TColor64* From = Source.Bits();
+    TColor64* To = Target.Bits();
+    const std::size_t Row = std::size_t(PictureWidth) * sizeof(TColor64);
+    for (auto _ : State)
+        velk::bench::TimeIdle(State, [&] {
+            velk::ForEachRowChunk(PictureHeight, Row * 2, [&](int First, int End) {
+                std::memcpy(To + std::size_t(First) * PictureWidth, From + std::size_t(First) * PictureWidth,
+                            std::size_t(End - First) * Row);
+            });
+        });
+    CountBytes(State);
+}
+
+void BM_OkWithTableBuild(benchmark::State& State)
+{
+    const velk::TCurveSet Curves = velk::bench::EditedCurves();
+    for (auto _ : State)
+        velk::bench::TimeIdle(State, [&] {
+            velk::TDeepLut Lut;
+            velk::BuildDeepLut(Lut, Curves);
+            velk::CorrectDeepPicture(Lut, Document(), Reduction());
+        });
+    CountBytes(State);
+}
+
+void BM_Ok(benchmark::State& State)
+{
+    velk::TDeepLut Lut;
+    velk::BuildDeepLut(Lut, velk::bench::EditedCurves());
+    for (auto _ : State)
+        velk::bench::TimeIdle(State, [&] { velk::CorrectDeepPicture(Lut, Document(), Reduction()); });
+    CountBytes(State);
+}
+
+void BM_OkTwoPasses(benchmark::State& State)
+{
+    velk::TDeepLut Lut;
+    velk::BuildDeepLut(Lut, velk::bench::EditedCurves());
+    for (auto _ : State)
+        velk::bench::TimeIdle(State, [&] {
+            velk::ApplyDeepLut(Lut, Document(), Document());
+            velk::ReduceToBitmap32(Document(), Reduction());
+        });
+    CountBytes(State);
+}
+
+void TimedCalls(benchmark::internal::Benchmark* B)
+{
+    B->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Baseline_MemcpyAllThreads16Bit)->Apply(TimedCalls);
+BENCHMARK(BM_Ok)->Apply(TimedCalls);
+BENCHMARK(BM_OkWithTableBuild)->Apply(TimedCalls);
+BENCHMARK(BM_OkTwoPasses)->Apply(TimedCalls);
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "imaging/DeepCorrection.h"
+
+#include "platform/ParallelRows.h"
+
+#include <cassert>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace velk {
+
+namespace {
+
+// One pixel as the 64-bit word it is in memory (red in bits 0..15, alpha in
+// 48..63, a little-endian processor): mapped, and its 8-bit reduction.
+inline std::uint64_t MapPixel(const std::uint16_t* Red, const std::uint16_t* Green, const std::uint16_t* Blue,
+                              std::uint64_t P, std::uint32_t& Reduced)
+{
+    const std::uint16_t R = Red[P & 0xFFFF], G = Green[(P >> 16) & 0xFFFF], B = Blue[(P >> 32) & 0xFFFF];
+    const std::uint16_t A = std::uint16_t(P >> 48);
+    Reduced = Color32(Level8Of16(R), Level8Of16(G), Level8Of16(B), Level8Of16(A));
+    return std::uint64_t(R) | std::uint64_t(G) << 16 | std::uint64_t(B) << 32 | (P & 0xFFFF000000000000ull);
+}
+
+void CorrectPixels(const TDeepLut& Lut, TColor64* Pixels, TColor32* To, std::size_t Count)
+{
+    const std::uint16_t* Red = Lut.Red.data();
+    const std::uint16_t* Green = Lut.Green.data();
+    const std::uint16_t* Blue = Lut.Blue.data();
+    std::size_t I = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Both results go straight to memory past the caches (streaming stores),
+    // two pixels at a time: a picture this large never stays in them, and an
+    // ordinary store would first read every 8-bit line it writes.
+    for (; I < Count && (reinterpret_cast<std::uintptr_t>(Pixels + I) % 16 != 0 ||
+                         reinterpret_cast<std::uintptr_t>(To + I) % 8 != 0);
+         ++I) {
+        std::uint64_t P;
+        std::memcpy(&P, Pixels + I, sizeof P);
+        const std::uint64_t Q = MapPixel(Red, Green, Blue, P, To[I]);
+        std::memcpy(Pixels + I, &Q, sizeof Q);
+    }
+    for (; I + 2 <= Count; I += 2) {
+        std::uint64_t P0, P1;
+        std::memcpy(&P0, Pixels + I, sizeof P0);
+        std::memcpy(&P1, Pixels + I + 1, sizeof P1);
+        std::uint32_t R0, R1;
+        const std::uint64_t Q0 = MapPixel(Red, Green, Blue, P0, R0);
+        const std::uint64_t Q1 = MapPixel(Red, Green, Blue, P1, R1);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(Pixels + I), _mm_set_epi64x(std::int64_t(Q1), std::int64_t(Q0)));
+        _mm_stream_si64(reinterpret_cast<long long*>(To + I), (long long)(std::uint64_t(R1) << 32 | R0));
+    }
+    // Streaming stores are weakly ordered: fence them before the chunk
+    // reports itself done, so that every thread then sees the pixels.
+    _mm_sfence();
+#endif
+    for (; I < Count; ++I) {
+        std::uint64_t P;
+        std::memcpy(&P, Pixels + I, sizeof P);
+        const std::uint64_t Q = MapPixel(Red, Green, Blue, P, To[I]);
+        std::memcpy(Pixels + I, &Q, sizeof Q);
+    }
+}
+
+} // namespace
+
+void CorrectDeepPicture(const TDeepLut& Lut, TBitmap64& Picture, TBitmap32& Reduced)
+{
+    assert(Lut.Built());
+    Reduced.SetSizeForOverwrite(Picture.Width(), Picture.Height());
+    if (Picture.Empty())
+        return;
+    TColor32* To = Reduced.BitsForOverwrite();
+    TColor64* Pixels = Picture.Bits();
+    const std::size_t Width = std::size_t(Picture.Width());
+    ForEachRowChunk(Picture.Height(), Width * (2 * sizeof(TColor64) + sizeof(TColor32)), [&](int FirstRow, int EndRow) {
+        CorrectPixels(Lut, Pixels + std::size_t(FirstRow) * Width, To + std::size_t(FirstRow) * Width,
+                      std::size_t(EndRow - FirstRow) * Width);
+    });
+}
+
+} // namespace velk
