@@ -201,6 +201,39 @@ TEST_F(DeepPictures, APictureOverTheBudgetAtSixteenBitsIsRefusedWithItsNeed)
     }
 }
 
+// PNG's chunk checksum (CRC-32 of the chunk's type and data).
+std::uint32_t Crc32(const std::uint8_t* Data, std::size_t Size)
+{
+    std::uint32_t Crc = 0xFFFFFFFFu;
+    for (std::size_t I = 0; I < Size; ++I) {
+        Crc ^= Data[I];
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+    }
+    return ~Crc;
+}
+
+// A small file whose header declares 46340 x 46340 16-bit pixels (16 GiB at
+// 8 bytes a pixel): refused with its need, which only a check before any
+// allocation can name (a failed allocation says no sizes).
+TEST_F(DeepPictures, AHugeDeclaredSixteenBitPngIsRefusedBeforeItsPixelsAreAllocated)
+{
+    std::vector<std::uint8_t> File =
+        velk_testing::SixteenBitPngFile(velk_testing::DeepSample(PNG_COLOR_TYPE_RGB, false, 2, 2));
+    for (const std::size_t At : {std::size_t(16), std::size_t(20)}) // width, height
+        for (int Byte = 0; Byte < 4; ++Byte)
+            File[At + std::size_t(Byte)] = std::uint8_t(46340u >> (24 - 8 * Byte));
+    const std::uint32_t Crc = Crc32(File.data() + 12, 17); // "IHDR" and its 13 bytes
+    for (int Byte = 0; Byte < 4; ++Byte)
+        File[29 + std::size_t(Byte)] = std::uint8_t(Crc >> (24 - 8 * Byte));
+    const QString Huge = WriteFile(Path("huge.png"), File);
+    const TScopedPictureBudget Budget(std::uint64_t(1) << 30);
+    const std::string Failure = LoadFailure(Huge);
+    EXPECT_NE(Failure.find("not enough memory to load the picture: 46340 x 46340 pixels need"), std::string::npos)
+        << Failure;
+    EXPECT_NE(Failure.find("16-bit pixels of 16.0 GiB"), std::string::npos) << Failure;
+}
+
 // ------------------------------------------------------------------ apply
 
 class DeepApply : public DeepPictures {
