@@ -10,17 +10,15 @@
 // - OkTwoPasses: ApplyDeepLut in place and then ReduceToBitmap32, the same
 //   result in two passes, to show what the single pass saves.
 #include "bench/bench_curves.h"
+#include "bench/bench_pictures.h"
 #include "bench/idle_timing.h"
 #include "imaging/DeepCorrection.h"
 #include "imaging/DeepLut.h"
 #include "platform/Bitmap64.h"
-#include "platform/ParallelRows.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,30 +30,9 @@ using velk::TColor64;
 constexpr int PictureWidth = 6000;
 constexpr int PictureHeight = 4000;
 
-// Smooth gradients with grain, as in a photograph.
-std::unique_ptr<TBitmap64> PhotoLikeDocument()
-{
-    auto B = std::make_unique<TBitmap64>(PictureWidth, PictureHeight);
-    std::uint64_t State = 0x2545F4914F6CDD1Dull;
-    auto Grainy = [&](std::uint32_t Level) {
-        State ^= State << 13;
-        State ^= State >> 7;
-        State ^= State << 17;
-        return std::uint16_t(std::min(std::max(int(Level) + int(State & 511) - 255, 0), 65535));
-    };
-    for (int Y = 0; Y < PictureHeight; ++Y) {
-        TColor64* Row = B->ScanLine(Y);
-        for (int X = 0; X < PictureWidth; ++X)
-            Row[X] = velk::Color64(Grainy(std::uint32_t(X) * 65535u / (PictureWidth - 1)),
-                                   Grainy(std::uint32_t(Y) * 65535u / (PictureHeight - 1)),
-                                   Grainy(std::uint32_t(X + Y) * 65535u / (PictureWidth + PictureHeight - 2)));
-    }
-    return B;
-}
-
 TBitmap64& Document()
 {
-    static const std::unique_ptr<TBitmap64> Picture = PhotoLikeDocument();
+    static const std::unique_ptr<TBitmap64> Picture = velk::bench::DeepPhotoLikePicture(PictureWidth, PictureHeight);
     return *Picture;
 }
 
@@ -73,20 +50,9 @@ void CountBytes(benchmark::State& State)
 
 void BM_Baseline_MemcpyAllThreads16Bit(benchmark::State& State)
 {
-    const TBitmap64& Source = Document();
-    TBitmap64 Target(PictureWidth, PictureHeight);
-    std::memset(static_cast<void*>(Target.Bits()), 1, Target.ByteCount());
-    const TColor64* From = Source.Bits();
-    TColor64* To = Target.Bits();
-    const std::size_t Row = std::size_t(PictureWidth) * sizeof(TColor64);
-    for (auto _ : State)
-        velk::bench::TimeIdle(State, [&] {
-            velk::ForEachRowChunk(PictureHeight, Row * 2, [&](int First, int End) {
-                std::memcpy(To + std::size_t(First) * PictureWidth, From + std::size_t(First) * PictureWidth,
-                            std::size_t(End - First) * Row);
-            });
-        });
-    CountBytes(State);
+    velk::bench::MemcpyAllThreads16Bit(State, Document(), [](benchmark::State& S, auto&& Call) {
+        velk::bench::TimeIdle(S, Call);
+    });
 }
 
 void BM_OkWithTableBuild(benchmark::State& State)

@@ -11,7 +11,9 @@
 //   the bytes written to a file and synced.
 // - SaveDeepPng: the program's save of the bitmap (the same level and
 //   filter), through its checked, synced file beside the target.
+#include "bench/bench_pictures.h"
 #include "io/DeepPng.h"
+#include "io/PngStreams.h"
 #include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap64.h"
@@ -24,9 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
-#include <algorithm>
 #include <csetjmp>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -43,22 +43,7 @@ constexpr int Height = 2000;
 
 const TBitmap64& Picture()
 {
-    static const std::unique_ptr<TBitmap64> B = [] {
-        auto P = std::make_unique<TBitmap64>(Width, Height);
-        std::uint64_t State = 0x2545F4914F6CDD1Dull;
-        auto Grainy = [&](std::uint32_t Level) {
-            State ^= State << 13;
-            State ^= State >> 7;
-            State ^= State << 17;
-            return std::uint16_t(std::min(std::max(int(Level) + int(State & 511) - 255, 0), 65535));
-        };
-        for (int Y = 0; Y < Height; ++Y)
-            for (int X = 0; X < Width; ++X)
-                P->SetPixel(X, Y, velk::Color64(Grainy(std::uint32_t(X) * 65535u / (Width - 1)),
-                                                Grainy(std::uint32_t(Y) * 65535u / (Height - 1)),
-                                                Grainy(std::uint32_t(X + Y) * 65535u / (Width + Height - 2))));
-        return P;
-    }();
+    static const std::unique_ptr<TBitmap64> B = velk::bench::DeepPhotoLikePicture(Width, Height);
     return *B;
 }
 
@@ -94,31 +79,8 @@ const QString& SavedFile()
     return Path;
 }
 
-struct TMemory {
-    const std::uint8_t* Data;
-    std::size_t Size, At;
-    std::vector<std::uint8_t>* Out;
-};
-
-void ReadMemory(png_structp Png, png_bytep Out, png_size_t Count)
-{
-    auto* M = static_cast<TMemory*>(png_get_io_ptr(Png));
-    if (Count > M->Size - M->At)
-        png_error(Png, "short");
-    std::memcpy(Out, M->Data + M->At, Count);
-    M->At += Count;
-}
-
-void WriteMemory(png_structp Png, png_bytep Data, png_size_t Count)
-{
-    auto* M = static_cast<TMemory*>(png_get_io_ptr(Png));
-    M->Out->insert(M->Out->end(), Data, Data + Count);
-}
-
-void NoFlush(png_structp) {}
-
 // No object with a destructor lives in these frames.
-bool Decode(TMemory* M, std::uint8_t* Pixels)
+bool Decode(velk::TPngSource* M, std::uint8_t* Pixels)
 {
     png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop Info = png_create_info_struct(Png);
@@ -126,7 +88,7 @@ bool Decode(TMemory* M, std::uint8_t* Pixels)
         png_destroy_read_struct(&Png, &Info, nullptr);
         return false;
     }
-    png_set_read_fn(Png, M, ReadMemory);
+    png_set_read_fn(Png, M, velk::OnPngRead);
     png_read_info(Png, Info);
     const std::size_t RowBytes = png_get_rowbytes(Png, Info);
     for (png_uint_32 Y = 0; Y < png_get_image_height(Png, Info); ++Y)
@@ -136,7 +98,7 @@ bool Decode(TMemory* M, std::uint8_t* Pixels)
     return true;
 }
 
-bool Encode(TMemory* M)
+bool Encode(const std::uint8_t* Rows, velk::TPngSink* M)
 {
     png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop Info = png_create_info_struct(Png);
@@ -144,14 +106,14 @@ bool Encode(TMemory* M)
         png_destroy_write_struct(&Png, &Info);
         return false;
     }
-    png_set_write_fn(Png, M, WriteMemory, NoFlush);
+    png_set_write_fn(Png, M, velk::OnPngWrite, velk::OnPngFlush);
     png_set_IHDR(Png, Info, Width, Height, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_compression_level(Png, 3);
     png_write_info(Png, Info);
     for (int Y = 0; Y < Height; ++Y)
-        png_write_row(Png, M->Data + std::size_t(Y) * Width * 6);
+        png_write_row(Png, Rows + std::size_t(Y) * Width * 6);
     png_write_end(Png, Info);
     png_destroy_write_struct(&Png, &Info);
     return true;
@@ -164,14 +126,15 @@ void CountPixelBytes(benchmark::State& State)
 
 void BM_Baseline_LibpngDecode(benchmark::State& State)
 {
-    const QByteArray Name = QFile::encodeName(SavedFile());
     for (auto _ : State) {
         QFile File(SavedFile());
         if (!File.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read the file");
         const QByteArray Bytes = File.readAll();
         std::unique_ptr<std::uint8_t[]> Pixels(new std::uint8_t[FileRows().size()]);
-        TMemory M{reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()), 0, nullptr};
+        velk::TPngSource M;
+        M.Data = reinterpret_cast<const std::uint8_t*>(Bytes.constData());
+        M.Size = std::size_t(Bytes.size());
         if (!Decode(&M, Pixels.get()))
             State.SkipWithError("libpng failed");
         benchmark::DoNotOptimize(Pixels.get());
@@ -195,8 +158,13 @@ void BM_Baseline_LibpngEncode(benchmark::State& State)
     const QByteArray Target = QFile::encodeName(Folder().filePath(QStringLiteral("baseline.png")));
     for (auto _ : State) {
         std::vector<std::uint8_t> Out;
-        TMemory M{FileRows().data(), FileRows().size(), 0, &Out};
-        if (!Encode(&M))
+        const velk::TByteSink Append = [&Out](const void* Data, std::size_t Size) {
+            Out.insert(Out.end(), static_cast<const std::uint8_t*>(Data), static_cast<const std::uint8_t*>(Data) + Size);
+            return true;
+        };
+        velk::TPngSink M;
+        M.Write = &Append;
+        if (!Encode(FileRows().data(), &M))
             State.SkipWithError("libpng failed");
         const int File = open(Target.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (File < 0 || write(File, Out.data(), Out.size()) != ssize_t(Out.size()) || fsync(File) != 0)

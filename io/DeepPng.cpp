@@ -1,6 +1,6 @@
 #include "io/DeepPng.h"
 
-#include "io/PngErrors.h"
+#include "io/PngStreams.h"
 
 #include <png.h>
 
@@ -13,27 +13,11 @@ namespace velk {
 
 namespace {
 
-// What the C callbacks and the frames that setjmp returns to share; no C++
-// object with a destructor lives in those frames.
-struct TDeepSource {
-    const std::uint8_t* Data = nullptr;
-    std::size_t Size = 0;
-    std::size_t At = 0;
-    TPngError Error;
-};
-
-void OnRead(png_structp Png, png_bytep Out, png_size_t Count)
-{
-    auto* Source = static_cast<TDeepSource*>(png_get_io_ptr(Png));
-    if (Count > Source->Size - Source->At)
-        png_error(Png, "the file ends early");
-    std::memcpy(Out, Source->Data + Source->At, Count);
-    Source->At += Count;
-}
-
 // Reads the header (Rows null: Width and Height out) or the pixels into
-// Rows, as native 16-bit red, green, blue, alpha. False after a libpng error.
-bool Read(TDeepSource& Source, png_uint_32& Width, png_uint_32& Height, png_bytep* Rows)
+// Rows, as native 16-bit red, green, blue, alpha. False after a libpng
+// error. No C++ object with a destructor lives in this frame, which setjmp
+// returns to.
+bool Read(TPngSource& Source, png_uint_32& Width, png_uint_32& Height, png_bytep* Rows)
 {
     png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source.Error, OnPngError, OnPngWarning);
     if (!Png) {
@@ -46,7 +30,7 @@ bool Read(TDeepSource& Source, png_uint_32& Width, png_uint_32& Height, png_byte
         return false;
     }
     png_set_crc_action(Png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-    png_set_read_fn(Png, &Source, OnRead);
+    png_set_read_fn(Png, &Source, OnPngRead);
     png_set_user_limits(Png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_read_info(Png, Info);
     int Depth = 0, ColorType = 0;
@@ -73,23 +57,6 @@ bool Read(TDeepSource& Source, png_uint_32& Width, png_uint_32& Height, png_byte
     return true;
 }
 
-struct TDeepSink {
-    const TByteSink* Write = nullptr;
-    bool SinkFailed = false;
-    TPngError Error;
-};
-
-void OnWrite(png_structp Png, png_bytep Data, png_size_t Size)
-{
-    auto* Sink = static_cast<TDeepSink*>(png_get_io_ptr(Png));
-    if (!(*Sink->Write)(Data, Size)) {
-        Sink->SinkFailed = true;
-        png_error(Png, "the bytes could not be written");
-    }
-}
-
-void OnFlush(png_structp) {}
-
 // One row of Picture as the file stores it: big-endian samples of the
 // colour type's channels.
 void PackRow(const TColor64* Pixels, int Width, bool Grey, bool Alpha, std::uint8_t* Out)
@@ -112,7 +79,7 @@ void PackRow(const TColor64* Pixels, int Width, bool Grey, bool Alpha, std::uint
 
 // Row, Width * 8 bytes, is the caller's: no object with a destructor lives
 // in this frame, which libpng may longjmp to.
-bool Encode(const TBitmap64& Picture, bool Grey, bool Alpha, int Level, std::uint8_t* Row, TDeepSink& Sink)
+bool Encode(const TBitmap64& Picture, bool Grey, bool Alpha, int Level, std::uint8_t* Row, TPngSink& Sink)
 {
     png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &Sink.Error, OnPngError, OnPngWarning);
     if (!Png) {
@@ -124,7 +91,7 @@ bool Encode(const TBitmap64& Picture, bool Grey, bool Alpha, int Level, std::uin
         png_destroy_write_struct(&Png, Info ? &Info : nullptr);
         return false;
     }
-    png_set_write_fn(Png, &Sink, OnWrite, OnFlush);
+    png_set_write_fn(Png, &Sink, OnPngWrite, OnPngFlush);
     const int ColorType = Grey ? (Alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
                                : (Alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
     png_set_IHDR(Png, Info, png_uint_32(Picture.Width()), png_uint_32(Picture.Height()), 16, ColorType,
@@ -154,7 +121,7 @@ bool PngHasSixteenBitSamples(const std::uint8_t* Data, std::size_t Size)
 std::unique_ptr<TBitmap64> DecodeDeepPng(const std::uint8_t* Data, std::size_t Size,
                                          const std::function<void(int Width, int Height)>& CheckSize)
 {
-    TDeepSource Source;
+    TPngSource Source;
     Source.Data = Data;
     Source.Size = Size;
     png_uint_32 Width = 0, Height = 0;
@@ -188,7 +155,7 @@ void EncodeDeepPng(const TBitmap64& Picture, const TByteSink& Write, int Compres
         Alpha = Alpha || P[I].A != 0xFFFF;
     }
     std::vector<std::uint8_t> Row(std::size_t(Picture.Width()) * sizeof(TColor64));
-    TDeepSink Sink;
+    TPngSink Sink;
     Sink.Write = &Write;
     if (!Encode(Picture, Grey, Alpha, CompressionLevel, Row.data(), Sink))
         throw TPngWriteError(Sink.SinkFailed ? std::string("the bytes could not be written")

@@ -1,6 +1,6 @@
 #include "io/PngReader.h"
 
-#include "io/PngErrors.h"
+#include "io/PngStreams.h"
 
 #include <png.h>
 
@@ -14,28 +14,11 @@ namespace velk {
 
 namespace {
 
-// What the C callbacks and the frame that setjmp returns to share; no C++
-// object with a destructor lives in that frame.
-struct TPngSource {
-    const std::uint8_t* Data = nullptr;
-    std::size_t Size = 0;
-    std::size_t At = 0;
-    TPngError Error;
-};
-
-void OnRead(png_structp Png, png_bytep Out, png_size_t Count)
-{
-    auto* Source = static_cast<TPngSource*>(png_get_io_ptr(Png));
-    if (Count > Source->Size - Source->At)
-        png_error(Png, "the file ends early");
-    std::memcpy(Out, Source->Data + Source->At, Count);
-    Source->At += Count;
-}
-
 enum TStep { stHeader, stPixels };
 
 // Reads the header (Step stHeader: Width, Height out) or, on a second
-// handle, the pixels into Rows. False after a libpng error.
+// handle, the pixels into Rows. False after a libpng error. No C++ object
+// with a destructor lives in this frame, which setjmp returns to.
 bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height, int& Depth, png_bytep* Rows)
 {
     png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source.Error, OnPngError, OnPngWarning);
@@ -50,7 +33,7 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
     }
     // A wrong checksum is damage, as everywhere else.
     png_set_crc_action(Png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-    png_set_read_fn(Png, &Source, OnRead);
+    png_set_read_fn(Png, &Source, OnPngRead);
     png_set_user_limits(Png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_read_info(Png, Info);
     int ColorType = 0;

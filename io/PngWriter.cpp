@@ -1,6 +1,6 @@
 #include "io/PngWriter.h"
 
-#include "io/PngErrors.h"
+#include "io/PngStreams.h"
 #include "platform/BmpWriter.h"
 
 #include <png.h>
@@ -13,27 +13,10 @@ namespace velk {
 
 namespace {
 
-// What the C callbacks share with EncodePng: no C++ object with a
-// destructor lives in the frame that setjmp returns to.
-struct TPngContext {
-    const TByteSink* Write = nullptr;
-    bool SinkFailed = false;
-    TPngError Error;
-};
-
-void OnWrite(png_structp Png, png_bytep Data, png_size_t Size)
-{
-    auto* Context = static_cast<TPngContext*>(png_get_io_ptr(Png));
-    if (!(*Context->Write)(Data, Size)) {
-        Context->SinkFailed = true;
-        png_error(Png, "the bytes could not be written");
-    }
-}
-
-void OnFlush(png_structp) {}
-
-// The libpng part; returns false after a libpng error (the message is in Context.Error).
-bool Encode(const TBitmap32& Picture, bool Alpha, int Level, TPngContext& Context)
+// The libpng part; returns false after a libpng error (the message is in
+// Context.Error). No C++ object with a destructor lives in this frame, which
+// setjmp returns to.
+bool Encode(const TBitmap32& Picture, bool Alpha, int Level, TPngSink& Context)
 {
     png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &Context.Error, OnPngError, OnPngWarning);
     if (!Png) {
@@ -45,7 +28,7 @@ bool Encode(const TBitmap32& Picture, bool Alpha, int Level, TPngContext& Contex
         png_destroy_write_struct(&Png, Info ? &Info : nullptr);
         return false;
     }
-    png_set_write_fn(Png, &Context, OnWrite, OnFlush);
+    png_set_write_fn(Png, &Context, OnPngWrite, OnPngFlush);
     png_set_IHDR(Png, Info, png_uint_32(Picture.Width()), png_uint_32(Picture.Height()), 8,
                  Alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -71,7 +54,7 @@ void EncodePng(const TBitmap32& Picture, const TByteSink& Write, int Compression
         throw TPngWriteError("the picture is empty");
     if (CompressionLevel < 0 || CompressionLevel > 9)
         throw TPngWriteError("the PNG compression level must be 0..9");
-    TPngContext Context;
+    TPngSink Context;
     Context.Write = &Write;
     if (!Encode(Picture, HasTranslucentPixels(Picture), CompressionLevel, Context))
         throw TPngWriteError(Context.SinkFailed ? std::string("the bytes could not be written")

@@ -17,10 +17,10 @@
 // - Qt-free; safe on any thread, several at once.
 #pragma once
 
+#include "io/PngStreams.h"
 #include "platform/Bitmap32.h"
 
 #include <cstddef>
-#include <functional>
 #include <stdexcept>
 
 namespace velk {
@@ -29,8 +29,6 @@ class TPngWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-using TByteSink = std::function<bool(const void* Data, std::size_t Size)>;
 
 void EncodePng(const TBitmap32& Picture, const TByteSink& Write, int CompressionLevel = 3);
 

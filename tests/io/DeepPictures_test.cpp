@@ -30,19 +30,9 @@ using namespace velk;
 using velk_testing::DeepDifference;
 using velk_testing::TSixteenBitPng;
 
-std::vector<std::uint8_t> FileBytes(const QString& Path)
-{
-    QFile F(Path);
-    if (!F.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray B = F.readAll();
-    return std::vector<std::uint8_t>(B.begin(), B.end());
-}
-
 QString WriteFile(const QString& Path, const std::vector<std::uint8_t>& Bytes)
 {
-    EXPECT_TRUE(velk_testing::WriteWholeFile(
-        Path, QByteArray(reinterpret_cast<const char*>(Bytes.data()), qsizetype(Bytes.size()))));
+    EXPECT_TRUE(velk_testing::WriteWholeFile(Path, Bytes));
     return Path;
 }
 
@@ -112,7 +102,7 @@ TEST_P(DeepPngColourTypes, OpenAndSaveKeepEverySample)
     ASSERT_EQ(SaveDeepPicture(*Loaded.Deep, Path("out.png")), TSaveOutcome::Saved);
     TSixteenBitPng Saved;
     int Depth = 0;
-    ASSERT_TRUE(velk_testing::ReadPngFile(FileBytes(Path("out.png")), Saved, Depth));
+    ASSERT_TRUE(velk_testing::ReadPngFile(velk_testing::ReadWholeFile(Path("out.png")), Saved, Depth));
     EXPECT_EQ(Depth, 16);
     EXPECT_EQ(Saved.ColorType, GetParam().SavedColorType);
     EXPECT_EQ(DeepDifference(velk_testing::PixelsOf(Saved), Expected), "");
@@ -168,7 +158,7 @@ TEST_F(DeepPictures, ACutFileIsRefusedNamingTheFile)
     const TBitmap64 Picture = velk_testing::PixelsOf(velk_testing::DeepSample(PNG_COLOR_TYPE_RGB, false, 40, 30));
     for (const char* Name : {"whole.png", "whole.tif"}) {
         ASSERT_EQ(SaveDeepPicture(Picture, Path(Name)), TSaveOutcome::Saved);
-        const std::vector<std::uint8_t> Whole = FileBytes(Path(Name));
+        const std::vector<std::uint8_t> Whole = velk_testing::ReadWholeFile(Path(Name));
         for (const std::size_t Kept : {std::size_t(30), Whole.size() / 2, Whole.size() - 20}) {
             SCOPED_TRACE(std::string(Name) + " cut to " + std::to_string(Kept));
             const QString Cut = WriteFile(Path(Name).replace("whole", "cut"),
@@ -263,7 +253,7 @@ TEST_F(DeepApply, SixteenBitPngAndTiffComeOutCorrectedAtSixteenBits)
     }
     TSixteenBitPng Saved;
     int Depth = 0;
-    ASSERT_TRUE(velk_testing::ReadPngFile(FileBytes(Path("out.png")), Saved, Depth));
+    ASSERT_TRUE(velk_testing::ReadPngFile(velk_testing::ReadWholeFile(Path("out.png")), Saved, Depth));
     EXPECT_EQ(Depth, 16);
 }
 
@@ -279,7 +269,7 @@ TEST_F(DeepApply, DepthEightWritesTheReductionOfTheSixteenBitResult)
     ASSERT_EQ(R.Status, 0) << R.Err;
     TSixteenBitPng Saved;
     int Depth = 0;
-    ASSERT_TRUE(velk_testing::ReadPngFile(FileBytes(Path("out.png")), Saved, Depth));
+    ASSERT_TRUE(velk_testing::ReadPngFile(velk_testing::ReadWholeFile(Path("out.png")), Saved, Depth));
     EXPECT_EQ(Depth, 8);
     EXPECT_TRUE(velk_testing::SameBitmap(Expected, *LoadPicture(Path("out.png"))));
 

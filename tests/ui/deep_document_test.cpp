@@ -10,22 +10,12 @@
 #include "tests/support/DeepPictures.h"
 #include "tests/support/QtFiles.h"
 
-#include <QFile>
 
 namespace velk::test {
 namespace {
 
 using velk_testing::DeepDifference;
 using velk_testing::TSixteenBitPng;
-
-std::vector<std::uint8_t> FileBytes(const QString& Path)
-{
-    QFile F(Path);
-    if (!F.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray B = F.readAll();
-    return std::vector<std::uint8_t>(B.begin(), B.end());
-}
 
 class DeepDocumentTest : public TShownWindowFixture {
 protected:
@@ -42,9 +32,7 @@ protected:
         Original = velk_testing::PixelsOf(File);
         const QString Path = Folder.filePath(Name);
         if (Name.endsWith(".png")) {
-            const std::vector<std::uint8_t> Bytes = velk_testing::SixteenBitPngFile(File);
-            ASSERT_TRUE(velk_testing::WriteWholeFile(
-                Path, QByteArray(reinterpret_cast<const char*>(Bytes.data()), qsizetype(Bytes.size()))));
+            ASSERT_TRUE(velk_testing::WriteWholeFile(Path, velk_testing::SixteenBitPngFile(File)));
         } else {
             SaveDeepPicture(Original, Path);
         }
@@ -105,7 +93,7 @@ TEST_P(DeepRoundTrip, OkCorrectsTheSixteenBitPixelsAndTheSaveKeepsThem)
     if (Png) {
         TSixteenBitPng Read;
         int Depth = 0;
-        ASSERT_TRUE(velk_testing::ReadPngFile(FileBytes(Saved), Read, Depth));
+        ASSERT_TRUE(velk_testing::ReadPngFile(velk_testing::ReadWholeFile(Saved), Read, Depth));
         EXPECT_EQ(Depth, 16);
         EXPECT_EQ(DeepDifference(velk_testing::PixelsOf(Read), Expected), "");
     } else {
