@@ -13,50 +13,6 @@ namespace velk {
 
 namespace {
 
-// Reads the header (Rows null: Width and Height out) or the pixels into
-// Rows, as native 16-bit red, green, blue, alpha. False after a libpng
-// error. No C++ object with a destructor lives in this frame, which setjmp
-// returns to.
-bool Read(TPngSource& Source, png_uint_32& Width, png_uint_32& Height, png_bytep* Rows)
-{
-    png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source.Error, OnPngError, OnPngWarning);
-    if (!Png) {
-        std::strcpy(Source.Error.Message, "libpng could not start");
-        return false;
-    }
-    png_infop Info = png_create_info_struct(Png);
-    if (!Info || setjmp(png_jmpbuf(Png))) {
-        png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
-        return false;
-    }
-    png_set_crc_action(Png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-    png_set_read_fn(Png, &Source, OnPngRead);
-    png_set_user_limits(Png, 0x7FFFFFFF, 0x7FFFFFFF);
-    png_read_info(Png, Info);
-    int Depth = 0, ColorType = 0;
-    png_get_IHDR(Png, Info, &Width, &Height, &Depth, &ColorType, nullptr, nullptr, nullptr);
-    if (Depth != 16)
-        png_error(Png, "not a 16-bit picture");
-    if (Rows) {
-        if (png_get_valid(Png, Info, PNG_INFO_tRNS))
-            png_set_tRNS_to_alpha(Png);
-        if (ColorType == PNG_COLOR_TYPE_GRAY || ColorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-            png_set_gray_to_rgb(Png);
-        png_set_filler(Png, 0xFFFF, PNG_FILLER_AFTER); // opaque where the file has no alpha
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        png_set_swap(Png); // PNG stores samples big-endian
-#endif
-        png_set_interlace_handling(Png);
-        png_read_update_info(Png, Info);
-        if (png_get_rowbytes(Png, Info) != std::size_t(Width) * sizeof(TColor64))
-            png_error(Png, "unexpected row layout");
-        png_read_image(Png, Rows);
-        png_read_end(Png, nullptr);
-    }
-    png_destroy_read_struct(&Png, &Info, nullptr);
-    return true;
-}
-
 // One row of Picture as the file stores it: big-endian samples of the
 // colour type's channels.
 void PackRow(const TColor64* Pixels, int Width, bool Grey, bool Alpha, std::uint8_t* Out)
@@ -116,30 +72,6 @@ bool PngHasSixteenBitSamples(const std::uint8_t* Data, std::size_t Size)
     static const std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     return Size > 24 && std::memcmp(Data, Signature, 8) == 0 && std::memcmp(Data + 12, "IHDR", 4) == 0 &&
            Data[24] == 16;
-}
-
-std::unique_ptr<TBitmap64> DecodeDeepPng(const std::uint8_t* Data, std::size_t Size,
-                                         const std::function<void(int Width, int Height)>& CheckSize)
-{
-    TPngSource Source;
-    Source.Data = Data;
-    Source.Size = Size;
-    png_uint_32 Width = 0, Height = 0;
-    if (!Read(Source, Width, Height, nullptr))
-        throw TPngReadError(std::string("not a PNG picture libpng reads: ") + Source.Error.Message);
-    if (Width == 0 || Height == 0 || Width > 0x7FFFFFFF || Height > 0x7FFFFFFF)
-        throw TPngReadError("the picture has no pixels or is too large");
-    CheckSize(int(Width), int(Height));
-
-    auto Picture = std::make_unique<TBitmap64>();
-    Picture->SetSizeForOverwrite(int(Width), int(Height));
-    std::vector<png_bytep> Rows(Height);
-    for (png_uint_32 Y = 0; Y < Height; ++Y)
-        Rows[Y] = reinterpret_cast<png_bytep>(Picture->ScanLine(int(Y)));
-    Source.At = 0;
-    if (!Read(Source, Width, Height, Rows.data()))
-        throw TPngReadError(std::string("the PNG data is damaged: ") + Source.Error.Message);
-    return Picture;
 }
 
 void EncodeDeepPng(const TBitmap64& Picture, const TByteSink& Write, int CompressionLevel)

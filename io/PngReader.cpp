@@ -1,5 +1,6 @@
 #include "io/PngReader.h"
 
+#include "io/DeepPng.h"
 #include "io/PngStreams.h"
 
 #include <png.h>
@@ -14,7 +15,8 @@ namespace velk {
 
 namespace {
 
-enum TStep { stHeader, stPixels };
+// stDeepPixels keeps 16-bit samples (io/DeepPng.h): rows of TColor64.
+enum TStep { stHeader, stPixels, stDeepPixels };
 
 // Reads the header (Step stHeader: Width, Height out) or, on a second
 // handle, the pixels into Rows. False after a libpng error. No C++ object
@@ -38,7 +40,18 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
     png_read_info(Png, Info);
     int ColorType = 0;
     png_get_IHDR(Png, Info, &Width, &Height, &Depth, &ColorType, nullptr, nullptr, nullptr);
-    if (Step == stPixels) {
+    if (Step == stDeepPixels) {
+        if (Depth != 16)
+            png_error(Png, "not a 16-bit picture");
+        if (png_get_valid(Png, Info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(Png);
+        if (ColorType == PNG_COLOR_TYPE_GRAY || ColorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(Png);
+        png_set_filler(Png, 0xFFFF, PNG_FILLER_AFTER); // opaque where the file has no alpha
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        png_set_swap(Png); // PNG stores samples big-endian
+#endif
+    } else if (Step == stPixels) {
         if (ColorType == PNG_COLOR_TYPE_PALETTE)
             png_set_palette_to_rgb(Png);
         if (ColorType == PNG_COLOR_TYPE_GRAY && Depth < 8)
@@ -51,9 +64,12 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
             png_set_scale_16(Png); // rounds: (v * 255 + 32767) / 65535
         png_set_bgr(Png);
         png_set_filler(Png, 0xFF, PNG_FILLER_AFTER); // alpha 255 where the file has none
+    }
+    if (Step != stHeader) {
         png_set_interlace_handling(Png);
         png_read_update_info(Png, Info);
-        if (png_get_rowbytes(Png, Info) != std::size_t(Width) * 4)
+        const std::size_t PixelBytes = Step == stDeepPixels ? sizeof(TColor64) : sizeof(TColor32);
+        if (png_get_rowbytes(Png, Info) != std::size_t(Width) * PixelBytes)
             png_error(Png, "unexpected row layout");
         png_read_image(Png, Rows);
         png_read_end(Png, nullptr);
@@ -62,10 +78,11 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
     return true;
 }
 
-} // namespace
-
-std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
-                                     const std::function<void(int Width, int Height)>& CheckSize)
+// The header, the size check, fresh pixels, and the pixels read into them:
+// Step is stPixels for a TBitmap32, stDeepPixels for a TBitmap64.
+template <typename TBitmap>
+std::unique_ptr<TBitmap> Decode(const std::uint8_t* Data, std::size_t Size,
+                                const std::function<void(int Width, int Height)>& CheckSize, TStep Step)
 {
     TPngSource Source;
     Source.Data = Data;
@@ -78,15 +95,29 @@ std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
         throw TPngReadError("the picture has no pixels or is too large");
     CheckSize(int(Width), int(Height));
 
-    auto Picture = std::make_unique<TBitmap32>();
+    auto Picture = std::make_unique<TBitmap>();
     Picture->SetSizeForOverwrite(int(Width), int(Height));
     std::vector<png_bytep> Rows(Height);
     for (png_uint_32 Y = 0; Y < Height; ++Y)
         Rows[Y] = reinterpret_cast<png_bytep>(Picture->ScanLine(int(Y)));
     Source.At = 0;
-    if (!Run(Source, stPixels, Width, Height, Depth, Rows.data()))
+    if (!Run(Source, Step, Width, Height, Depth, Rows.data()))
         throw TPngReadError(std::string("the PNG data is damaged: ") + Source.Error.Message);
     return Picture;
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
+                                     const std::function<void(int Width, int Height)>& CheckSize)
+{
+    return Decode<TBitmap32>(Data, Size, CheckSize, stPixels);
+}
+
+std::unique_ptr<TBitmap64> DecodeDeepPng(const std::uint8_t* Data, std::size_t Size,
+                                         const std::function<void(int Width, int Height)>& CheckSize)
+{
+    return Decode<TBitmap64>(Data, Size, CheckSize, stDeepPixels);
 }
 
 } // namespace velk

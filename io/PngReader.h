@@ -13,6 +13,8 @@
 // - A damaged file is refused: TPngReadError.
 // - The picture's size goes to CheckSize before any pixel memory is
 //   allocated; CheckSize throws to refuse it.
+// - DecodeDeepPng (io/DeepPng.h), which keeps 16-bit samples, is this
+//   decoder with other transformations.
 // - Qt-free; no exception ever crosses libpng.
 #pragma once
 
