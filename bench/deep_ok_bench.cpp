@@ -30,10 +30,20 @@ using velk::TColor64;
 constexpr int PictureWidth = 6000;
 constexpr int PictureHeight = 4000;
 
-TBitmap64& Document()
+const TBitmap64& Photo()
 {
     static const std::unique_ptr<TBitmap64> Picture = velk::bench::DeepPhotoLikePicture(PictureWidth, PictureHeight);
     return *Picture;
+}
+
+// The document each call corrects in place, the photograph again before
+// every call (outside the timed region), so that no call meets levels an
+// earlier one pushed to the ends.
+TBitmap64& Document()
+{
+    static TBitmap64 Working(PictureWidth, PictureHeight);
+    Working.Assign(Photo());
+    return Working;
 }
 
 // The document's 8-bit copy, in place as the window keeps it.
@@ -45,12 +55,12 @@ TBitmap32& Reduction()
 
 void CountBytes(benchmark::State& State)
 {
-    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Document().ByteCount()));
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Photo().ByteCount()));
 }
 
 void BM_Baseline_MemcpyAllThreads16Bit(benchmark::State& State)
 {
-    velk::bench::MemcpyAllThreads16Bit(State, Document(), [](benchmark::State& S, auto&& Call) {
+    velk::bench::MemcpyAllThreads16Bit(State, Photo(), [](benchmark::State& S, auto&& Call) {
         velk::bench::TimeIdle(S, Call);
     });
 }
@@ -58,12 +68,14 @@ void BM_Baseline_MemcpyAllThreads16Bit(benchmark::State& State)
 void BM_OkWithTableBuild(benchmark::State& State)
 {
     const velk::TCurveSet Curves = velk::bench::EditedCurves();
-    for (auto _ : State)
+    for (auto _ : State) {
+        TBitmap64& Picture = Document();
         velk::bench::TimeIdle(State, [&] {
             velk::TDeepLut Lut;
             velk::BuildDeepLut(Lut, Curves);
-            velk::CorrectDeepPicture(Lut, Document(), Reduction());
+            velk::CorrectDeepPicture(Lut, Picture, Reduction());
         });
+    }
     CountBytes(State);
 }
 
@@ -71,8 +83,10 @@ void BM_Ok(benchmark::State& State)
 {
     velk::TDeepLut Lut;
     velk::BuildDeepLut(Lut, velk::bench::EditedCurves());
-    for (auto _ : State)
-        velk::bench::TimeIdle(State, [&] { velk::CorrectDeepPicture(Lut, Document(), Reduction()); });
+    for (auto _ : State) {
+        TBitmap64& Picture = Document();
+        velk::bench::TimeIdle(State, [&] { velk::CorrectDeepPicture(Lut, Picture, Reduction()); });
+    }
     CountBytes(State);
 }
 
@@ -80,11 +94,13 @@ void BM_OkTwoPasses(benchmark::State& State)
 {
     velk::TDeepLut Lut;
     velk::BuildDeepLut(Lut, velk::bench::EditedCurves());
-    for (auto _ : State)
+    for (auto _ : State) {
+        TBitmap64& Picture = Document();
         velk::bench::TimeIdle(State, [&] {
-            velk::ApplyDeepLut(Lut, Document(), Document());
-            velk::ReduceToBitmap32(Document(), Reduction());
+            velk::ApplyDeepLut(Lut, Picture, Picture);
+            velk::ReduceToBitmap32(Picture, Reduction());
         });
+    }
     CountBytes(State);
 }
 
