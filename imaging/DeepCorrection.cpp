@@ -14,14 +14,22 @@ namespace velk {
 namespace {
 
 // One pixel as the 64-bit word it is in memory (red in bits 0..15, alpha in
-// 48..63, a little-endian processor): mapped, and its 8-bit reduction.
+// 48..63, a little-endian processor), mapped.
+inline std::uint64_t MapLevels(const std::uint16_t* Red, const std::uint16_t* Green, const std::uint16_t* Blue,
+                               std::uint64_t P)
+{
+    return std::uint64_t(Red[P & 0xFFFF]) | std::uint64_t(Green[(P >> 16) & 0xFFFF]) << 16 |
+           std::uint64_t(Blue[(P >> 32) & 0xFFFF]) << 32 | (P & 0xFFFF000000000000ull);
+}
+
+// MapLevels, and the 8-bit reduction of the result into Reduced.
 inline std::uint64_t MapPixel(const std::uint16_t* Red, const std::uint16_t* Green, const std::uint16_t* Blue,
                               std::uint64_t P, std::uint32_t& Reduced)
 {
-    const std::uint16_t R = Red[P & 0xFFFF], G = Green[(P >> 16) & 0xFFFF], B = Blue[(P >> 32) & 0xFFFF];
-    const std::uint16_t A = std::uint16_t(P >> 48);
-    Reduced = Color32(Level8Of16(R), Level8Of16(G), Level8Of16(B), Level8Of16(A));
-    return std::uint64_t(R) | std::uint64_t(G) << 16 | std::uint64_t(B) << 32 | (P & 0xFFFF000000000000ull);
+    const std::uint64_t Q = MapLevels(Red, Green, Blue, P);
+    Reduced = Color32(Level8Of16(std::uint16_t(Q)), Level8Of16(std::uint16_t(Q >> 16)),
+                      Level8Of16(std::uint16_t(Q >> 32)), Level8Of16(std::uint16_t(Q >> 48)));
+    return Q;
 }
 
 void CorrectPixels(const TDeepLut& Lut, TColor64* Pixels, TColor32* To, std::size_t Count)
@@ -40,17 +48,24 @@ void CorrectPixels(const TDeepLut& Lut, TColor64* Pixels, TColor32* To, std::siz
         std::uint64_t P;
         std::memcpy(&P, Pixels + I, sizeof P);
         const std::uint64_t Q = MapPixel(Red, Green, Blue, P, To[I]);
-        std::memcpy(Pixels + I, &Q, sizeof Q);
+        std::memcpy(static_cast<void*>(Pixels + I), &Q, sizeof Q);
     }
+    const __m128i Half = _mm_set1_epi16(128);
     for (; I + 2 <= Count; I += 2) {
         std::uint64_t P0, P1;
         std::memcpy(&P0, Pixels + I, sizeof P0);
         std::memcpy(&P1, Pixels + I + 1, sizeof P1);
-        std::uint32_t R0, R1;
-        const std::uint64_t Q0 = MapPixel(Red, Green, Blue, P0, R0);
-        const std::uint64_t Q1 = MapPixel(Red, Green, Blue, P1, R1);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(Pixels + I), _mm_set_epi64x(std::int64_t(Q1), std::int64_t(Q0)));
-        _mm_stream_si64(reinterpret_cast<long long*>(To + I), (long long)(std::uint64_t(R1) << 32 | R0));
+        const __m128i Q = _mm_set_epi64x(std::int64_t(MapLevels(Red, Green, Blue, P1)),
+                                         std::int64_t(MapLevels(Red, Green, Blue, P0)));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(Pixels + I), Q);
+        // Level8Of16 of all eight levels at once: with T = V + 128,
+        // (T - T / 256) / 256 is (V + 128) / 257 exactly; the saturating add
+        // keeps the top levels (T past 65535) at 255, as they should be.
+        const __m128i T = _mm_adds_epu16(Q, Half);
+        __m128i Levels = _mm_srli_epi16(_mm_sub_epi16(T, _mm_srli_epi16(T, 8)), 8);
+        // Red, green, blue, alpha to the bitmap's blue, green, red, alpha.
+        Levels = _mm_shufflehi_epi16(_mm_shufflelo_epi16(Levels, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+        _mm_stream_si64(reinterpret_cast<long long*>(To + I), _mm_cvtsi128_si64(_mm_packus_epi16(Levels, Levels)));
     }
     // Streaming stores are weakly ordered: fence them before the chunk
     // reports itself done, so that every thread then sees the pixels.
@@ -60,7 +75,7 @@ void CorrectPixels(const TDeepLut& Lut, TColor64* Pixels, TColor32* To, std::siz
         std::uint64_t P;
         std::memcpy(&P, Pixels + I, sizeof P);
         const std::uint64_t Q = MapPixel(Red, Green, Blue, P, To[I]);
-        std::memcpy(Pixels + I, &Q, sizeof Q);
+        std::memcpy(static_cast<void*>(Pixels + I), &Q, sizeof Q);
     }
 }
 

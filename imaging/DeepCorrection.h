@@ -8,7 +8,8 @@
 //   shared one gets memory of its own); std::bad_alloc from that leaves
 //   both as they were. After it nothing allocates or fails.
 // - Runs on the worker pool; each pixel is read once and both results are
-//   written from it, so the pass moves 8 + 8 + 4 bytes a pixel.
+//   written from it, so the pass moves 8 + 8 + 4 bytes a pixel; the
+//   reduction of two pixels at a time is one run of 16-bit vector steps.
 // - Reduced's pixel writes raise no notification: the caller calls Changed().
 #pragma once
 
