@@ -1,6 +1,7 @@
 // The viewer in the screen's colours: converting a full 1600 x 1000 viewer
 // from a wide-gamut profile to sRGB on the pool, against a plain copy of the
-// same pixels (one thread, memcpy) and the same copy on the pool.
+// same pixels (one thread, memcpy) and the same copy on the pool. The whole
+// paint of such a viewer through its widget is in view_colour_qt_bench.cpp.
 #include "bench/copy_baseline.h"
 #include "imaging/ViewColourTransform.h"
 #include "platform/ParallelRows.h"

@@ -1,10 +1,15 @@
 // libFuzzer target of the BMP reader: any bytes either give a complete
 // picture or a TBmpReadError with a message; nothing is read outside the
-// input (AddressSanitizer), no undefined arithmetic (UBSan), no hang.
+// input (AddressSanitizer), no undefined arithmetic (UBSan), no hang. Both
+// ways in are driven: the bytes in memory (ReadBmp) and the program's own
+// path for a file (ReadBmpFile, reading pieces as it decodes), which must
+// agree on every input: the same pixels, or both a refusal.
 #include "platform/BmpReader.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -31,10 +36,30 @@ bool MayCarryAlpha(const std::uint8_t* Data, std::size_t Size)
 static_assert(FuzzMaxPixels * 4 == 4194304, "the fill size below covers the largest picture");
 extern "C" const char* __asan_default_options() { return "malloc_fill_byte=190:max_malloc_fill_size=4194304"; }
 
+// The picture the bytes give through ReadBmpFile, each piece copied from
+// the bytes as the file would give it; empty when it is refused. A read
+// outside the file is the reader's fault.
+std::unique_ptr<velk::TBitmap32> ReadThroughTheFilePath(const std::uint8_t* Data, std::size_t Size)
+{
+    const auto Read = [&](std::uint64_t Offset, std::size_t Bytes, std::uint8_t* Into) {
+        if (Offset > Size || Bytes > Size - Offset)
+            std::abort();
+        std::memcpy(Into, Data + Offset, Bytes);
+    };
+    try {
+        return velk::ReadBmpFile(Size, Read, FuzzMaxPixels);
+    } catch (const velk::TBmpReadError& E) {
+        if (E.what()[0] == '\0')
+            std::abort();
+        return nullptr;
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
+    std::unique_ptr<velk::TBitmap32> Bitmap;
     try {
-        const auto Bitmap = velk::ReadBmp(Data, Size, FuzzMaxPixels);
+        Bitmap = velk::ReadBmp(Data, Size, FuzzMaxPixels);
         if (Bitmap->Empty())
             std::abort();
         if (!MayCarryAlpha(Data, Size))
@@ -45,5 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         if (E.what()[0] == '\0')
             std::abort();
     }
+    const auto FromFile = ReadThroughTheFilePath(Data, Size);
+    if (!Bitmap != !FromFile)
+        std::abort();
+    if (Bitmap && (Bitmap->Width() != FromFile->Width() || Bitmap->Height() != FromFile->Height() ||
+                   std::memcmp(Bitmap->Bits(), FromFile->Bits(), Bitmap->PixelCount() * 4) != 0))
+        std::abort();
     return 0;
 }

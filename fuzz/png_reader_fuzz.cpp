@@ -40,8 +40,10 @@ void Check(TDecode Decode, const std::uint8_t* Data, std::size_t Size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    Check(velk::DecodePng, Data, Size);
+    Check([](const std::uint8_t* D, std::size_t S, const auto& CheckSize) { return velk::DecodePng(D, S, CheckSize); },
+          Data, Size);
     if (velk::PngHasSixteenBitSamples(Data, Size))
-        Check(velk::DecodeDeepPng, Data, Size);
+        Check([](const std::uint8_t* D, std::size_t S, const auto& CheckSize) { return velk::DecodeDeepPng(D, S, CheckSize); },
+              Data, Size);
     return 0;
 }

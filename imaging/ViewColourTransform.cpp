@@ -89,6 +89,24 @@ void TViewColourTransform::Convert(const TBitmap32& From, TBitmap32& To) const
     });
 }
 
+void TViewColourTransform::ConvertRows(TColor32* Pixels, std::size_t Stride, int Width, int Height) const
+{
+    if (Width <= 0 || Height <= 0)
+        return;
+    const std::size_t W = std::size_t(Width);
+    RunRows(PlanRows(Height, W * 8, TPassWeight::ComputeBound), [&](int, int FirstRow, int EndRow) {
+        if (Stride == W) {
+            TColor32* First = Pixels + std::size_t(FirstRow) * W;
+            ConvertPixels(First, First, std::size_t(EndRow - FirstRow) * W);
+            return;
+        }
+        for (int Y = FirstRow; Y < EndRow; ++Y) {
+            TColor32* Row = Pixels + std::size_t(Y) * Stride;
+            ConvertPixels(Row, Row, W);
+        }
+    });
+}
+
 std::shared_ptr<const TViewColourTransform> ViewColourTransform(const std::vector<std::uint8_t>& PictureProfile,
                                                                 const std::vector<std::uint8_t>& ScreenProfile,
                                                                 std::string* Warning)

@@ -35,6 +35,10 @@ public:
     // Converts From into To (same size, rows on the pool). To may be From.
     void Convert(const TBitmap32& From, TBitmap32& To) const;
 
+    // Converts Width x Height pixels in place, rows Stride pixels apart
+    // (a paint buffer's exposed part), rows on the pool.
+    void ConvertRows(TColor32* Pixels, std::size_t Stride, int Width, int Height) const;
+
     // Converts Count pixels at From into To (which may be From), on this thread.
     void ConvertPixels(const TColor32* From, TColor32* To, std::size_t Count) const;
 

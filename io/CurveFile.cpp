@@ -1,4 +1,5 @@
 #include "io/CurveFile.h"
+#include "io/FileName.h"
 
 #include "platform/RegularFile.h"
 
@@ -70,7 +71,7 @@ QString TypeName(const QJsonValue& V)
     case QJsonValue::Null: return QStringLiteral("null");
     case QJsonValue::Bool: return QStringLiteral("a true/false value");
     case QJsonValue::Double: return QStringLiteral("the number %1").arg(V.toDouble());
-    case QJsonValue::String: return QStringLiteral("the text \"%1\"").arg(V.toString().left(40));
+    case QJsonValue::String: return QStringLiteral("the text \"%1\"").arg(ShownFileName(V.toString().left(40)));
     case QJsonValue::Array: return QStringLiteral("a list");
     case QJsonValue::Object: return QStringLiteral("an object");
     default: return QStringLiteral("nothing");
@@ -128,7 +129,7 @@ void ReadChannel(const QJsonValue& V, int Channel, TCurveSet& Curves)
     const QJsonObject O = V.toObject();
     for (auto It = O.begin(); It != O.end(); ++It)
         if (It.key() != QLatin1String("kind") && It.key() != QLatin1String("slots") && It.key() != QLatin1String("curve"))
-            Fail(QStringLiteral("%1: unknown field \"%2\"").arg(Where, It.key()));
+            Fail(QStringLiteral("%1: unknown field \"%2\"").arg(Where, ShownFileName(It.key())));
     const QJsonValue Kind = O.value(QLatin1String("kind"));
     if (Kind == QJsonValue(QStringLiteral("smooth")))
         Curves.Kind[Channel] = ckSmooth;
@@ -203,7 +204,7 @@ void PutWord(QByteArray& Out, int W)
 
 QString FileFault(const QString& Verb, const QString& FileName, const QString& Fault)
 {
-    return QStringLiteral("Cannot %1 \"%2\": %3").arg(Verb, QDir::toNativeSeparators(FileName), Fault);
+    return QStringLiteral("Cannot %1 \"%2\": %3").arg(Verb, ShownFileName(FileName), Fault);
 }
 
 } // namespace
@@ -254,7 +255,7 @@ TCurveSet ParseCurveJson(const QByteArray& Bytes)
         for (const char* Name : ChannelNames)
             Known = Known || It.key() == QLatin1String(Name);
         if (!Known)
-            Fail(QStringLiteral("unknown channel \"%1\" (the channels are value, red, green, blue and alpha)").arg(It.key()));
+            Fail(QStringLiteral("unknown channel \"%1\" (the channels are value, red, green, blue and alpha)").arg(ShownFileName(It.key())));
     }
     TCurveSet Curves;
     InitCurveSet(Curves);
@@ -386,7 +387,7 @@ TCurveSet ReadCurveFile(const QString& FileName)
     // could wait on it.
     QByteArray Bytes;
     try {
-        TRegularFile File(QFile::encodeName(FileName).constData());
+        TRegularFile File(NativeFileName(FileName).constData());
         // A curve file is small; a huge one is not a curve file.
         constexpr std::uint64_t MaxBytes = 16 << 20;
         if (File.Size() > MaxBytes)

@@ -32,8 +32,10 @@ namespace velk {
 
 bool PngHasSixteenBitSamples(const std::uint8_t* Data, std::size_t Size);
 
+// Cancelled as DecodePng's: once it says yes, the decode gives nullptr.
 std::unique_ptr<TBitmap64> DecodeDeepPng(const std::uint8_t* Data, std::size_t Size,
-                                         const std::function<void(int Width, int Height)>& CheckSize);
+                                         const std::function<void(int Width, int Height)>& CheckSize,
+                                         const std::function<bool()>& Cancelled = {});
 
 void EncodeDeepPng(const TBitmap64& Picture, const TByteSink& Write, int CompressionLevel = 3);
 

@@ -38,6 +38,14 @@ int ValidSequence(const unsigned char* P, qsizetype Left)
     return Length;
 }
 
+// Whether Name's unit at I is an escaped byte: a low surrogate of the escape
+// range that does not end a surrogate pair (U+10080, for one, ends in U+DC80).
+bool IsEscapedByte(const QString& Name, qsizetype I)
+{
+    const char16_t Unit = Name.at(I).unicode();
+    return Unit >= EscapeBase + 0x80 && Unit <= EscapeBase + 0xFF && !(I > 0 && Name.at(I - 1).isHighSurrogate());
+}
+
 } // namespace
 
 QString FileNameFromNative(const QByteArray& Native)
@@ -61,13 +69,8 @@ QString FileNameFromNative(const QByteArray& Native)
 
 QByteArray NativeFileName(const QString& Name)
 {
-    // An escaped byte is a low surrogate of the escape range that does not
-    // end a surrogate pair (U+10080, for one, ends in U+DC80).
     const qsizetype Size = Name.size();
-    auto Escaped = [&](qsizetype I) {
-        const char16_t Unit = Name.at(I).unicode();
-        return Unit >= EscapeBase + 0x80 && Unit <= EscapeBase + 0xFF && !(I > 0 && Name.at(I - 1).isHighSurrogate());
-    };
+    const auto Escaped = [&](qsizetype I) { return IsEscapedByte(Name, I); };
     QByteArray Native;
     Native.reserve(Size);
     for (qsizetype I = 0; I < Size;) {
@@ -83,6 +86,29 @@ QByteArray NativeFileName(const QString& Name)
         I = End;
     }
     return Native;
+}
+
+QString ShownFileName(const QString& Name)
+{
+    QString Shown;
+    Shown.reserve(Name.size());
+    const auto Hex = [&Shown](unsigned Byte) { Shown += QStringLiteral("\\x%1").arg(Byte, 2, 16, QLatin1Char('0')); };
+    for (qsizetype I = 0; I < Name.size(); ++I) {
+        const char16_t Unit = Name.at(I).unicode();
+        if (IsEscapedByte(Name, I))
+            Hex(Unit - EscapeBase);
+        else if (Unit == u'\n')
+            Shown += QLatin1String("\\n");
+        else if (Unit == u'\t')
+            Shown += QLatin1String("\\t");
+        else if (Unit == u'\r')
+            Shown += QLatin1String("\\r");
+        else if (Unit < 0x20 || Unit == 0x7F || (Unit >= 0x80 && Unit < 0xA0))
+            Hex(Unit);
+        else
+            Shown += Name.at(I);
+    }
+    return Shown;
 }
 
 } // namespace velk

@@ -53,7 +53,7 @@ TJpegSize ScaledSize(int Width, int Height, int FitWithin)
 
 std::unique_ptr<TBitmap32> ReadJpeg(const std::uint8_t* Data, std::size_t Size,
                                     const std::function<void(int Width, int Height)>& CheckSize, int FitWithin,
-                                    TJpegSize* FullSize)
+                                    TJpegSize* FullSize, bool* GreySource)
 {
     if (Size < 2 || Data[0] != 0xFF || Data[1] != 0xD8)
         throw TJpegReadError("not a JPEG file: it does not begin with a start-of-image marker");
@@ -78,6 +78,8 @@ std::unique_ptr<TBitmap32> ReadJpeg(const std::uint8_t* Data, std::size_t Size,
         Jpeg.Fail();
     if (Cmyk)
         CmykToRgb(*Bitmap);
+    if (GreySource)
+        *GreySource = Colourspace == TJCS_GRAY;
     return Bitmap;
 }
 

@@ -12,6 +12,8 @@
 // - FitWithin > 0 (a thumbnail's bound): the picture is decoded scaled
 //   down by the largest of TurboJPEG's 1/2, 1/4 and 1/8 that keeps its
 //   longer side at least FitWithin; FullSize receives its own size.
+// - GreySource, when given, receives whether the file has one component
+//   (grey), which a saver may keep.
 // - Throws TJpegReadError with libjpeg-turbo's words for what is wrong.
 // Plain C++ with no Qt; it lives beside the loader (io/PictureLoader.h)
 // because it links libjpeg-turbo, which the core does not.
@@ -39,6 +41,6 @@ struct TJpegSize {
 
 std::unique_ptr<TBitmap32> ReadJpeg(const std::uint8_t* Data, std::size_t Size,
                                     const std::function<void(int Width, int Height)>& CheckSize, int FitWithin = 0,
-                                    TJpegSize* FullSize = nullptr);
+                                    TJpegSize* FullSize = nullptr, bool* GreySource = nullptr);
 
 } // namespace velk

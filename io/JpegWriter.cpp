@@ -6,7 +6,7 @@
 
 namespace velk {
 
-void EncodeJpeg(const TBitmap32& Picture, int Quality, const TByteSink& Write)
+void EncodeJpeg(const TBitmap32& Picture, int Quality, const TByteSink& Write, TSampleLayout Layout)
 {
     if (Picture.Empty())
         throw TJpegWriteError("the picture is empty");
@@ -19,7 +19,8 @@ void EncodeJpeg(const TBitmap32& Picture, int Quality, const TByteSink& Write)
     unsigned long Size = 0;
     // TJPF_BGRX: blue, green, red and an ignored byte in memory, our $AARRGGBB.
     const int Result = tjCompress2(Handle, reinterpret_cast<const unsigned char*>(Picture.Bits()), Picture.Width(),
-                                   Picture.Width() * 4, Picture.Height(), TJPF_BGRX, &Bytes, &Size, TJSAMP_420, Quality,
+                                   Picture.Width() * 4, Picture.Height(), TJPF_BGRX, &Bytes, &Size,
+                                   Layout == TSampleLayout::Grey ? TJSAMP_GRAY : TJSAMP_420, Quality,
                                    TJFLAG_ACCURATEDCT);
     const std::string Error = Result != 0 ? std::string("JPEG encoding failed: ") + tjGetErrorStr2(Handle) : std::string();
     tjDestroy(Handle);

@@ -5,7 +5,9 @@
 // - Baseline JPEG, 4:2:0 chroma, at Quality (1..100), with libjpeg's
 //   standard tables scaled for that quality and its accurate integer DCT
 //   (TurboJPEG's own default is the fast one), as Qt's writer does; alpha
-//   is dropped.
+//   is dropped. Asked for grey (for a picture whose every pixel has red =
+//   green = blue), one grey component instead (TJSAMP_GRAY): TurboJPEG's
+//   luminance of such a pixel is its level exactly.
 // - The bytes go to Write in one piece; Write returns false when it could
 //   not take them.
 // - Failures throw TJpegWriteError. Qt-free; safe on any thread, several
@@ -24,6 +26,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-void EncodeJpeg(const TBitmap32& Picture, int Quality, const TByteSink& Write);
+void EncodeJpeg(const TBitmap32& Picture, int Quality, const TByteSink& Write,
+                TSampleLayout Layout = TSampleLayout::Colour);
 
 } // namespace velk

@@ -4,6 +4,7 @@
 #include "io/FileName.h"
 #include "io/JpegReader.h"
 #include "io/PngReader.h"
+#include "io/QtMessageCollector.h"
 #include "platform/BmpReader.h"
 #include "platform/GifStructure.h"
 #include "platform/PictureBudget.h"
@@ -14,13 +15,19 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <optional>
+
+#include <tiffio.h>
 
 namespace velk {
 
@@ -29,7 +36,7 @@ namespace {
 [[noreturn]] void Fail(const QString& FileName, const QString& Cause)
 {
     const QString Message =
-        QStringLiteral("Cannot open \"%1\": %2").arg(QDir::toNativeSeparators(FileName), Cause);
+        QStringLiteral("Cannot open \"%1\": %2").arg(ShownFileName(FileName), Cause);
     throw TPictureLoadError(Message.toLocal8Bit().toStdString());
 }
 
@@ -50,6 +57,24 @@ struct TLoad {
     {
         if (Options.PictureSize)
             *Options.PictureSize = QSize(Width, Height);
+    }
+
+    void TellGrey(bool Grey) const
+    {
+        if (Options.GreySource)
+            *Options.GreySource = Grey;
+    }
+
+    bool CancelAsked() const { return Options.Cancelled && Options.Cancelled(); }
+
+    // Ends the load here when its cancel has been asked for.
+    void StopIfCancelled() const
+    {
+        if (CancelAsked())
+            throw TPictureLoadCancelled(QStringLiteral("Cannot open \"%1\": the load was cancelled")
+                                            .arg(ShownFileName(FileName))
+                                            .toLocal8Bit()
+                                            .toStdString());
     }
 };
 
@@ -75,7 +100,14 @@ const std::uint8_t* ReadWhole(const TLoad& Load)
                                 .arg(QString::fromStdString(MemoryText(Load.File.Size())),
                                      QString::fromStdString(MemoryText(Budget.AvailableBytes)),
                                      QString::fromLatin1(Budget.Source)));
+    // A few MiB at a time, so that a cancel stops a long read soon.
+    constexpr std::uint64_t Piece = std::uint64_t(4) << 20;
     try {
+        for (std::uint64_t Read = 0; Read < Load.File.Size(); Read += Piece) {
+            Load.StopIfCancelled();
+            Load.File.ReadFirst(Read + Piece);
+        }
+        Load.StopIfCancelled();
         return Load.File.ReadAll();
     } catch (const TFileReadError& E) {
         Fail(Load.FileName, QString::fromLocal8Bit(E.what()));
@@ -132,7 +164,8 @@ std::unique_ptr<TBitmap32> LoadBmp(const TLoad& Load)
         const TBmpPictureSize Size = ReadBmpSize(Headers, HeaderBytes);
         Load.TellSize(Size.Width, Size.Height);
         CheckMemory(Load, std::uint64_t(Size.Width), std::uint64_t(Size.Height));
-        return ReadBmpFile(File.Size(), [&File](std::uint64_t Offset, std::size_t Bytes, std::uint8_t* Into) {
+        return ReadBmpFile(File.Size(), [&](std::uint64_t Offset, std::size_t Bytes, std::uint8_t* Into) {
+            Load.StopIfCancelled();
             File.ReadAt(Offset, Bytes, Into);
         });
     } catch (const TBmpReadError& E) {
@@ -147,11 +180,15 @@ std::unique_ptr<TBitmap32> LoadJpeg(const TLoad& Load)
     const std::uint8_t* Bytes = ReadWhole(Load);
     try {
         TJpegSize Whole;
+        bool Grey = false;
         auto Picture = ReadJpeg(
             Bytes, std::size_t(Load.File.Size()),
             [&](int Width, int Height) { CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height)); },
-            Load.Options.ThumbnailBound, &Whole);
+            Load.Options.ThumbnailBound, &Whole, &Grey);
         Load.TellSize(Whole.Width, Whole.Height);
+        Load.TellGrey(Grey);
+        // TurboJPEG decodes in one call: a cancel meanwhile is acted on now.
+        Load.StopIfCancelled();
         return Picture;
     } catch (const TJpegReadError& E) {
         Fail(Load.FileName, QStringLiteral("not a complete JPEG picture: %1").arg(QString::fromLocal8Bit(E.what())));
@@ -162,10 +199,18 @@ std::unique_ptr<TBitmap32> LoadPng(const TLoad& Load)
 {
     const std::uint8_t* Bytes = ReadWhole(Load);
     try {
-        return DecodePng(Bytes, std::size_t(Load.File.Size()), [&](int Width, int Height) {
-            Load.TellSize(Width, Height);
-            CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height));
-        });
+        bool Grey = false;
+        auto Picture = DecodePng(
+            Bytes, std::size_t(Load.File.Size()),
+            [&](int Width, int Height) {
+                Load.TellSize(Width, Height);
+                CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height));
+            },
+            Load.Options.Cancelled, &Grey);
+        if (!Picture)
+            Load.StopIfCancelled();
+        Load.TellGrey(Grey);
+        return Picture;
     } catch (const TPngReadError& E) {
         Fail(Load.FileName, QString::fromUtf8(E.what()));
     }
@@ -225,14 +270,98 @@ void CheckQtSize(const TLoad& Load, QSize Size, int LimitMiB, bool Deep = false)
 // through Qt take turns.
 std::mutex QtReaderMutex;
 
+// How many loads are inside Qt's readers now, and the most there ever were.
+std::atomic<int> QtLoadsRunning{0}, QtLoadsPeak{0};
+
+struct TQtLoadCount {
+    TQtLoadCount()
+    {
+        const int Now = QtLoadsRunning.fetch_add(1) + 1;
+        for (int P = QtLoadsPeak.load(); Now > P && !QtLoadsPeak.compare_exchange_weak(P, Now);) {
+        }
+    }
+    ~TQtLoadCount() { QtLoadsRunning.fetch_sub(1); }
+};
+
+// The format's name as a message says it.
+QString FormatTitle(const QString& Suffix)
+{
+    if (Suffix == QLatin1String("tif") || Suffix == QLatin1String("tiff"))
+        return QStringLiteral("TIFF");
+    if (Suffix == QLatin1String("webp"))
+        return QStringLiteral("WebP");
+    return Suffix.toUpper();
+}
+
+// Why a Qt plugin's read failed, in one line: the format, the size when it
+// is known, where in the file the reader stopped, and what the plugin's
+// library said meanwhile, after the plugin's own words.
+QString QtReadFailure(const QImageReader& Reader, const QString& Suffix, const QSize& Size, qint64 Stopped,
+                      qint64 FileSize, const TQtMessageCollector& Complaints)
+{
+    const QString Said = Complaints.Joined();
+    QString Text = QStringLiteral("not a complete %1 picture").arg(FormatTitle(Suffix));
+    if (Size.isValid())
+        Text += QStringLiteral(" of %1").arg(SizeText(Size.width(), Size.height()));
+    Text += QStringLiteral(": the reader stopped at byte %1 of %2").arg(Stopped).arg(FileSize);
+    Text += QStringLiteral(" (%1)").arg(Said.isEmpty() ? Reader.errorString() : Reader.errorString() + QStringLiteral(": ") + Said);
+    return Text;
+}
+
+// libtiff prints its errors and warnings to the standard error itself,
+// unless it is given handlers, which Qt's TIFF plugin does not give when it
+// reads: ours pass them on as Qt's messages, which the collector gathers.
+void PassLibtiffMessageOn(const char* Module, const char* Format, va_list Arguments)
+{
+    char Text[1024];
+    std::vsnprintf(Text, sizeof Text, Format, Arguments);
+    if (Module && *Module)
+        qWarning("%s: %s", Module, Text);
+    else
+        qWarning("%s", Text);
+}
+
+void RouteLibtiffMessages()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        TIFFSetErrorHandler(PassLibtiffMessageOn);
+        TIFFSetWarningHandler(PassLibtiffMessageOn);
+    });
+}
+
+// The file's bytes for Qt's plugins, which read them through this device:
+// once the load's cancel is asked for, every read fails, and the plugin
+// stops at its next one.
+class TCancellableBuffer : public QBuffer {
+public:
+    TCancellableBuffer(QByteArray* Bytes, const TLoad& Load) : QBuffer(Bytes), Load(Load) {}
+
+protected:
+    qint64 readData(char* Data, qint64 Size) override
+    {
+        if (Load.CancelAsked())
+            return -1;
+        return QBuffer::readData(Data, Size);
+    }
+
+private:
+    const TLoad& Load;
+};
+
 QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* Data)
 {
+    RouteLibtiffMessages();
+    // What the plugin and its library say goes into our message, on this
+    // thread only: never to the standard error.
+    const TQtMessageCollector Complaints;
     // The file's bytes as they are, without a copy.
     QByteArray Bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), qsizetype(Load.File.Size()));
-    QBuffer Buffer(&Bytes);
+    TCancellableBuffer Buffer(&Bytes, Load);
     Buffer.open(QIODevice::ReadOnly);
 
     const std::lock_guard<std::mutex> Turn(QtReaderMutex);
+    const TQtLoadCount Counted;
     // A global setting of Qt's, which QT_IMAGEIO_MAXALLOC overrides: what
     // counts is the limit read back.
     QImageReader::setAllocationLimit(QtAllocationLimitMiB());
@@ -255,10 +384,12 @@ QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* 
     CheckQtSize(Load, Decoded, LimitMiB, Deep && Load.KeepDepth);
 
     QImage Image = Reader.read();
+    Load.StopIfCancelled(); // the plugin's reads have failed since
     if (Image.isNull()) {
         // The size may be known only now that the header has been read.
-        CheckQtSize(Load, Reader.size(), LimitMiB, Deep && Load.KeepDepth);
-        Fail(Load.FileName, Reader.errorString());
+        const QSize Known = Reader.size();
+        CheckQtSize(Load, Known, LimitMiB, Deep && Load.KeepDepth);
+        Fail(Load.FileName, QtReadFailure(Reader, Suffix, Whole.isValid() ? Whole : Known, Buffer.pos(), Bytes.size(), Complaints));
     }
     if (!Whole.isValid())
         Load.TellSize(Image.width(), Image.height());
@@ -295,6 +426,7 @@ TLoadedPicture LoadWithQt(const TLoad& Load, const QString& Suffix)
     QImage Image = ReadWithQt(Load, Suffix, Data);
     const bool Deep = Load.KeepDepth && IsDeepFormat(Image.format());
     CheckQtSize(Load, Image.size(), 0, Deep);
+    Load.TellGrey(Image.format() == QImage::Format_Grayscale8 || Image.format() == QImage::Format_Grayscale16);
     TLoadedPicture Loaded;
     if (Deep) {
         Loaded.Deep = DeepBitmapOf(std::move(Image));
@@ -352,6 +484,7 @@ TLoadedPicture LoadAtDepth(const QString& FileName, const TLoadOptions& Options,
                                : QStringLiteral("pictures with the extension \".%1\" are not supported").arg(Suffix));
         const std::unique_ptr<TRegularFile> File = OpenForReading(FileName);
         const TLoad Load{FileName, Options, *File, KeepDepth};
+        Load.TellGrey(false);
         switch (*Decoder) {
         case TDecoder::Bmp:
             return LoadBmp(Load);
@@ -387,5 +520,7 @@ TLoadedPicture LoadPictureWithDepth(const QString& FileName, const TLoadOptions&
 {
     return LoadAtDepth(FileName, Options, true);
 }
+
+int MostQtLoadsAtOnce() { return QtLoadsPeak.load(); }
 
 } // namespace velk

@@ -31,6 +31,10 @@
 //   larger picture with a message that says so. Loads through Qt run one at
 //   a time, inside the loader; BMP, JPEG and PNG files decode on any number
 //   of threads at once.
+// - What a library says while it reads (Qt's plugins, libtiff behind the
+//   TIFF plugin) is never printed: it goes into the failure's message, with
+//   the format, the picture's size when known and the byte of the file
+//   where the reader stopped; a load that succeeds drops it.
 // - The whole file is read and decoded into a fresh bitmap before
 //   LoadPicture returns, so a failure leaves everything of the caller's as
 //   it was. Every failure, running out of memory included, is thrown as
@@ -48,6 +52,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -57,6 +62,12 @@ namespace velk {
 class TPictureLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A load that Cancelled stopped; nothing of it is kept.
+class TPictureLoadCancelled : public TPictureLoadError {
+public:
+    using TPictureLoadError::TPictureLoadError;
 };
 
 struct TLoadOptions {
@@ -70,6 +81,16 @@ struct TLoadOptions {
     int ThumbnailBound = 0;
     // When set, receives the size of the whole picture (before any scaling).
     QSize* PictureSize = nullptr;
+    // When set, receives whether the file stores grey levels only: a PNG of
+    // colour type 0 or 4, a one-component JPEG, a grey picture of a Qt
+    // plugin (TIFF). Palette pictures are not, whatever their colours.
+    bool* GreySource = nullptr;
+    // When set, asked on the loading thread between the pieces of the read
+    // (the file's bytes a few MiB at a time, a BMP file's pieces of rows,
+    // libpng's pieces of data, every read of Qt's plugins): true stops the
+    // load there, frees what it holds and throws TPictureLoadCancelled.
+    // TurboJPEG decodes in one call: a JPEG load is asked before and after.
+    std::function<bool()> Cancelled;
 };
 
 std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options = {});
@@ -92,5 +113,9 @@ struct TLoadedPicture {
 // of its reduction; for a batch, 8 + 4 bytes a pixel (the picture and the
 // reduction an 8-bit output needs) and the file's bytes, N times.
 TLoadedPicture LoadPictureWithDepth(const QString& FileName, const TLoadOptions& Options = {});
+
+// The most loads that were inside Qt's readers at once in this process so
+// far: 1 once any ran, since they take turns. Tests pin the turns with it.
+int MostQtLoadsAtOnce();
 
 } // namespace velk

@@ -34,6 +34,8 @@
 //   any thread, several at once.
 #pragma once
 
+#include "platform/BmpWriter.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -107,6 +109,12 @@ TPictureMetadata ReadPictureMetadata(const std::uint8_t* Data, std::size_t Size)
 // and --strip paths simply do not call this).
 QStringList WritePictureMetadata(const TPictureMetadata& Metadata, QByteArray& File, const QByteArray& Format,
                                  int Width, int Height);
+
+// What the BMP writer carries of Metadata: the resolution in pixels per
+// metre, each density rounded to the nearest whole one (ties to even) and
+// held to 1..2^31-1 (an aspect ratio alone, or none, keeps the writer's
+// default), and the ICC profile.
+TBmpExtras BmpExtrasOf(const TPictureMetadata& Metadata);
 
 // The same on a file already written at FileName (a saver's temporary file),
 // rewritten in place; a file that cannot be read or written back gives a

@@ -3,20 +3,30 @@
 #include "io/DeepPng.h"
 #include "io/JpegWriter.h"
 #include "io/PngWriter.h"
+#include "io/ProgramSettings.h"
+#include "io/FileName.h"
 #include "io/QtMessageCollector.h"
 #include "platform/BmpWriter.h"
+#include "platform/FileIdentity.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QSettings>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velk {
@@ -26,7 +36,7 @@ namespace {
 [[noreturn]] void Fail(const QString& FileName, const QString& Cause)
 {
     const QString Message =
-        QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(FileName), Cause);
+        QStringLiteral("Cannot save \"%1\": %2").arg(ShownFileName(FileName), Cause);
     throw TPictureSaveError(Message.toLocal8Bit().toStdString());
 }
 
@@ -53,6 +63,33 @@ QImage ImageOver(const TBitmap32& Picture, bool Alpha)
                   qsizetype(Picture.Width()) * 4, Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
+bool EveryPixelGrey(const TBitmap32& Picture)
+{
+    const TColor32* P = Picture.Bits();
+    const std::size_t Count = Picture.PixelCount();
+    for (std::size_t I = 0; I < Count; ++I) {
+        const TColor32 C = P[I];
+        if (RedComponent(C) != BlueComponent(C) || GreenComponent(C) != BlueComponent(C))
+            return false;
+    }
+    return true;
+}
+
+// An 8-bit grey copy of an opaque picture whose red, green and blue are equal.
+QImage GreyImageOf(const TBitmap32& Picture)
+{
+    QImage Grey(Picture.Width(), Picture.Height(), QImage::Format_Grayscale8);
+    if (Grey.isNull())
+        throw std::bad_alloc();
+    for (int Y = 0; Y < Picture.Height(); ++Y) {
+        const TColor32* Source = Picture.ScanLine(Y);
+        uchar* Row = Grey.scanLine(Y);
+        for (int X = 0; X < Picture.Width(); ++X)
+            Row[X] = BlueComponent(Source[X]);
+    }
+    return Grey;
+}
+
 // The temporary file beside the target that a picture is written into, with
 // every write, the last one included, checked to its last byte and the file
 // synced to disk before it may replace the target. QSaveFile alone is not
@@ -60,7 +97,7 @@ QImage ImageOver(const TBitmap32& Picture, bool Alpha)
 // sync, is reported to nobody, and it renames the cut file into place.
 class TPictureFile {
 public:
-    explicit TPictureFile(const QString& FileName) : File(FileName)
+    TPictureFile(const QString& FileName, const std::function<bool()>& Cancelled) : File(FileName), Cancelled(Cancelled)
     {
         // Never write in place: without a temporary file beside the target
         // there is no atomic replacement, so refuse instead.
@@ -131,10 +168,16 @@ private:
 
     // A write that meets the end of the space writes part and returns its
     // count; the next one fails with the cause, which is what is kept.
+    // At most a few MiB a write, with the cancel asked between them.
     bool WriteThrough(const char* Data, qint64 Size)
     {
+        constexpr qint64 Piece = qint64(4) << 20;
         while (Size > 0) {
-            const qint64 Written = File.write(Data, Size);
+            if (Cancelled && Cancelled()) {
+                Cause = QStringLiteral("the save was cancelled");
+                return false;
+            }
+            const qint64 Written = File.write(Data, std::min(Size, Piece));
             if (Written <= 0) {
                 Cause = DeviceCause();
                 return false;
@@ -146,6 +189,7 @@ private:
     }
 
     QSaveFile File;
+    const std::function<bool()>& Cancelled;
     QByteArray Pending;
     QString Cause;
 };
@@ -200,6 +244,8 @@ QByteArray WritableFormatOfFileName(const QString& FileName)
 
 int ConfiguredJpegQuality()
 {
+    if (!ProgramSettingsAreReadable())
+        return DefaultJpegQuality;
     bool Valid = false;
     const int Setting = QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves"))
                             .value(QStringLiteral("Save/JpegQuality"))
@@ -207,10 +253,53 @@ int ConfiguredJpegQuality()
     return Valid && Setting >= 1 && Setting <= 100 ? Setting : DefaultJpegQuality;
 }
 
+bool FormatKeepsSixteenBits(const QByteArray& Format) { return Format == "png" || Format == "tiff"; }
+
 namespace {
 
-// The format to write FileName in, after the checks every save makes first.
-QByteArray CheckedFormat(bool Empty, const QString& FileName, const TSavePictureOptions& Options)
+bool HasTranslucentPixels(const TBitmap64& Picture)
+{
+    const TColor64* P = Picture.Bits();
+    for (std::size_t I = 0, N = Picture.PixelCount(); I < N; ++I)
+        if (P[I].A != 0xFFFF)
+            return true;
+    return false;
+}
+
+// Grey samples for a picture that came from grey ones (8-bit pictures only:
+// the 16-bit PNG writer sees grey for itself).
+TSampleLayout LayoutOf(const TBitmap32& Picture, const QByteArray& Format, const TSavePictureOptions& Options)
+{
+    const bool Grey = Options.GreySource && Format != "bmp" && Format != "webp" && EveryPixelGrey(Picture);
+    return Grey ? TSampleLayout::Grey : TSampleLayout::Colour;
+}
+TSampleLayout LayoutOf(const TBitmap64&, const QByteArray&, const TSavePictureOptions&) { return TSampleLayout::Colour; }
+
+// A 16-bit picture's bytes, as PNG or TIFF (FormatKeepsSixteenBits).
+template <typename TFailed>
+QByteArray DeepBytes(const TBitmap64& Picture, const QByteArray& Format, const TByteSink& Sink, int Quality,
+                     const QString& FileName, const TFailed& EncoderFailed)
+{
+    if (Format == "png") {
+        try {
+            EncodeDeepPng(Picture, Sink, DefaultPngCompressionLevel);
+        } catch (const TPngWriteError& E) {
+            EncoderFailed(E);
+        }
+        return QByteArray();
+    }
+    // RGBA64 holds TColor64's layout: the plugin reads the picture's own pixels.
+    const QImage Image(reinterpret_cast<const uchar*>(Picture.Bits()), Picture.Width(), Picture.Height(),
+                       qsizetype(Picture.Width()) * qsizetype(sizeof(TColor64)),
+                       HasTranslucentPixels(Picture) ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+    return EncodeThroughPlugin(Image, Format, Quality, FileName);
+}
+
+// The save itself, to a name that Qt's file calls keep byte for byte; a
+// TBitmap64 is written at 16 bits (SaveDeepPicture has sent the other
+// formats to the 8-bit save).
+template <typename TPicture>
+TSaveOutcome SaveWhereQtNamesIt(const TPicture& Picture, const QString& FileName, const TSavePictureOptions& Options)
 {
     const QByteArray Format = Options.Format.isEmpty() ? WritableFormatOfFileName(FileName)
                                                        : WritableFormatNamed(QString::fromLatin1(Options.Format));
@@ -220,29 +309,51 @@ QByteArray CheckedFormat(bool Empty, const QString& FileName, const TSavePicture
                            ? QStringLiteral("the file name has no extension that tells its picture format")
                            : QStringLiteral("\"%1\" is not a picture format that can be written").arg(Asked));
     }
-    if (Empty)
+    if (Picture.Empty())
         Fail(FileName, QStringLiteral("there is no picture to save"));
     if (Options.Quality != -1 && (Options.Quality < 1 || Options.Quality > 100))
         Fail(FileName, QStringLiteral("the quality %1 is not in 1..100").arg(Options.Quality));
-    return Format;
-}
 
-// The save around Encode(File, Sink, EncoderFailed), which writes the
-// picture's bytes: the file beside the target, checked, synced, kept or
-// discarded, and every failure named.
-template <typename TEncode>
-TSaveOutcome SaveEncoded(const QString& FileName, const TSavePictureOptions& Options, TEncode&& Encode)
-{
     try {
-        TPictureFile File(FileName);
+        TPictureFile File(FileName, Options.Cancelled);
         if (File.Failed())
             Fail(FileName, File.FailureCause());
         const TByteSink Sink = [&File](const void* Data, std::size_t Size) { return File.Write(Data, Size); };
+        const TSampleLayout Layout = LayoutOf(Picture, Format, Options);
+        const bool Grey = Layout == TSampleLayout::Grey;
         // A failed write (a full disk) says more than the encoder's own text.
         const auto EncoderFailed = [&](const std::exception& E) {
             Fail(FileName, File.Failed() ? File.FailureCause() : QString::fromUtf8(E.what()));
         };
-        Encode(File, Sink, EncoderFailed);
+        if constexpr (std::is_same_v<TPicture, TBitmap64>) {
+            const QByteArray Bytes = DeepBytes(Picture, Format, Sink, Options.Quality, FileName, EncoderFailed);
+            File.Write(Bytes.constData(), std::size_t(Bytes.size()));
+        } else if (Format == "bmp") {
+            std::vector<std::uint8_t> Bytes;
+            try {
+                Bytes = EncodeBmp(Picture);
+            } catch (const TBmpWriteError& E) {
+                Fail(FileName, QString::fromUtf8(E.what()));
+            }
+            File.Write(Bytes.data(), Bytes.size());
+        } else if (Format == "png") {
+            try {
+                EncodePng(Picture, Sink, DefaultPngCompressionLevel, Layout);
+            } catch (const TPngWriteError& E) {
+                EncoderFailed(E);
+            }
+        } else if (Format == "jpeg") {
+            try {
+                EncodeJpeg(Picture, Options.Quality != -1 ? Options.Quality : ConfiguredJpegQuality(), Sink, Layout);
+            } catch (const TJpegWriteError& E) {
+                EncoderFailed(E);
+            }
+        } else {
+            const bool Alpha = HasTranslucentPixels(Picture);
+            const QImage Image = Grey && !Alpha ? GreyImageOf(Picture) : ImageOver(Picture, Alpha);
+            const QByteArray Bytes = EncodeThroughPlugin(Image, Format, Options.Quality, FileName);
+            File.Write(Bytes.constData(), std::size_t(Bytes.size()));
+        }
         if (!File.Finish())
             Fail(FileName, File.FailureCause());
         if (Options.KeepResult && !Options.KeepResult()) {
@@ -257,81 +368,86 @@ TSaveOutcome SaveEncoded(const QString& FileName, const TSavePictureOptions& Opt
     }
 }
 
-bool HasTranslucentPixels(const TBitmap64& Picture)
+// A name whose bytes are not UTF-8 comes out of Qt's file calls with U+FFFD
+// in their place, another file's name. Such a picture is saved under a name
+// of plain letters in the same folder, reached through the folder's open
+// descriptor, and then renamed to its own bytes: still one atomic rename.
+template <typename TPicture>
+TSaveOutcome SaveUnderNativeName(const TPicture& Picture, const QString& FileName, const QByteArray& Native,
+                                 TSavePictureOptions Options)
 {
-    const TColor64* P = Picture.Bits();
-    for (std::size_t I = 0, N = Picture.PixelCount(); I < N; ++I)
-        if (P[I].A != 0xFFFF)
-            return true;
-    return false;
+    if (Options.Format.isEmpty())
+        Options.Format = WritableFormatOfFileName(FileName);
+    if (Options.Format.isEmpty())
+        return SaveWhereQtNamesIt(Picture, FileName, Options); // refused before any file is touched
+    const qsizetype Slash = Native.lastIndexOf('/');
+    const QByteArray Folder = Slash < 0 ? QByteArray(".") : Slash == 0 ? QByteArray("/") : Native.left(Slash);
+    const QByteArray Name = Native.mid(Slash + 1);
+    const int Dir = open(Folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (Dir < 0)
+        Fail(FileName, QString::fromLocal8Bit(std::strerror(errno)));
+    const struct TCloser {
+        int Fd;
+        ~TCloser() { close(Fd); }
+    } Closer{Dir};
+    static std::atomic<unsigned> Serial{0};
+    const QByteArray Staging = ".velk-save-" + QByteArray::number(getpid()) + '-' + QByteArray::number(Serial++);
+    const QString StagingPath = QStringLiteral("/proc/self/fd/%1/").arg(Dir) + QString::fromLatin1(Staging);
+    TSaveOutcome Outcome;
+    try {
+        Outcome = SaveWhereQtNamesIt(Picture, StagingPath, Options);
+    } catch (const TPictureSaveError& E) {
+        const QString Said = QString::fromLocal8Bit(E.what());
+        const QString Prefix = QStringLiteral("Cannot save \"%1\": ").arg(StagingPath);
+        Fail(FileName, Said.startsWith(Prefix) ? Said.mid(Prefix.size()) : Said);
+    }
+    if (Outcome == TSaveOutcome::Discarded)
+        return Outcome;
+    struct stat Old {};
+    if (fstatat(Dir, Name.constData(), &Old, 0) == 0 && S_ISREG(Old.st_mode))
+        fchmodat(Dir, Staging.constData(), Old.st_mode & 07777, 0); // as QSaveFile keeps them
+    if (renameat(Dir, Staging.constData(), Dir, Name.constData()) != 0) {
+        const int Cause = errno;
+        unlinkat(Dir, Staging.constData(), 0);
+        Fail(FileName, QString::fromLocal8Bit(std::strerror(Cause)));
+    }
+    return Outcome;
+}
+
+// SavePicture's checks of the target, then the save of either kind.
+template <typename TPicture>
+TSaveOutcome SaveAnyPicture(const TPicture& Picture, const QString& FileName, const TSavePictureOptions& Options)
+{
+    const QByteArray Native = NativeFileName(FileName);
+    const TFileKind Kind = FileIdentity(Native.constData()).Kind;
+    if (Kind != TFileKind::Missing && Kind != TFileKind::Unknown && Kind != TFileKind::Regular)
+        Fail(FileName, QStringLiteral("it is %1, which a picture never replaces").arg(QString::fromLatin1(KindInWords(Kind))));
+    if (QFile::encodeName(FileName) == Native)
+        return SaveWhereQtNamesIt(Picture, FileName, Options);
+    return SaveUnderNativeName(Picture, FileName, Native, Options);
 }
 
 } // namespace
 
 TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
 {
-    const QByteArray Format = CheckedFormat(Picture.Empty(), FileName, Options);
-    return SaveEncoded(FileName, Options, [&](TPictureFile& File, const TByteSink& Sink, const auto& EncoderFailed) {
-        if (Format == "bmp") {
-            std::vector<std::uint8_t> Bytes;
-            try {
-                Bytes = EncodeBmp(Picture);
-            } catch (const TBmpWriteError& E) {
-                Fail(FileName, QString::fromUtf8(E.what()));
-            }
-            File.Write(Bytes.data(), Bytes.size());
-        } else if (Format == "png") {
-            try {
-                EncodePng(Picture, Sink);
-            } catch (const TPngWriteError& E) {
-                EncoderFailed(E);
-            }
-        } else if (Format == "jpeg") {
-            try {
-                EncodeJpeg(Picture, Options.Quality != -1 ? Options.Quality : ConfiguredJpegQuality(), Sink);
-            } catch (const TJpegWriteError& E) {
-                EncoderFailed(E);
-            }
-        } else {
-            const QByteArray Bytes =
-                EncodeThroughPlugin(ImageOver(Picture, HasTranslucentPixels(Picture)), Format, Options.Quality, FileName);
-            File.Write(Bytes.constData(), std::size_t(Bytes.size()));
-        }
-    });
+    return SaveAnyPicture(Picture, FileName, Options);
 }
-
-bool FormatKeepsSixteenBits(const QByteArray& Format) { return Format == "png" || Format == "tiff"; }
 
 TSaveOutcome SaveDeepPicture(const TBitmap64& Picture, const QString& FileName, const TSavePictureOptions& Options)
 {
-    const QByteArray Format = CheckedFormat(Picture.Empty(), FileName, Options);
-    if (!FormatKeepsSixteenBits(Format)) {
-        TBitmap32 Reduced;
-        try {
-            ReduceToBitmap32(Picture, Reduced);
-        } catch (const std::bad_alloc&) {
-            Fail(FileName, QStringLiteral("not enough memory to save the picture"));
-        }
-        TSavePictureOptions EightBit = Options;
-        EightBit.Format = Format;
-        return SavePicture(Reduced, FileName, EightBit);
+    const QByteArray Format = Options.Format.isEmpty() ? WritableFormatOfFileName(FileName)
+                                                       : WritableFormatNamed(QString::fromLatin1(Options.Format));
+    if (FormatKeepsSixteenBits(Format))
+        return SaveAnyPicture(Picture, FileName, Options);
+    // 8-bit formats, and names the 8-bit save refuses with its own message.
+    TBitmap32 Reduced;
+    try {
+        ReduceToBitmap32(Picture, Reduced);
+    } catch (const std::bad_alloc&) {
+        Fail(FileName, QStringLiteral("not enough memory to save the picture"));
     }
-    return SaveEncoded(FileName, Options, [&](TPictureFile& File, const TByteSink& Sink, const auto& EncoderFailed) {
-        if (Format == "png") {
-            try {
-                EncodeDeepPng(Picture, Sink);
-            } catch (const TPngWriteError& E) {
-                EncoderFailed(E);
-            }
-            return;
-        }
-        // RGBA64 holds TColor64's layout: the plugin reads the picture's own pixels.
-        const QImage Image(reinterpret_cast<const uchar*>(Picture.Bits()), Picture.Width(), Picture.Height(),
-                           qsizetype(Picture.Width()) * qsizetype(sizeof(TColor64)),
-                           HasTranslucentPixels(Picture) ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
-        const QByteArray Bytes = EncodeThroughPlugin(Image, Format, Options.Quality, FileName);
-        File.Write(Bytes.constData(), std::size_t(Bytes.size()));
-    });
+    return SavePicture(Reduced, FileName, Options);
 }
 
 } // namespace velk

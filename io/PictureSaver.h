@@ -13,8 +13,15 @@
 //   Qt's TIFF plugin stores alpha premultiplied, so the colour of a
 //   translucent pixel may come back a level or so off there; BMP and PNG
 //   give back every pixel exactly.
+// - Grey stays grey: a picture from a grey source (GreySource) whose every
+//   pixel still has red = green = blue is written as grey: an 8-bit grey (or
+//   grey and alpha) PNG, a one-component JPEG, an 8-bit grey TIFF (opaque
+//   ones only: Qt has no grey with alpha). Everything else, an RGB source
+//   that happens to be all grey and the BMP and WebP formats included, is
+//   written in colour as above.
 // - JPEG quality is Quality when given (1..100), else the setting
-//   "Save/JpegQuality" of the program's QSettings when it holds 1..100, else 92.
+//   "Save/JpegQuality" of the program's QSettings when it holds 1..100, else 92
+//   (also when the settings file is not a regular file: io/ProgramSettings.h).
 // - Writing is atomic (QSaveFile): the picture goes to a temporary file
 //   beside the target, which replaces the target only once it is complete.
 //   Without a temporary file (a folder one may not create files in) the
@@ -39,6 +46,11 @@
 //   caller that may cancel decides there, and can hold its own lock from
 //   that answer until SavePicture returns, so that a cancel comes either
 //   before the target changes or after the save is over.
+// - A FIFO, a device or a folder at the name (or where a symbolic link at it
+//   leads) is refused, naming what it is; it is never replaced.
+// - Names keep their bytes (io/FileName.h): one that Qt's file calls would
+//   turn into another (bytes that are not UTF-8) is written under a plain
+//   name beside the target and renamed to its own bytes.
 // - Nothing here needs a QApplication or touches widgets; a save may run on
 //   any thread, several at once on different files.
 #pragma once
@@ -93,6 +105,11 @@ struct TSavePictureOptions {
     QByteArray Format; // empty: from the file name's extension
     int Quality = -1;  // -1: the format's default (JPEG: ConfiguredJpegQuality); PNG and BMP ignore it
     std::function<bool()> KeepResult; // empty: always keep; asked on the saving thread
+    bool GreySource = false; // the picture came from a grey file (TLoadOptions::GreySource)
+    // When set, asked on the saving thread before each write of a few MiB:
+    // true stops the save there, leaves the target as it was and no file
+    // behind, and throws TPictureSaveError ("the save was cancelled").
+    std::function<bool()> Cancelled;
 };
 
 enum class TSaveOutcome {

@@ -21,7 +21,8 @@ enum TStep { stHeader, stPixels, stDeepPixels };
 // Reads the header (Step stHeader: Width, Height out) or, on a second
 // handle, the pixels into Rows. False after a libpng error. No C++ object
 // with a destructor lives in this frame, which setjmp returns to.
-bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height, int& Depth, png_bytep* Rows)
+bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height, int& Depth, int& ColorType,
+         png_bytep* Rows)
 {
     png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Source.Error, OnPngError, OnPngWarning);
     if (!Png) {
@@ -38,7 +39,6 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
     png_set_read_fn(Png, &Source, OnPngRead);
     png_set_user_limits(Png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_read_info(Png, Info);
-    int ColorType = 0;
     png_get_IHDR(Png, Info, &Width, &Height, &Depth, &ColorType, nullptr, nullptr, nullptr);
     if (Step == stDeepPixels) {
         if (Depth != 16)
@@ -82,15 +82,20 @@ bool Run(TPngSource& Source, TStep Step, png_uint_32& Width, png_uint_32& Height
 // Step is stPixels for a TBitmap32, stDeepPixels for a TBitmap64.
 template <typename TBitmap>
 std::unique_ptr<TBitmap> Decode(const std::uint8_t* Data, std::size_t Size,
-                                const std::function<void(int Width, int Height)>& CheckSize, TStep Step)
+                                const std::function<void(int Width, int Height)>& CheckSize,
+                                const std::function<bool()>& Cancelled, bool* GreySource, TStep Step)
 {
     TPngSource Source;
     Source.Data = Data;
     Source.Size = Size;
+    Source.Cancelled = &Cancelled;
     png_uint_32 Width = 0, Height = 0;
-    int Depth = 0;
-    if (!Run(Source, stHeader, Width, Height, Depth, nullptr))
+    int Depth = 0, ColorType = 0;
+    if (!Run(Source, stHeader, Width, Height, Depth, ColorType, nullptr)) {
+        if (Source.Stopped)
+            return nullptr;
         throw TPngReadError(std::string("not a PNG picture libpng reads: ") + Source.Error.Message);
+    }
     if (Width == 0 || Height == 0 || Width > 0x7FFFFFFF || Height > 0x7FFFFFFF)
         throw TPngReadError("the picture has no pixels or is too large");
     CheckSize(int(Width), int(Height));
@@ -101,23 +106,30 @@ std::unique_ptr<TBitmap> Decode(const std::uint8_t* Data, std::size_t Size,
     for (png_uint_32 Y = 0; Y < Height; ++Y)
         Rows[Y] = reinterpret_cast<png_bytep>(Picture->ScanLine(int(Y)));
     Source.At = 0;
-    if (!Run(Source, Step, Width, Height, Depth, Rows.data()))
+    if (!Run(Source, Step, Width, Height, Depth, ColorType, Rows.data())) {
+        if (Source.Stopped)
+            return nullptr;
         throw TPngReadError(std::string("the PNG data is damaged: ") + Source.Error.Message);
+    }
+    if (GreySource)
+        *GreySource = ColorType == PNG_COLOR_TYPE_GRAY || ColorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     return Picture;
 }
 
 } // namespace
 
 std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
-                                     const std::function<void(int Width, int Height)>& CheckSize)
+                                     const std::function<void(int Width, int Height)>& CheckSize,
+                                     const std::function<bool()>& Cancelled, bool* GreySource)
 {
-    return Decode<TBitmap32>(Data, Size, CheckSize, stPixels);
+    return Decode<TBitmap32>(Data, Size, CheckSize, Cancelled, GreySource, stPixels);
 }
 
 std::unique_ptr<TBitmap64> DecodeDeepPng(const std::uint8_t* Data, std::size_t Size,
-                                         const std::function<void(int Width, int Height)>& CheckSize)
+                                         const std::function<void(int Width, int Height)>& CheckSize,
+                                         const std::function<bool()>& Cancelled)
 {
-    return Decode<TBitmap64>(Data, Size, CheckSize, stDeepPixels);
+    return Decode<TBitmap64>(Data, Size, CheckSize, Cancelled, nullptr, stDeepPixels);
 }
 
 } // namespace velk

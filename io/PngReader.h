@@ -13,6 +13,8 @@
 // - A damaged file is refused: TPngReadError.
 // - The picture's size goes to CheckSize before any pixel memory is
 //   allocated; CheckSize throws to refuse it.
+// - GreySource, when given, receives whether the file stores grey levels
+//   (colour types 0 and 4), which a saver may keep.
 // - DecodeDeepPng (io/DeepPng.h), which keeps 16-bit samples, is this
 //   decoder with other transformations.
 // - Qt-free; no exception ever crosses libpng.
@@ -33,7 +35,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Cancelled, when set, is asked before each piece of data libpng takes: once
+// it says yes, the decode stops and gives nullptr.
 std::unique_ptr<TBitmap32> DecodePng(const std::uint8_t* Data, std::size_t Size,
-                                     const std::function<void(int Width, int Height)>& CheckSize);
+                                     const std::function<void(int Width, int Height)>& CheckSize,
+                                     const std::function<bool()>& Cancelled = {}, bool* GreySource = nullptr);
 
 } // namespace velk

@@ -7,6 +7,10 @@ namespace velk {
 void OnPngRead(png_structp Png, png_bytep Out, png_size_t Count)
 {
     auto* Source = static_cast<TPngSource*>(png_get_io_ptr(Png));
+    if (Source->Cancelled && *Source->Cancelled && (*Source->Cancelled)()) {
+        Source->Stopped = true;
+        png_error(Png, "cancelled");
+    }
     if (Count > Source->Size - Source->At)
         png_error(Png, "the file ends early");
     std::memcpy(Out, Source->Data + Source->At, Count);

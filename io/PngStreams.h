@@ -6,8 +6,9 @@
 // - The stream is what png_set_read_fn / png_set_write_fn are given as their
 //   io pointer; the error pointer given to png_create_*_struct is its Error
 //   (io/PngErrors.h), so a failure's message lands beside it.
-// - Reading past the end is an error ("the file ends early"); a sink that
-//   refuses bytes is one too, and sets SinkFailed.
+// - Reading past the end is an error ("the file ends early"); so is a read
+//   once the source's Cancelled says yes ("cancelled", and Stopped is set);
+//   a sink that refuses bytes is one too, and sets SinkFailed.
 #pragma once
 
 #include "io/PngErrors.h"
@@ -27,6 +28,8 @@ struct TPngSource {
     std::size_t Size = 0;
     std::size_t At = 0;
     TPngError Error;
+    const std::function<bool()>* Cancelled = nullptr; // asked before each piece libpng takes
+    bool Stopped = false;                             // Cancelled said yes
 };
 
 struct TPngSink {

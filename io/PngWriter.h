@@ -4,7 +4,9 @@
 // Rules:
 // - A picture whose every alpha is 255 is written as 8-bit RGB, any other
 //   as 8-bit RGBA with alpha unassociated, so that a PNG reader gives back
-//   every pixel exactly.
+//   every pixel exactly. Asked for grey (for a picture whose every pixel has
+//   red = green = blue), it is 8-bit grey, or grey with alpha, instead: the
+//   level is the pixel's blue.
 // - Rows are filtered with the Up filter and compressed at zlib level
 //   CompressionLevel (0..9, default 3). Up costs one subtraction a byte; on
 //   grainy photographs it and level 3 made files as small as libpng's
@@ -30,6 +32,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-void EncodePng(const TBitmap32& Picture, const TByteSink& Write, int CompressionLevel = 3);
+// How the colour of a picture is stored: three components, or one grey level.
+enum class TSampleLayout { Colour, Grey };
+
+constexpr int DefaultPngCompressionLevel = 3;
+
+void EncodePng(const TBitmap32& Picture, const TByteSink& Write, int CompressionLevel = DefaultPngCompressionLevel,
+               TSampleLayout Layout = TSampleLayout::Colour);
 
 } // namespace velk

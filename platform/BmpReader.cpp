@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace velk {
@@ -28,6 +29,10 @@ namespace {
 constexpr std::size_t FileHeaderSize = 14;
 constexpr std::uint32_t CoreHeaderSize = 12;
 constexpr std::uint32_t InfoHeaderSize = 40;
+// OS/2 2.x headers run from 16 to 64 bytes; their first 40 bytes have the
+// info header's layout, and fields past a short header's end are zero.
+constexpr std::uint32_t Os2MinHeaderSize = 16;
+constexpr std::uint32_t Os2MaxHeaderSize = 64;
 
 enum TBmpCompression : std::uint32_t {
     bcRgb = 0,
@@ -126,6 +131,7 @@ struct THeaderFields {
     std::uint32_t HeaderSize = 0;
     std::size_t HeaderEnd = 0; // file header and info header
     bool Core = false;         // the 12-byte header of OS/2 1.x and Windows 2
+    bool Os2 = false;          // an OS/2 2.x header
     std::uint32_t ColoursUsed = 0;
 };
 
@@ -149,11 +155,10 @@ THeaderFields ReadFileHeader(const std::uint8_t* Data, std::size_t Size)
     case 108: // V4
     case 124: // V5
         break;
-    case 16: // OS/2 2.x, short and full
-    case 64:
-        Fail("unsupported header size %u: an OS/2 2.x bitmap header", F.HeaderSize);
     default:
-        Fail("unsupported header size %u", F.HeaderSize);
+        if (F.HeaderSize < Os2MinHeaderSize || F.HeaderSize > Os2MaxHeaderSize)
+            Fail("unsupported header size %u", F.HeaderSize);
+        F.Os2 = true;
     }
     F.HeaderEnd = FileHeaderSize + F.HeaderSize;
     if (Size < F.HeaderEnd)
@@ -167,6 +172,10 @@ THeaderFields ReadFileHeader(const std::uint8_t* Data, std::size_t Size)
 // what it holds.
 void CheckPixelFormat(const THeaderFields& F, const TBmpLayout& L)
 {
+    if (F.Os2 && L.Compression == bcBitFields) // the same numbers mean other things there
+        Fail("OS/2 Huffman 1D compression is not supported");
+    if (F.Os2 && L.Compression == bcJpeg)
+        Fail("OS/2 RLE24 compression is not supported");
     switch (L.Compression) {
     case bcRgb:
     case bcRle8:
@@ -210,6 +219,12 @@ void ReadInfoHeader(const std::uint8_t* Data, std::uint64_t MaxPixels, THeaderFi
         Planes = LittleEndianU16(H + 8);
         L.BitCount = LittleEndianU16(H + 10);
     } else {
+        // A short OS/2 2.x header is read as if zeros filled it to 40 bytes.
+        std::uint8_t Os2Header[InfoHeaderSize] = {};
+        if (F.Os2) {
+            std::memcpy(Os2Header, H, std::min(F.HeaderSize, InfoHeaderSize));
+            H = Os2Header;
+        }
         Width = LittleEndianI32(H + 4);
         Height = LittleEndianI32(H + 8);
         Planes = LittleEndianU16(H + 12);
@@ -269,7 +284,7 @@ std::size_t ReadMasks(const std::uint8_t* Data, std::size_t Size, const THeaderF
         L.Masks[0] = 0x00FF0000;
         L.Masks[1] = 0x0000FF00;
         L.Masks[2] = 0x000000FF;
-        if (F.HeaderSize >= 56) // the alpha field holds even without bit fields
+        if (F.HeaderSize >= 56 && !F.Os2) // the alpha field holds even without bit fields
             L.Masks[3] = LittleEndianU32(H + InfoHeaderSize + 12);
     }
     if (B != 32) // only 32-bit pixels carry alpha

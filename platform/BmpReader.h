@@ -12,6 +12,13 @@
 //   headers; 1, 2, 4 and 8 bits with a palette, RLE4 and RLE8; 16 and 32
 //   bits with default or bit-field masks; 24 bits. Pictures stored top-down
 //   (negative height) too, except run-length compressed ones.
+// - OS/2 2.x headers (every other size from 16 to 64 bytes) are read for
+//   the fields they share with the info header: width, height, planes, bit
+//   count, compression (none, RLE8, RLE4; their Huffman 1D and RLE24 are
+//   refused), image size, resolution and colours used and important, each
+//   zero where a short header ends before it; their further fields (units,
+//   halftoning, colour encoding) are ignored. Their palettes, like every
+//   palette but a core header's, have 4-byte entries.
 // - Colour components narrower than 8 bits are scaled to 0..255 as
 //   round(v * 255 / max) exactly; wider ones scale the same way.
 // - Alpha: 255 everywhere, except in 32-bit files with an alpha mask (a

@@ -9,10 +9,12 @@ namespace {
 constexpr std::uint32_t FileHeaderSize = 14;
 constexpr std::uint32_t InfoHeaderSize = 40;
 constexpr std::uint32_t V4HeaderSize = 108;
+constexpr std::uint32_t V5HeaderSize = 124;
 constexpr std::uint32_t BiRgb = 0;
 constexpr std::uint32_t BiBitFields = 3;
 constexpr std::uint32_t LcsSRgb = 0x73524742; // 'sRGB'
-constexpr std::int32_t PixelsPerMetre = 2835;
+constexpr std::uint32_t ProfileEmbedded = 0x4D424544; // 'MBED'
+constexpr std::uint32_t LcsGmImages = 4; // the rendering intent: perceptual
 
 void Put16(std::uint8_t* P, std::uint32_t V)
 {
@@ -57,19 +59,21 @@ bool HasTranslucentPixels(const TBitmap32& Picture)
     return (All & 0xFF000000u) != 0xFF000000u;
 }
 
-std::vector<std::uint8_t> EncodeBmp(const TBitmap32& Picture)
+std::vector<std::uint8_t> EncodeBmp(const TBitmap32& Picture, const TBmpExtras& Extras)
 {
     if (Picture.Empty())
         throw TBmpWriteError("the picture is empty");
     const bool Alpha = HasTranslucentPixels(Picture);
+    const bool Profile = !Extras.IccProfile.empty();
     const int Width = Picture.Width();
     const int Height = Picture.Height();
-    const std::uint32_t HeaderSize = Alpha ? V4HeaderSize : InfoHeaderSize;
+    const std::uint32_t HeaderSize = Profile ? V5HeaderSize : Alpha ? V4HeaderSize : InfoHeaderSize;
     const std::uint32_t BitCount = Alpha ? 32 : 24;
     const std::uint64_t Stride = (std::uint64_t(Width) * BitCount / 8 + 3) / 4 * 4;
     const std::uint64_t PixelBytes = Stride * std::uint64_t(Height);
     const std::uint64_t PixelOffset = FileHeaderSize + HeaderSize;
-    const std::uint64_t FileSize = PixelOffset + PixelBytes;
+    const std::uint64_t ProfileOffset = PixelOffset + PixelBytes;
+    const std::uint64_t FileSize = ProfileOffset + Extras.IccProfile.size();
     if (FileSize > 0xFFFFFFFFu)
         throw TBmpWriteError("the picture is too large for a BMP file (more than 4 GiB)");
 
@@ -91,13 +95,21 @@ std::vector<std::uint8_t> EncodeBmp(const TBitmap32& Picture)
     Put16(H + 14, BitCount);
     Put32(H + 16, Alpha ? BiBitFields : BiRgb);
     Put32(H + 20, std::uint32_t(PixelBytes));
-    Put32(H + 24, std::uint32_t(PixelsPerMetre));
-    Put32(H + 28, std::uint32_t(PixelsPerMetre));
+    Put32(H + 24, std::uint32_t(Extras.XPixelsPerMetre));
+    Put32(H + 28, std::uint32_t(Extras.YPixelsPerMetre));
     if (Alpha) {
         Put32(H + 40, 0x00FF0000u);
         Put32(H + 44, 0x0000FF00u);
         Put32(H + 48, 0x000000FFu);
         Put32(H + 52, 0xFF000000u);
+    }
+    if (Profile) {
+        Put32(H + 56, ProfileEmbedded);
+        Put32(H + 108, LcsGmImages);
+        Put32(H + 112, std::uint32_t(ProfileOffset - FileHeaderSize)); // from the info header's start
+        Put32(H + 116, std::uint32_t(Extras.IccProfile.size()));
+        std::memcpy(F + ProfileOffset, Extras.IccProfile.data(), Extras.IccProfile.size());
+    } else if (Alpha) {
         Put32(H + 56, LcsSRgb);
     }
 

@@ -17,8 +17,11 @@ PACKAGES=(
   python3                                   # the benchmark table
   libtbb-dev                                # the worker pool
   libturbojpeg0-dev libpng-dev              # JPEG and PNG through their own libraries
+  libtiff-dev                               # libtiff's messages into ours while Qt reads TIFF
   libexiv2-dev zlib1g-dev                   # EXIF, XMP, IPTC and ICC profiles kept on save
   liblcms2-dev                              # the viewer in the screen's colours
+  libxcb1-dev                               # ... and the screen's profile on X11
+  xvfb                                      # its test, on an X server of its own
   qt6-image-formats-plugins                 # TIFF and WebP through Qt
   libvips-tools libopencv-core-dev          # benchmark-only comparisons
   libopencv-imgproc-dev libopencv-imgcodecs-dev

@@ -1,5 +1,7 @@
 #include "tool/CurvesEditingSession.h"
 
+#include "tool/AutoLevels.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -50,6 +52,7 @@ void TCurvesEditingSession::End()
     CurvesTool.reset();
     SelectedPoint = -1;
     FreeEntry = 0;
+    HasPickedPixel = false;
     History.Clear();
 }
 
@@ -143,6 +146,7 @@ TSessionStep TCurvesEditingSession::ChooseChannel(int Channel)
         SelectedPoint = -1;
     }
     Tool.SetChannel(Channel);
+    MarkPickedLevel();
     // The channel takes the present kind: that is no edit of its own.
     CommittedCurves.Kind[Channel] = Tool.Curves.Kind[Channel];
     Step.RenderFlags = rfXBar + rfYBar + rfGraph;
@@ -194,12 +198,104 @@ TSessionStep TCurvesEditingSession::ResetChannel()
 
 TSessionStep TCurvesEditingSession::LoadCurves(const TCurveSet& Loaded)
 {
+    return TakeCurveSet(Loaded, "Load Curves");
+}
+
+TSessionStep TCurvesEditingSession::TakeCurveSet(const TCurveSet& Curves, const std::string& What)
+{
     if (!CurvesTool)
         return TSessionStep();
     CurvesTool->DragIndex = -1;
-    // The completed edit brings the tool to the loaded kind.
-    CurvesTool->Curves = Loaded;
-    return CompleteEdit("Load Curves");
+    // The completed edit brings the tool to the new set's kind.
+    CurvesTool->Curves = Curves;
+    return CompleteEdit(What);
+}
+
+// ------------------------------------------------------------ picked from the picture
+
+void TCurvesEditingSession::MarkPickedLevel()
+{
+    if (CurvesTool)
+        CurvesTool->MarkedLevel = HasPickedPixel ? PixelLevel(PickedPixel, CurvesTool->Channel) : -1;
+}
+
+TSessionStep TCurvesEditingSession::HoverPixel(TColor32 Pixel)
+{
+    TSessionStep Step;
+    if (!CurvesTool)
+        return Step;
+    const int Before = CurvesTool->MarkedLevel;
+    HasPickedPixel = true;
+    PickedPixel = Pixel;
+    MarkPickedLevel();
+    if (CurvesTool->MarkedLevel != Before)
+        Step.RenderFlags = rfGraph;
+    return Step;
+}
+
+TSessionStep TCurvesEditingSession::LeavePicture()
+{
+    TSessionStep Step;
+    HasPickedPixel = false;
+    if (!CurvesTool || CurvesTool->MarkedLevel < 0)
+        return Step;
+    MarkPickedLevel();
+    Step.RenderFlags = rfGraph;
+    return Step;
+}
+
+TSessionStep TCurvesEditingSession::AddPointAtPixel(TColor32 Pixel)
+{
+    TSessionStep Step;
+    if (!PickTaken())
+        return Step;
+    TVelkCurvesTool32& Tool = *CurvesTool;
+    const int Slot = AddPointAtLevel(Tool.Curves, Tool.Channel, PixelLevel(Pixel, Tool.Channel));
+    if (Slot < 0) {
+        Step.Refused = true;
+        return Step;
+    }
+    SelectedPoint = Slot;
+    return CompleteEdit("Add Point");
+}
+
+TSessionStep TCurvesEditingSession::AddColourPointsAtPixel(TColor32 Pixel)
+{
+    TSessionStep Step;
+    if (!PickTaken())
+        return Step;
+    TVelkCurvesTool32& Tool = *CurvesTool;
+    const TColourPicks Picks = AddPointsAtPixel(Tool.Curves, Pixel);
+    if (NonePicked(Picks)) {
+        Step.Refused = true;
+        return Step;
+    }
+    if (Tool.Channel >= ccRed && Tool.Channel <= ccBlue && Picks[Tool.Channel - ccRed] >= 0)
+        SelectedPoint = Picks[Tool.Channel - ccRed];
+    return CompleteEdit("Add Points");
+}
+
+TSessionStep TCurvesEditingSession::ApplyEyedropper(TEyedropper Eyedropper, TColor32 Pixel)
+{
+    TSessionStep Step;
+    if (!PickTaken())
+        return Step;
+    if (!AllPicked(velk::ApplyEyedropper(CurvesTool->Curves, Eyedropper, Pixel))) {
+        Step.Refused = true;
+        return Step;
+    }
+    const char* What = Eyedropper == TEyedropper::Black  ? "Black Point"
+                       : Eyedropper == TEyedropper::Grey ? "Grey Point"
+                                                         : "White Point";
+    return CompleteEdit(What);
+}
+
+TSessionStep TCurvesEditingSession::AutoCurves()
+{
+    if (!PickTaken())
+        return TSessionStep();
+    velk::AutoCurves(CurvesTool->Curves, *CurvesTool->Histogram);
+    return CompleteEdit("Auto");
 }
 
 // ------------------------------------------------------------ the pointer

@@ -18,8 +18,16 @@
 // - Nothing is undone or redone, and no key or number is taken, while a
 //   button is held.
 // - Graph editing itself follows the editing unit (GraphEditing).
+// - Picking from the picture: the pixel is the document's (the picture
+//   before this correction), under the pointer on the main window's viewer.
+//   Hovering marks its level in the edited channel on the graph (the
+//   tool's MarkedLevel, following the channel); adding points and the
+//   eyedroppers follow LevelPicking, each a completed edit; a pick
+//   no channel takes is refused (Refused) and changes nothing. No pick is
+//   taken while a button is held on the graph.
 #pragma once
 
+#include "tool/LevelPicking.h"
 #include "tool/GR32_VelkCurvesToolLib.h"
 #include "tool/GraphEditing.h"
 
@@ -156,6 +164,24 @@ public:
     TSessionStep Undo();
     TSessionStep Redo();
 
+    // The pointer over the picture, on Pixel; off it. Redraw the graph when
+    // the marked level changes.
+    TSessionStep HoverPixel(TColor32 Pixel);
+    TSessionStep LeavePicture();
+    // A point on the edited channel at Pixel's level, on the curve as it is;
+    // it becomes the selected point.
+    TSessionStep AddPointAtPixel(TColor32 Pixel);
+    // One point on each of Red, Green and Blue at Pixel's level of each; a
+    // channel that refuses does not hold back the others. Refused only when
+    // none took its point. On a colour channel its new point is selected.
+    TSessionStep AddColourPointsAtPixel(TColor32 Pixel);
+    TSessionStep ApplyEyedropper(TEyedropper Eyedropper, TColor32 Pixel);
+    // Each colour channel stretched over its counts (AutoLevels);
+    // a completed edit even when nothing changed (then no history step).
+    TSessionStep AutoCurves();
+    // A whole curve set replaces the present one, as LoadCurves, named What.
+    TSessionStep TakeCurveSet(const TCurveSet& Curves, const std::string& What);
+
     // The completed edit every edit above ends in, named What on the history,
     // redrawing RenderFlags and running the preview step when Preview. A
     // caller that replaced CurvesTool->Curves itself calls it with the defaults.
@@ -174,6 +200,11 @@ private:
     // A key step or a number: the completed edit, then the labels show the selection.
     TSessionStep CompletedSelectionEdit(const std::string& What);
     TSessionStep Restore(const TCurveSet* Curves);
+    // The marked level follows the hovered pixel and the edited channel.
+    void MarkPickedLevel();
+    bool PickTaken() const { return CurvesTool && !ButtonHeld; }
+    bool HasPickedPixel = false;
+    TColor32 PickedPixel = 0;
 
     TCurveSet CommittedCurves{}; // the curve set after the last completed edit
 };

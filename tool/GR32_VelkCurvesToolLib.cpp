@@ -17,6 +17,9 @@ constexpr TColor32 CurveColor = 0xFF000000;
 constexpr int GraphMargin = 3;
 constexpr int DiscSize = 6;
 constexpr int FullTurn = 360 * 64;
+constexpr TColor32 MarkedLevelColor = 0xFFFF8C00;
+// The other channels' curves when all are shown, by channel.
+constexpr TColor32 ChannelCurveColors[4] = {0xFF505050, 0xFFE00000, 0xFF00A000, 0xFF0000E0};
 
 } // namespace
 
@@ -164,8 +167,9 @@ void TVelkCurvesTool32::Render(int Flags, TBitmap32& Graph, TBitmap32& XBar, TBi
     }
 }
 
-// Layers, bottom to top: the histogram already copied in, grid, frame,
-// curve, and a disc on each control point of a smooth channel.
+// Layers, bottom to top: the histogram already copied in, grid, frame, the
+// other channels' curves (when shown), the marked level, the curve, and a
+// disc on each control point of a smooth channel.
 void TVelkCurvesTool32::DrawGraph(TBitmap32& Graph)
 {
     const int Gw = Graph.Width() - 2 * GraphMargin;
@@ -181,16 +185,15 @@ void TVelkCurvesTool32::DrawGraph(TBitmap32& Graph)
     }
     Graph.FrameRect(GraphMargin, GraphMargin, Gw + GraphMargin, Gh + GraphMargin, GridColor);
 
-    const std::uint8_t* Curve = Curves.Curve[Channel];
-    int LastX = PlotOffset(Gw, 0) + GraphMargin;
-    int LastY = PlotOffset(Gh, 255 - Curve[0]) + GraphMargin;
-    for (int I = 1; I < CurveLevels; ++I) {
-        const int X = PlotOffset(Gw, I) + GraphMargin;
-        const int Y = PlotOffset(Gh, 255 - Curve[I]) + GraphMargin;
-        Graph.Line(LastX, LastY, X, Y, CurveColor);
-        LastX = X;
-        LastY = Y;
+    if (ShowAllChannels)
+        for (int C = ccValue; C <= ccBlue; ++C)
+            if (C != Channel)
+                DrawCurve(Graph, C, ChannelCurveColors[C]);
+    if (MarkedLevel >= 0 && MarkedLevel <= 255) {
+        const int X = PlotOffset(Gw, MarkedLevel) + GraphMargin;
+        Graph.Line(X, GraphMargin, X, Gh + 2, MarkedLevelColor);
     }
+    DrawCurve(Graph, Channel, CurveColor);
 
     if (Curves.Kind[Channel] != ckSmooth)
         return;
@@ -202,6 +205,23 @@ void TVelkCurvesTool32::DrawGraph(TBitmap32& Graph)
             continue;
         DrawArc(Canvas, true, PlotOffset(Gw, Point.X), PlotOffset(Gh, 255 - Point.Y), DiscSize,
                 DiscSize, 0, FullTurn);
+    }
+}
+
+// The curve of CurveChannel as 255 segments between the plotted levels.
+void TVelkCurvesTool32::DrawCurve(TBitmap32& Graph, int CurveChannel, TColor32 Color)
+{
+    const int Gw = Graph.Width() - 2 * GraphMargin;
+    const int Gh = Graph.Height() - 2 * GraphMargin;
+    const std::uint8_t* Curve = Curves.Curve[CurveChannel];
+    int LastX = PlotOffset(Gw, 0) + GraphMargin;
+    int LastY = PlotOffset(Gh, 255 - Curve[0]) + GraphMargin;
+    for (int I = 1; I < CurveLevels; ++I) {
+        const int X = PlotOffset(Gw, I) + GraphMargin;
+        const int Y = PlotOffset(Gh, 255 - Curve[I]) + GraphMargin;
+        Graph.Line(LastX, LastY, X, Y, Color);
+        LastX = X;
+        LastY = Y;
     }
 }
 

@@ -88,10 +88,19 @@ public:
     int LastY = 0;      // free: last pointer y (0 at the top)
     int LeftBound = 0;  // smooth drag: X of the nearest used slot below, -1 if none
     int RightBound = 0; // smooth drag: X of the nearest used slot above, 256 if none
+    // What the graph shows beside the edited curve; at their defaults no
+    // pixel differs. MarkedLevel 0..255 draws a vertical line at that level
+    // under the curve (a level picked from the picture), -1 none.
+    // ShowAllChannels draws the other channels' curves (Value, Red, Green,
+    // Blue but the edited one), one pixel wide in their colours, under the
+    // marked level and the edited curve.
+    int MarkedLevel = -1;
+    bool ShowAllChannels = false;
 
 private:
     void Init(std::unique_ptr<TVelkHistogram32> Counted);
     void DrawGraph(TBitmap32& Graph);
+    void DrawCurve(TBitmap32& Graph, int CurveChannel, TColor32 Color);
 };
 
 } // namespace velk

@@ -1,5 +1,7 @@
 #include "ui/Image32.h"
 
+#include "ui/ScreenColourProfile.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,6 +41,11 @@ void CopyOpaque(const TColor32* Source, std::uint32_t* Target, int Count)
 QImage DefaultPaintBuffer(QSize Size) { return QImage(Size, QImage::Format_RGB32); }
 
 TImage32::TPaintBufferAllocator PaintBufferAllocator = &DefaultPaintBuffer;
+TImage32::TScreenProfileReader ScreenProfileReader = &ScreenColourProfile;
+
+void DefaultLevelsBuilder(TViewPyramid& Pyramid, const TBitmap32& Picture, int Depth) { Pyramid.Build(Picture, Depth); }
+
+TImage32::TLevelsBuilder LevelsBuilder = &DefaultLevelsBuilder;
 
 // A side of the control at a zoom step: shifted left above 1:1 (Qt limits a
 // widget's side), halved with the odd pixel kept below it, as the pyramid does.
@@ -71,6 +79,23 @@ TImage32::~TImage32()
 void TImage32::SetPaintBufferAllocator(TPaintBufferAllocator Allocator)
 {
     PaintBufferAllocator = Allocator ? Allocator : &DefaultPaintBuffer;
+}
+
+void TImage32::SetLevelsBuilder(TLevelsBuilder Builder) { LevelsBuilder = Builder ? Builder : &DefaultLevelsBuilder; }
+void TImage32::SetScreenProfileReader(TScreenProfileReader Reader)
+{
+    ScreenProfileReader = Reader ? Reader : &ScreenColourProfile;
+}
+
+QString TImage32::SetPictureProfile(const std::vector<std::uint8_t>& Profile)
+{
+    std::string Warning;
+    auto Transform = Profile.empty() ? nullptr : ViewColourTransform(Profile, ScreenProfileReader(screen()), &Warning);
+    if (Transform != ScreenColours) {
+        ScreenColours = std::move(Transform);
+        update();
+    }
+    return QString::fromStdString(Warning);
 }
 
 QSize TImage32::sizeHint() const { return ShownSize(); }
@@ -192,7 +217,7 @@ const TBitmap32& TImage32::ShownLevel()
         bool& Stale = UseOther ? OtherPyramidStale : OwnPyramidStale;
         if (Stale || Pyramid.Depth() < -FZoomStep) {
             // Every level at once: the zoom can then change without a rebuild.
-            Pyramid.Build(Picture, -MinZoomStep);
+            LevelsBuilder(Pyramid, Picture, -MinZoomStep);
             Stale = false;
         }
         Level = &Pyramid.Level(-FZoomStep);
@@ -222,7 +247,14 @@ void TImage32::paintEvent(QPaintEvent* Event)
             return;
         }
     }
-    const TBitmap32& Level = ShownLevel();
+    const TBitmap32* Shown = nullptr;
+    try {
+        Shown = &ShownLevel();
+    } catch (const std::bad_alloc&) {
+        PaintShortOfMemory(Area);
+        return;
+    }
+    const TBitmap32& Level = *Shown;
     // Above 1:1 a control pixel shows the level's pixel at its position
     // shifted right by the step; at 1:1 and below the shift is 0.
     const int Shift = Fitting() ? 0 : std::max(FZoomStep, 0);
@@ -254,9 +286,31 @@ void TImage32::paintEvent(QPaintEvent* Event)
             }
         }
     }
+    if (ScreenColours)
+        ScreenColours->ConvertRows(reinterpret_cast<TColor32*>(Exposed.bits()), std::size_t(Exposed.bytesPerLine()) / 4,
+                                   Area.width(), Area.height());
     QPainter Painter(this);
     Painter.setCompositionMode(QPainter::CompositionMode_Source);
     Painter.drawImage(Area.topLeft(), Exposed, QRect(QPoint(0, 0), Area.size()));
+}
+
+// No memory for the levels of a zoomed-out view: what was built of them is
+// freed, and the viewer shows empty, saying why, until a later paint finds
+// the memory.
+void TImage32::PaintShortOfMemory(const QRect& Area)
+{
+    OwnPyramid.Clear();
+    OtherPyramid.Clear();
+    OwnPyramidStale = OtherPyramidStale = true;
+    OwnFit.SetSize(0, 0);
+    OtherFit.SetSize(0, 0);
+    OwnFitStale = OtherFitStale = true;
+    QPainter Painter(this);
+    Painter.fillRect(Area, Qt::black);
+    Painter.setPen(Qt::white);
+    const QRect Visible = visibleRegion().boundingRect();
+    Painter.drawText(Visible.isEmpty() ? rect() : Visible, Qt::AlignCenter | Qt::TextWordWrap,
+                     tr("Not enough memory to show the picture at this zoom"));
 }
 
 void TImage32::mousePressEvent(QMouseEvent* Event)

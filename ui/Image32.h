@@ -20,19 +20,31 @@
 //   (ShowInstead), optionally mapped through three lookup tables: only the
 //   pixels exposed are mapped, at the level shown. A mapped showing ends by
 //   itself when the control's own bitmap next changes.
+// - In the screen's colours: given the pictures' ICC profile, a paint turns
+//   the pixels it exposes (mapped or not, at the level shown) from that
+//   profile into the screen's (imaging/ViewColourTransform.h), rows on the
+//   pool, as its last step. Nothing else changes: the bitmap, the picture
+//   shown instead and every level keep the file's values. Untagged pictures,
+//   and sRGB ones on an sRGB screen, are painted exactly as without it.
 // - While a button is held Qt keeps the pointer with the control, so moves and
 //   the release arrive from anywhere, with coordinates beyond the bitmap.
 //   The second press of a double click is reported as a press like any other.
 #pragma once
 
 #include "imaging/GR32_VelkLutLib.h"
+#include "imaging/ViewColourTransform.h"
 #include "imaging/ViewPyramid.h"
 #include "platform/Bitmap32.h"
 
 #include <QImage>
 #include <QWidget>
 
+class QScreen;
+
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace velk {
 
@@ -46,6 +58,15 @@ public:
     // failed allocation, after which the paint shows black and tries again
     // next time. Tests replace it; nullptr restores the default.
     using TPaintBufferAllocator = QImage (*)(QSize Size);
+    // Builds the levels of the pyramid (TViewPyramid::Build by default); it
+    // may throw std::bad_alloc, after which the paint shows the viewer empty
+    // with a short message in it, frees the levels and tries again next
+    // time. Tests replace it; nullptr restores the default.
+    using TLevelsBuilder = void (*)(TViewPyramid& Pyramid, const TBitmap32& Picture, int Depth);
+
+    // Reads the profile of the screen the control is on; ScreenColourProfile
+    // (ui/ScreenColourProfile.h) unless a test replaces it.
+    using TScreenProfileReader = std::vector<std::uint8_t> (*)(const QScreen* Screen);
 
     static constexpr int MinZoomStep = -4;
     static constexpr int MaxZoomStep = 4;
@@ -92,6 +113,17 @@ public:
     const TBitmap32& ShownLevel();
 
     static void SetPaintBufferAllocator(TPaintBufferAllocator Allocator);
+    static void SetLevelsBuilder(TLevelsBuilder Builder);
+    // nullptr restores ScreenColourProfile.
+    static void SetScreenProfileReader(TScreenProfileReader Reader);
+
+    // The ICC profile of the pictures the control shows (empty: none), read
+    // from the file with the picture; the screen's profile is read now.
+    // Returns why the profile cannot be used (the pictures are then shown as
+    // they are), else an empty text.
+    QString SetPictureProfile(const std::vector<std::uint8_t>& Profile);
+    // True when paints convert into the screen's colours.
+    bool ShowsInScreenColours() const { return bool(ScreenColours); }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -106,6 +138,7 @@ private:
     void BitmapChanged();
     bool ShowsOther() const;
     void ChooseFitLevel();
+    void PaintShortOfMemory(const QRect& Area);
 
     TBitmap32 FBitmap;
     TNotifyList::Handle ChangeSubscription = 0;
@@ -129,6 +162,7 @@ private:
     bool OtherPyramidStale = true;
     bool Mapped = false;
     TVelkLut Tables;
+    std::shared_ptr<const TViewColourTransform> ScreenColours; // null: pixels shown as they are
 };
 
 } // namespace velk

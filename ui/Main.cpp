@@ -1,13 +1,18 @@
 #include "ui/Main.h"
 
 #include "imaging/DeepCorrection.h"
+#include "io/FileName.h"
 #include "io/PictureSaver.h"
+#include "io/ProgramSettings.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Panel.h"
 #include "io/PictureLoader.h"
+#include "io/PictureMetadata.h"
 #include "ui/PicturePreview.h"
 #include "ui/PoolWork.h"
+#include "platform/FileIdentity.h"
+#include "ui/ModalPassThrough.h"
 #include "ui/VelkCurvesDlg.h"
 
 #include <QButtonGroup>
@@ -39,8 +44,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <utility>
+#include <functional>
 #include <mutex>
 
 #include <new>
@@ -51,13 +58,17 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
+// The cancel of the background job whose work runs on this thread, for the
+// default reader and the save to pass on to the loader and the saver.
+thread_local std::function<bool()> WorkCancelled;
+
 QString FailureToOpen(const QString& FileName, const std::exception& Failure)
 {
     // The loader's own errors already name the file and the cause.
     if (dynamic_cast<const TPictureLoadError*>(&Failure))
         return QString::fromLocal8Bit(Failure.what());
     return QStringLiteral("Cannot open \"%1\": %2")
-        .arg(QDir::toNativeSeparators(FileName), FailureMessage(Failure));
+        .arg(ShownFileName(FileName), FailureMessage(Failure));
 }
 
 bool SamePixels(const TBitmap32& A, const TBitmap32& B)
@@ -203,7 +214,10 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ZoomButtons->addButton(btnZoomFit);
     ZoomButtons->addButton(btnZoomOneToOne);
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
-    PictureReader = [](const QString& FileName) { return LoadPictureWithDepth(FileName); };
+    PictureReader = [](const QString& FileName, TLoadOptions Options) {
+        Options.Cancelled = WorkCancelled;
+        return LoadPictureWithDepth(FileName, Options);
+    };
     PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options) {
         SavePicture(Picture, FileName, Options);
     };
@@ -216,6 +230,8 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     const auto AddShortcut = [this](const QKeySequence& Keys, auto Action) {
         connect(new QShortcut(Keys, this), &QShortcut::activated, this, Action);
     };
+    // Escape is the progress's Cancel, before it shows too.
+    AddShortcut(QKeySequence(Qt::Key_Escape), [this] { CancelBusy(); });
     AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { ZoomToFit(); });
     AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), [this] { ZoomOneToOne(); });
     AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { ZoomBy(1, ZoomAnchor()); });
@@ -228,6 +244,23 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
         if (FitMode)
             Refit();
     });
+    // While the Curves dialog shows, the pointer on the picture picks from it.
+    img32Viewer->OnMouseMove = [this](Qt::KeyboardModifiers, int X, int Y) {
+        if (frmVelkCurves && frmVelkCurves->isVisible()) {
+            const QPoint Pixel = DocumentPixelAt(X, Y);
+            frmVelkCurves->PicturePointerMove(Pixel.x(), Pixel.y());
+        }
+    };
+    img32Viewer->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X, int Y) {
+        if (Button == Qt::LeftButton && frmVelkCurves && frmVelkCurves->isVisible()) {
+            const QPoint Pixel = DocumentPixelAt(X, Y);
+            frmVelkCurves->PicturePointerDown(Pixel.x(), Pixel.y(), Modifiers);
+        }
+    };
+    img32Viewer->OnMouseLeave = [this] {
+        if (frmVelkCurves && frmVelkCurves->isVisible())
+            frmVelkCurves->PicturePointerLeave();
+    };
 
     FormCreate();
 }
@@ -266,6 +299,8 @@ bool TfrmMain::OpenPicture(const QString& FileName)
         std::unique_ptr<TBitmap32> Picture;
         std::unique_ptr<TBitmap64> Deep;
         TBitmap32 View;
+        bool GreySource = false;
+        std::vector<std::uint8_t> Profile; // the file's ICC profile, for the viewer
     };
     auto Loaded = std::make_shared<TLoaded>();
     const auto Reader = PictureReader;
@@ -276,7 +311,9 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     const bool Finished = RunInBackground(
         QStringLiteral("Loading \"%1\"...").arg(QFileInfo(FileName).fileName()),
         [Loaded, Reader, FileName] {
-            TLoadedPicture Read = Reader(FileName);
+            TLoadOptions Options;
+            Options.GreySource = &Loaded->GreySource;
+            TLoadedPicture Read = Reader(FileName, Options);
             Loaded->Deep = std::move(Read.Deep);
             Loaded->Picture = std::move(Read.Picture);
             if (Loaded->Deep) {
@@ -285,6 +322,8 @@ bool TfrmMain::OpenPicture(const QString& FileName)
             }
             if (!Loaded->Picture)
                 throw TPictureLoadError("no picture");
+            const QByteArray Profile = ReadPictureMetadata(FileName).IccProfile;
+            Loaded->Profile.assign(Profile.begin(), Profile.end());
             Loaded->View.Assign(*Loaded->Picture);
         },
         Failure);
@@ -304,11 +343,15 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     DeepDocument = std::move(Loaded->Deep);
     ShowDocumentDepth();
     img32Viewer->Bitmap().TakePixels(Loaded->View);
+    const QString ProfileWarning = img32Viewer->SetPictureProfile(Loaded->Profile);
     btnVelkCurves->setEnabled(true);
     btnSaveBitmap->setEnabled(true);
     UnsavedCorrection = false;
     DocumentFileName = FileName;
+    DocumentGreySource = Loaded->GreySource;
     RememberFolder(FileName);
+    if (!ProfileWarning.isEmpty())
+        ShowFailure(this, QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(FileName), ProfileWarning));
     return true;
 }
 
@@ -328,12 +371,21 @@ struct TfrmMain::TBackgroundJob {
     QEventLoop* Loop = nullptr;
     // User-interface thread only: the wait was given up.
     bool Cancelled = false;
+    // Set with Cancelled; the work asks it between the pieces of its read or
+    // write, and stops.
+    std::atomic<bool> CancelAsked{false};
+    // Signalled under Lock once Ended is set.
+    std::condition_variable EndSignal;
+    // A cancelled job whose work may still be stopping: this one's work
+    // starts only once it has ended, so that one load runs at a time.
+    std::shared_ptr<TBackgroundJob> Before;
 };
 
 bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Work, std::exception_ptr& Failure)
 {
     auto Job = std::make_shared<TBackgroundJob>();
     Job->Work = std::move(Work);
+    Job->Before = std::move(StoppingJob);
     QEventLoop Loop;
     {
         const std::lock_guard<std::mutex> Guard(Job->Lock);
@@ -349,17 +401,27 @@ bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Wor
     });
     ShowProgress.start(ProgressDelayMs);
     StartOnPool([Job] {
+        if (const std::shared_ptr<TBackgroundJob> Before = std::move(Job->Before)) {
+            std::unique_lock<std::mutex> Waiting(Before->Lock);
+            Before->EndSignal.wait(Waiting, [&] { return Before->Ended; });
+        }
         std::exception_ptr Failed;
+        WorkCancelled = [Job = Job.get()] { return Job->CancelAsked.load(); };
         try {
             Job->Work();
         } catch (...) {
             Failed = std::current_exception();
         }
+        WorkCancelled = nullptr;
+        // What the work holds (a cancelled load's picture) goes now, not
+        // with the job.
+        Job->Work = nullptr;
         // The loop is not destroyed while Lock is held and it is set; a quit
         // still queued when it goes is dropped with it.
         const std::lock_guard<std::mutex> Guard(Job->Lock);
         Job->Failure = std::move(Failed);
         Job->Ended = true;
+        Job->EndSignal.notify_all();
         if (Job->Loop)
             QMetaObject::invokeMethod(Job->Loop, "quit", Qt::QueuedConnection);
     });
@@ -381,6 +443,8 @@ bool TfrmMain::RunInBackground(const QString& Caption, std::function<void()> Wor
     pnlProgress->hide();
     if (!Ended) {
         Failure = nullptr;
+        // Its work stops at its next piece; the next job waits for that.
+        StoppingJob = Job;
         return false;
     }
     Job->Work = nullptr;
@@ -395,6 +459,7 @@ void TfrmMain::CancelBusy()
     if (!CurrentJob->Loop)
         return;
     CurrentJob->Cancelled = true;
+    CurrentJob->CancelAsked = true;
     CurrentJob->Loop->quit();
 }
 
@@ -446,13 +511,14 @@ QString TfrmMain::StartFolder() const
 {
     if (!DocumentFileName.isEmpty())
         return QFileInfo(DocumentFileName).absolutePath();
-    const QString Last = ProgramSettings().value(LastFolderKey).toString();
+    const QString Last = ProgramSettingsAreReadable() ? ProgramSettings().value(LastFolderKey).toString() : QString();
     return !Last.isEmpty() && QFileInfo(Last).isDir() ? Last : QString();
 }
 
 void TfrmMain::RememberFolder(const QString& FileName)
 {
-    ProgramSettings().setValue(LastFolderKey, QFileInfo(FileName).absolutePath());
+    if (ProgramSettingsAreReadable())
+        ProgramSettings().setValue(LastFolderKey, QFileInfo(FileName).absolutePath());
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* Event)
@@ -481,11 +547,13 @@ void TfrmMain::OpenDropped(const QList<QUrl>& Urls)
                               .arg(First.toDisplayString()));
         return;
     }
-    const QString Path = First.toLocalFile();
-    const QFileInfo Info(Path);
-    if (Info.isDir()) {
+    // The name's bytes from the URL's own percent-encoding: toLocalFile()
+    // turns bytes that are not UTF-8 into U+FFFD, another file's name.
+    const QString Path =
+        FileNameFromNative(QByteArray::fromPercentEncoding(First.path(QUrl::FullyEncoded).toLatin1()));
+    if (FileIdentity(NativeFileName(Path).constData()).Kind == TFileKind::Directory) {
         ShowFailure(this, QStringLiteral("Cannot open \"%1\": it is a folder, not a picture file.")
-                              .arg(QDir::toNativeSeparators(Path)));
+                              .arg(ShownFileName(Path)));
         return;
     }
     OpenPicture(Path);
@@ -674,11 +742,13 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
     } SaveEnd{this};
     const bool Finished = RunInBackground(
         QStringLiteral("Saving \"%1\"...").arg(QFileInfo(FileName).fileName()),
-        [Save, Writer = PictureWriter, DeepWriter = DeepPictureWriter, FileName, Format] {
+        [Save, Writer = PictureWriter, DeepWriter = DeepPictureWriter, FileName, Format, Grey = DocumentGreySource] {
             std::unique_lock<std::mutex> Deciding(Save->Lock, std::defer_lock);
             bool Kept = true;
             TSavePictureOptions Options;
             Options.Format = Format;
+            Options.GreySource = Grey;
+            Options.Cancelled = WorkCancelled;
             Options.KeepResult = [&] {
                 if (!Deciding.owns_lock())
                     Deciding.lock();
@@ -758,6 +828,17 @@ void TfrmMain::CountDocumentAhead()
     }
 }
 
+// The control shows the document's Width x Height pixels over its own size,
+// whatever the zoom: a whole power of two above 1:1, a shrunk picture below.
+QPoint TfrmMain::DocumentPixelAt(int X, int Y) const
+{
+    const long long Width = DocumentBitmap->Width(), Height = DocumentBitmap->Height();
+    const long long ShownWidth = img32Viewer->width(), ShownHeight = img32Viewer->height();
+    if (X < 0 || Y < 0 || X >= ShownWidth || Y >= ShownHeight || Width == 0 || Height == 0)
+        return QPoint(-1, -1);
+    return QPoint(int(X * Width / ShownWidth), int(Y * Height / ShownHeight));
+}
+
 std::unique_ptr<TVelkHistogram32> TfrmMain::TakeDocumentCounts()
 {
     return DocumentCounts.TakeCountsOf(*DocumentBitmap);
@@ -774,7 +855,15 @@ void TfrmMain::OpenVelkCurvesDialog()
         return;
     }
     DeepTablesMapped = false;
-    const int Result = frmVelkCurves->exec();
+    int Result = 0;
+    {
+        // The viewer keeps the pointer and the wheel through the showing,
+        // its cross saying the picture can be picked from.
+        const TModalPassThrough PassThrough(frmVelkCurves, this, ScrollBox1);
+        img32Viewer->setCursor(Qt::CrossCursor);
+        Result = frmVelkCurves->exec();
+        img32Viewer->unsetCursor();
+    }
     // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
     img32Viewer->ShowInstead(nullptr);
     try {

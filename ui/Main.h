@@ -114,7 +114,12 @@ public:
     // on failure reports it, naming the file and the cause, and returns false.
     bool SaveDocument(const QString& FileName, const QByteArray& Format = QByteArray());
     // "Curves...": the modal Curves dialog; OK keeps its result, Cancel restores the view.
+    // The viewer keeps the pointer and the wheel meanwhile (TModalPassThrough):
+    // scrolling and zooming work, and the pointer on the picture reaches the
+    // dialog as the document's pixel under it.
     void OpenVelkCurvesDialog();
+    // The document's pixel shown at (X, Y) of the viewer; (-1, -1) off the picture.
+    QPoint DocumentPixelAt(int X, int Y) const;
     // The document's histogram, counted when "Curves..." went down (by the
     // pointer or the space key), for the dialog to take at the click that
     // follows: the click then opens it without a pass over the picture. Null
@@ -154,7 +159,10 @@ public:
     // still return with the result). One runs at a time: another open, a
     // save, a drop and "Curves..." are refused while it runs. After
     // ProgressDelayMs the status area under the box shows its progress with
-    // Cancel; Cancel returns at once, and the work's late result is dropped,
+    // Cancel (or Escape); Cancel returns at once, the work stops at the next
+    // piece of its read or write and frees what it held (the loader's and
+    // the saver's Cancelled), and a later job's work starts only once it has
+    // stopped, so that one load runs at a time. The work's late result is dropped,
     // so a cancelled load, like a failed one, leaves document, view and
     // buttons as they were, and a save cancelled before its picture takes
     // the file's place changes nothing there (one cancelled later has happened).
@@ -166,9 +174,9 @@ public:
     bool Busy() const { return bool(CurrentJob); }
     void CancelBusy();
     // Reads a picture file on the worker thread; LoadPictureWithDepth unless
-    // a test replaces it (a reader of 8-bit pictures will do). It must not
-    // touch widgets.
-    std::function<TLoadedPicture(const QString& FileName)> PictureReader;
+    // a test replaces it (and passes Options on; a reader of 8-bit pictures
+    // will do). It must not touch widgets.
+    std::function<TLoadedPicture(const QString& FileName, const TLoadOptions& Options)> PictureReader;
     // Writes a picture file on the worker thread; SavePicture unless a test
     // replaces it. Options carry the format and the KeepResult through which
     // a cancelled save discards its picture: a replacement passes them on.
@@ -182,6 +190,9 @@ public:
     // save dialogs start in its folder, or else in the last folder used,
     // which the program's settings keep between runs ("Folders/Last").
     QString DocumentFileName;
+    // The document's file stores grey levels only: a save keeps it grey
+    // while the picture is (TSavePictureOptions::GreySource).
+    bool DocumentGreySource = false;
     QString StartFolder() const;
 
     // Opens the first of the dropped items as "Open Bitmap..." does; a
@@ -246,6 +257,8 @@ private:
     bool RefuseWhileBusy();
     void RememberFolder(const QString& FileName);
     std::shared_ptr<TBackgroundJob> CurrentJob;
+    // The last cancelled job, while its work may still be stopping.
+    std::shared_ptr<TBackgroundJob> StoppingJob;
     QString CurrentJobCaption;
     bool UnsavedCorrection = false;
     bool SaveRunning = false;

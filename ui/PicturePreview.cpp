@@ -1,8 +1,11 @@
 #include "ui/PicturePreview.h"
 
+#include "imaging/ViewColourTransform.h"
 #include "imaging/ViewPyramid.h"
 #include "io/PictureLoader.h"
+#include "io/PictureMetadata.h"
 #include "ui/PoolWork.h"
+#include "ui/ScreenColourProfile.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -31,7 +34,7 @@ QImage FitInto(const QImage& Image, int Bound)
 
 } // namespace
 
-TThumbnail ReadThumbnail(const QString& FileName, int Bound)
+TThumbnail ReadThumbnail(const QString& FileName, int Bound, const std::vector<std::uint8_t>& ScreenProfile)
 {
     TThumbnail Result;
     try {
@@ -48,6 +51,10 @@ TThumbnail ReadThumbnail(const QString& FileName, int Bound)
             Picture = std::move(Next);
             Level = Picture.get();
         }
+        const QByteArray Profile = ReadPictureMetadata(FileName).IccProfile;
+        if (const auto InScreenColours = ViewColourTransform(
+                std::vector<std::uint8_t>(Profile.begin(), Profile.end()), ScreenProfile))
+            InScreenColours->Convert(*Picture, *Picture);
         const QImage View(reinterpret_cast<const uchar*>(Level->Bits()), Level->Width(), Level->Height(),
                           Level->Width() * int(sizeof(TColor32)), QImage::Format_ARGB32);
         // copy(): the scaled image must not point into the bitmap that goes away here.
@@ -70,8 +77,11 @@ struct TPicturePreviewPane::TShared {
 };
 
 TPicturePreviewPane::TPicturePreviewPane(QWidget* Parent)
-    : QWidget(Parent), ThumbnailReader(ReadThumbnail), Shared(std::make_shared<TShared>())
+    : QWidget(Parent), Shared(std::make_shared<TShared>())
 {
+    ThumbnailReader = [Screen = ScreenColourProfile(nullptr)](const QString& FileName, int Bound) {
+        return ReadThumbnail(FileName, Bound, Screen);
+    };
     {
         const std::lock_guard<std::mutex> Guard(Shared->Lock);
         Shared->Pane = this;

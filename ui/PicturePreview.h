@@ -7,6 +7,10 @@
 //   would, asked for a thumbnail: JPEG, and Qt's plugins that can, decode
 //   scaled down, so a large photo never has to be decoded whole. The result
 //   is halved down with the viewer's pyramid and scaled smoothly to fit.
+// - A file with an ICC profile other than the screen's is shown in the
+//   screen's colours, as the viewer shows it (imaging/ViewColourTransform.h):
+//   the thumbnail's pixels are converted once they are halved down. The
+//   pane reads the screen's profile when it is made.
 // - The pane decodes each selection on the global thread pool and shows only
 //   the latest one; a result that arrives after another selection, or after
 //   the pane has gone, is dropped.
@@ -19,8 +23,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFileDialog;
 class QLabel;
@@ -33,7 +39,8 @@ struct TThumbnail {
     QString Failure;    // why there is no thumbnail; empty on success
 };
 
-TThumbnail ReadThumbnail(const QString& FileName, int Bound);
+// ScreenProfile empty: an sRGB screen.
+TThumbnail ReadThumbnail(const QString& FileName, int Bound, const std::vector<std::uint8_t>& ScreenProfile = {});
 
 class TPicturePreviewPane : public QWidget {
     Q_OBJECT

@@ -118,6 +118,7 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
             Window->ShowLivePreview(Session.CurvesTool->Curves);
     };
 
+    ConnectPhotoTools();
     FormCreate();
 }
 
@@ -208,6 +209,10 @@ void TfrmVelkCurves::done(int Result)
 {
     // The last key step's preview, if it is still waiting, is part of the result.
     FlushPreview();
+    if (Result == 1 && Session.CurvesTool) {
+        LastCorrection = Session.CurvesTool->Curves;
+        HasLastCorrection = true;
+    }
     QDialog::done(Result);
     FormClose();
 }
@@ -246,6 +251,7 @@ void TfrmVelkCurves::ApplyStep(const TSessionStep& Step)
     if (Step.RefreshNumbers || Step.Completed || Step.SelectionMoved)
         RefreshNumbers();
     if (Step.ChannelChanged) {
+        ShowPickedLevel();
         QAccessibleEvent Renamed(img32Graph, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&Renamed);
     }

@@ -42,6 +42,25 @@
 //   and runs the preview step. Choosing a channel or a scale is no step. The
 //   history lives for one showing; nothing is undone while a button is held.
 //
+// Picking from the picture and the photographers' tools (a row of the strip):
+// - While the dialog shows, the main window's viewer keeps the pointer and
+//   the wheel and reports the document's pixel under the pointer (the
+//   picture before this correction). Moving over it marks the pixel's level
+//   in the edited channel (Value: the largest of red, green and blue) on the
+//   graph and in lblPicked; Ctrl+click adds a point at that level on the
+//   curve as it is; Ctrl+Shift+click one on each of Red, Green and Blue.
+// - The black, grey and white point eyedroppers: while one is down (at most
+//   one; none at a showing) a plain click on the picture sets its points.
+// - Auto stretches each colour channel over the histogram's counts.
+// - The presets box: the built-in sets, "Last correction" (the set of the
+//   last OK in this run; disabled before one) and the user's own, the curve
+//   files (.json) in PresetFolder(), listed by name at each showing;
+//   "Save as preset..." writes the present set there under a name asked for.
+//   The box shows the preset taken until another edit or an undo.
+// - "Show all channels" (off at the start of the run, kept between showings)
+//   draws the other channels' curves under the edited one.
+// Each pick, eyedropper click, Auto and chosen preset is one completed edit.
+//
 // What each event does to the curves, the selection and the history is the
 // editing session's (CurvesEditingSession): the handlers forward to it, then
 // render, set the cursor, map the preview and refresh the controls as its
@@ -62,6 +81,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -114,6 +134,15 @@ public:
     QSpinBox* spnbxOutput = nullptr;
     QCheckBox* chkbxPreview = nullptr;
     QCheckBox* chkbxLivePreview = nullptr;
+    // The strip's third row: picking and the photographers' tools.
+    QToolButton* tlbtnBlackPoint = nullptr;
+    QToolButton* tlbtnGreyPoint = nullptr;
+    QToolButton* tlbtnWhitePoint = nullptr;
+    QPushButton* btnAuto = nullptr;
+    QComboBox* cmbbxPresets = nullptr;
+    QPushButton* btnSavePreset = nullptr;
+    QCheckBox* chkbxShowAllChannels = nullptr;
+    QLabel* lblPicked = nullptr;
     // The tool, the selection, the held button and the history of this showing.
     TCurvesEditingSession Session;
     // The window the dialog edits a picture for, asked at each use: by
@@ -148,6 +177,22 @@ public:
     TCurveFileDialog CurveFileDialog;
     void btnLoadCurvesClick();
     void btnSaveCurvesClick();
+
+    // The pointer on the main window's viewer at the document's pixel (X, Y),
+    // off the picture when either lies outside it.
+    void PicturePointerMove(int X, int Y);
+    void PicturePointerDown(int X, int Y, Qt::KeyboardModifiers Modifiers);
+    void PicturePointerLeave();
+    void btnAutoClick();
+    // The item of cmbbxPresets at Index chosen.
+    void PresetChosen(int Index);
+    void btnSavePresetClick();
+    // Where the user's presets live: the program's data folder + "/presets".
+    static QString PresetFolder();
+    // Asks the name of a new preset (empty: cancelled); a test stands in for the box.
+    std::function<QString(QWidget* Parent)> AskPresetName;
+    // Whether the preset Name, which exists, may be replaced.
+    std::function<bool(QWidget* Parent, const QString& Name)> ConfirmReplacePreset;
 
     // Every completed edit of the curve set ends here, whoever made it (a
     // release on the graph, a key step, a number, a reset, a kind switch, a
@@ -196,6 +241,15 @@ private:
     // The form's controls and their places (VelkCurvesDlgForm.cpp).
     void CreateForm();
     void CreateBottomStrip();
+    void CreatePhotoToolsRow(QGridLayout* Grid);
+    void ConnectPhotoTools();
+    // Fills cmbbxPresets: built-in sets, "Last correction", the user's own.
+    void ListPresets();
+    // The eyedropper down, or null.
+    QToolButton* EyedropperDown() const;
+    TColor32 DocumentPixel(int X, int Y, bool& OnPicture) const;
+    // lblPicked shows the marked level (in the edited channel), or nothing.
+    void ShowPickedLevel();
     // Value, the linear scale and the smooth kind chosen, firing no handler.
     void ShowStartControls();
     // Does what Step asks, in its order (see TSessionStep).
@@ -216,6 +270,9 @@ private:
     QTimer* PreviewTimer = nullptr;
     QWidget* GraphFocusFrame = nullptr;
     QString StartFailure; // why the showing could not start, reported once visible
+    bool HasLastCorrection = false;
+    TCurveSet LastCorrection{}; // the curve set of the last OK in this run
+    bool TakingPreset = false;  // a preset chosen from the box is being taken
 
     QButtonGroup* CurvesTypeGroup = nullptr;
     QButtonGroup* HistogramTypeGroup = nullptr;

@@ -214,6 +214,7 @@ void TfrmVelkCurves::CreateBottomStrip()
     Numbers->addWidget(chkbxPreview);
     Numbers->addWidget(chkbxLivePreview);
     Grid->addLayout(Numbers, 1, 0);
+    CreatePhotoToolsRow(Grid);
 
     const int Height = std::max(StripHeight, pnlBottomStrip->sizeHint().height());
     pnlBottomStrip->setGeometry(0, FormHeight, FormWidth, Height);
@@ -225,6 +226,11 @@ void TfrmVelkCurves::CreateBottomStrip()
     QWidget* Previous = img32Graph;
     for (QWidget* Next : std::initializer_list<QWidget*>{btnLoadCurves, btnSaveCurves, btnUndo, btnRedo, spnbxInput,
                                                          spnbxOutput, chkbxPreview, chkbxLivePreview}) {
+        setTabOrder(Previous, Next);
+        Previous = Next;
+    }
+    for (QWidget* Next : std::initializer_list<QWidget*>{tlbtnBlackPoint, tlbtnGreyPoint, tlbtnWhitePoint, btnAuto,
+                                                         cmbbxPresets, btnSavePreset, chkbxShowAllChannels}) {
         setTabOrder(Previous, Next);
         Previous = Next;
     }
@@ -249,6 +255,16 @@ void TfrmVelkCurves::ShowStartControls()
         if (spdbtnFreeCurve->isChecked())
             spdbtnSmoothCurve->setChecked(true);
     }
+    // No eyedropper down and no level picked; the other channels' curves
+    // show as the box says; the presets as the folder holds them now.
+    for (QToolButton* Button : {tlbtnBlackPoint, tlbtnGreyPoint, tlbtnWhitePoint}) {
+        const QSignalBlocker Blocker(Button);
+        Button->setChecked(false);
+    }
+    lblPicked->clear();
+    if (Session.CurvesTool)
+        Session.CurvesTool->ShowAllChannels = chkbxShowAllChannels->isChecked();
+    ListPresets();
 }
 
 } // namespace velk

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -55,8 +56,13 @@ int main(int argc, char** argv)
                    stderr);
         return 2;
     }
+    // A save past the file-size limit then fails with "File too large" in
+    // its message, and the old file stays, instead of the program dying.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication Application(argc, argv);
     Application.setApplicationName(QStringLiteral("velk-curves"));
+    // Wayland matches the window to its desktop entry, and so to its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velk-curves"));
 
     // QApplication has taken out its own options; what is left is ours.
     // From argv, not QApplication::arguments(), which loses every byte of a

@@ -129,7 +129,9 @@ TBytes Encode(const TBmpFile& F)
         Put32(2835);
         Put32(F.ColoursUsed);
         Put32(0);
-        if (F.HeaderSize > 40) {
+        if (F.HeaderSize < 40) { // a short OS/2 2.x header
+            Out.resize(HeaderStart + F.HeaderSize);
+        } else if (F.HeaderSize > 40) {
             Out.resize(HeaderStart + F.HeaderSize, 0);
             for (std::size_t I = 0; I < F.Masks.size() && 40 + 4 * I + 4 <= F.HeaderSize; ++I)
                 Patch32(HeaderStart + 40 + 4 * I, F.Masks[I]);
@@ -363,6 +365,76 @@ TEST(BmpGoodSuite, SixteenBitFilesScaleExactlyToTheTrueColourPicture)
     }
 }
 
+// ---------------------------------------------------------------- OS/2 2.x headers
+
+// The suite's 40-byte-header file Name with an OS/2 2.x header of
+// HeaderSize bytes instead: the info header's first bytes as they were
+// (those past HeaderSize dropped), the OS/2 fields beyond byte 40 filled
+// with bytes nobody reads, a palette of 4-byte entries (all 2^bits of them
+// when the header is too short to count them) and the same pixel data.
+TBytes Os2Version2Of(const std::string& Name, std::uint32_t HeaderSize)
+{
+    const TBytes Windows = FileBytes(SuiteFile("good", Name));
+    const auto U32 = [&](std::size_t At) {
+        return std::uint32_t(Windows[At]) | std::uint32_t(Windows[At + 1]) << 8 |
+               std::uint32_t(Windows[At + 2]) << 16 | std::uint32_t(Windows[At + 3]) << 24;
+    };
+    EXPECT_EQ(U32(14), 40u) << Name;
+    const std::uint32_t PixelOffset = U32(10);
+    const unsigned BitCount = Windows[28];
+    TBytes Out(Windows.begin(), Windows.begin() + 14);
+    for (std::uint32_t I = 0; I < HeaderSize; ++I)
+        Out.push_back(I < 40 ? Windows[14 + I] : std::uint8_t(0xA5 + I));
+    for (int I = 0; I < 4; ++I)
+        Out[14 + I] = std::uint8_t(HeaderSize >> (8 * I));
+    TBytes Palette(Windows.begin() + 54, Windows.begin() + PixelOffset);
+    if (HeaderSize < 36)
+        Palette.resize(std::size_t(4) << BitCount, 0);
+    Out.insert(Out.end(), Palette.begin(), Palette.end());
+    const std::uint32_t NewOffset = std::uint32_t(Out.size());
+    for (int I = 0; I < 4; ++I)
+        Out[10 + I] = std::uint8_t(NewOffset >> (8 * I));
+    Out.insert(Out.end(), Windows.begin() + PixelOffset, Windows.end());
+    for (int I = 0; I < 4; ++I)
+        Out[2 + I] = std::uint8_t(Out.size() >> (8 * I));
+    return Out;
+}
+
+// The suite's full (64-byte) and shortest (16-byte) OS/2 2.x headers and
+// sizes between, each giving the very pixels of the Windows file; RLE8
+// needs the compression field, which a header of 20 bytes or more holds.
+TEST(BmpOs2Version2, ReadsThePixelsOfTheSameWindowsFile)
+{
+    const auto Standard = DecodeSuiteFile("good", "pal8.bmp");
+    const auto Rle = DecodeSuiteFile("good", "pal8rle.bmp");
+    ASSERT_TRUE(SameBitmap(*Standard, *Rle));
+    for (const std::uint32_t HeaderSize : {16u, 20u, 24u, 36u, 37u, 42u, 60u, 64u}) {
+        const auto Decoded = Decode(Os2Version2Of("pal8.bmp", HeaderSize));
+        EXPECT_TRUE(SameBitmap(*Standard, *Decoded)) << HeaderSize;
+        if (HeaderSize >= 20) {
+            EXPECT_TRUE(SameBitmap(*Rle, *Decode(Os2Version2Of("pal8rle.bmp", HeaderSize)))) << HeaderSize;
+        }
+    }
+    EXPECT_TRUE(SameBitmap(*DecodeSuiteFile("good", "rgb24.bmp"), *Decode(Os2Version2Of("rgb24.bmp", 64))));
+    for (const char* Name : {"pal1.bmp", "pal4.bmp", "pal4rle.bmp"})
+        EXPECT_TRUE(SameBitmap(*DecodeSuiteFile("good", Name), *Decode(Os2Version2Of(Name, 64)))) << Name;
+}
+
+// A 64-byte header is longer than the 56 bytes whose last field is a
+// Windows alpha mask; its bytes 52..55 are an OS/2 field, not a mask.
+TEST(BmpOs2Version2, ThirtyTwoBitPixelsStayOpaque)
+{
+    TBmpFile F;
+    F.HeaderSize = 64;
+    F.Width = 2;
+    F.BitCount = 32;
+    F.Masks = {0, 0, 0, 0xFF000000};
+    F.Pixels = {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x00}; // alpha bytes of 0
+    const auto Decoded = Decode(Encode(F));
+    EXPECT_EQ(Decoded->Pixel(0, 0), 0xFF302010u);
+    EXPECT_EQ(Decoded->Pixel(1, 0), 0xFF605040u);
+}
+
 // ---------------------------------------------------------------- the bad set
 
 struct TBadCase {
@@ -532,7 +604,8 @@ TEST(BmpHeaders, RefusedBeforeAnythingIsAllocated)
         {"two planes", [](TBmpFile& F) { F.Planes = 2; }, "the number of planes is 2"},
         {"bit count 17", [](TBmpFile& F) { F.BitCount = 17; }, "unsupported bit count 17"},
         {"bit count 0", [](TBmpFile& F) { F.BitCount = 0; }, "unsupported bit count 0"},
-        {"header size 64", [](TBmpFile& F) { F.HeaderSize = 64; }, "unsupported header size 64"},
+        {"header size 65", [](TBmpFile& F) { F.HeaderSize = 65; }, "unsupported header size 65"},
+        {"header size 15", [](TBmpFile& F) { F.HeaderSize = 15; }, "unsupported header size 15"},
         {"JPEG inside", [](TBmpFile& F) { F.Compression = 4; }, "JPEG compression"},
         {"compression 9", [](TBmpFile& F) { F.Compression = 9; }, "unsupported compression 9"},
         {"RLE8 of 24 bits", [](TBmpFile& F) { F.Compression = 1; }, "RLE8 compression needs 8 bits per pixel"},
@@ -583,7 +656,8 @@ TEST(BmpHeaders, RefusedBeforeAnythingIsAllocated)
 }
 
 // What the file holds is named: a BMP file of JPEG or PNG data has a bit
-// count of 0, which was once reported instead; OS/2 2.x headers are named.
+// count of 0, which was once reported instead; in an OS/2 2.x header the
+// same compression numbers mean OS/2's own methods.
 TEST(BmpHeaders, RefusalsNameWhatTheFileHolds)
 {
     const THeaderCase Cases[] = {
@@ -591,10 +665,10 @@ TEST(BmpHeaders, RefusalsNameWhatTheFileHolds)
          "JPEG compression inside a BMP file is not supported"},
         {"PNG data", [](TBmpFile& F) { F.BitCount = 0; F.Compression = 5; },
          "PNG compression inside a BMP file is not supported"},
-        {"OS/2 2.x header", [](TBmpFile& F) { F.HeaderSize = 64; },
-         "unsupported header size 64: an OS/2 2.x bitmap header"},
-        {"short OS/2 2.x header", [](TBmpFile& F) { F.HeaderSize = 16; },
-         "unsupported header size 16: an OS/2 2.x bitmap header"},
+        {"OS/2 Huffman 1D", [](TBmpFile& F) { F.HeaderSize = 64; F.BitCount = 1; F.Compression = 3; },
+         "OS/2 Huffman 1D compression is not supported"},
+        {"OS/2 RLE24", [](TBmpFile& F) { F.HeaderSize = 64; F.Compression = 4; },
+         "OS/2 RLE24 compression is not supported"},
     };
     for (const auto& Case : Cases) {
         TBmpFile F = Small24();

@@ -129,3 +129,45 @@ TEST(BmpWriter, EmptyPictureIsRefused)
 }
 
 } // namespace
+
+TEST(BmpWriter, WritesTheResolutionItIsGiven)
+{
+    const auto P = Picture(3, 2, false);
+    EXPECT_EQ(U32At(EncodeBmp(*P), 38), 2835u) << "the default";
+    EXPECT_EQ(U32At(EncodeBmp(*P), 42), 2835u) << "the default";
+    TBmpExtras Extras;
+    Extras.XPixelsPerMetre = 11811; // 300 dpi
+    Extras.YPixelsPerMetre = 5906;
+    const auto File = EncodeBmp(*P, Extras);
+    EXPECT_EQ(U32At(File, 14), 40u) << "no profile: the header stays the same";
+    EXPECT_EQ(U32At(File, 38), 11811u);
+    EXPECT_EQ(U32At(File, 42), 5906u);
+}
+
+// A profile makes the header a V5 one that embeds it after the pixels; the
+// pixels, opaque and translucent, read back as they were.
+TEST(BmpWriter, EmbedsAProfileInAV5Header)
+{
+    std::vector<std::uint8_t> Profile(701);
+    for (std::size_t I = 0; I < Profile.size(); ++I)
+        Profile[I] = std::uint8_t(I * 31 + 7);
+    for (const bool Alpha : {false, true}) {
+        const auto P = Picture(5, 3, Alpha);
+        TBmpExtras Extras;
+        Extras.IccProfile = Profile;
+        const auto File = EncodeBmp(*P, Extras);
+        EXPECT_EQ(U32At(File, 14), 124u);
+        EXPECT_EQ(U16At(File, 28), Alpha ? 32u : 24u);
+        EXPECT_EQ(U32At(File, 30), Alpha ? 3u : 0u);
+        EXPECT_EQ(U32At(File, 14 + 56), 0x4D424544u) << "PROFILE_EMBEDDED";
+        const std::size_t Stride = (5 * (Alpha ? 4 : 3) + 3) / 4 * 4;
+        const std::size_t ProfileAt = 14 + U32At(File, 14 + 112);
+        EXPECT_EQ(U32At(File, 10), 14u + 124u);
+        EXPECT_EQ(ProfileAt, 14u + 124u + 3 * Stride) << "right after the pixels";
+        ASSERT_EQ(U32At(File, 14 + 116), Profile.size());
+        ASSERT_EQ(File.size(), ProfileAt + Profile.size());
+        EXPECT_EQ(U32At(File, 2), File.size());
+        EXPECT_EQ(std::vector<std::uint8_t>(File.begin() + std::ptrdiff_t(ProfileAt), File.end()), Profile);
+        EXPECT_TRUE(SameBitmap(*P, *ReadBmp(File.data(), File.size()))) << Alpha;
+    }
+}

@@ -3,6 +3,7 @@
 #include "tool/CurvesEditingSession.h"
 
 #include "tests/support/CurveSetInvariants.h"
+#include "tests/support/CurveSlots.h"
 #include "tests/support/GraphPixels.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ namespace velk {
 namespace {
 
 using velk_testing::GraphPixelFor;
+using velk_testing::OccupiedSlots;
+using velk_testing::TSlots;
 using velk_testing::SameCurveSet;
 
 // ------------------------------------------------------------ history
@@ -308,6 +311,119 @@ TEST_F(CurvesEditingSessionTest, ANewShowingStartsFreshButKeepsAHeldButtonUntilI
     EXPECT_EQ(Session.History.Count(), 0);
     EXPECT_TRUE(Session.ButtonHeld) << "only a release ends it";
     EXPECT_EQ(Tool().Channel, ccValue);
+}
+
+// ------------------------------------------------------------ picked from the picture
+
+// Red 32, green 64, blue 128: its Value level is 128.
+constexpr TColor32 PickedPixel = Color32(32, 64, 128);
+
+TEST_F(CurvesEditingSessionTest, HoveringThePictureMarksThePixelsLevelInTheEditedChannel)
+{
+    EXPECT_EQ(Session.HoverPixel(PickedPixel).RenderFlags, rfGraph);
+    EXPECT_EQ(Tool().MarkedLevel, 128) << "Value: the largest of red, green and blue";
+    EXPECT_EQ(Session.HoverPixel(PickedPixel).RenderFlags, 0) << "the same level is not drawn again";
+    Session.ChooseChannel(ccGreen);
+    EXPECT_EQ(Tool().MarkedLevel, 64) << "the mark follows the channel";
+    EXPECT_EQ(Session.LeavePicture().RenderFlags, rfGraph);
+    EXPECT_EQ(Tool().MarkedLevel, -1);
+    EXPECT_EQ(Session.LeavePicture().RenderFlags, 0);
+    Session.ChooseChannel(ccRed);
+    EXPECT_EQ(Tool().MarkedLevel, -1) << "no mark once the pointer left the picture";
+    EXPECT_EQ(Session.History.Count(), 0) << "hovering is no edit";
+}
+
+TEST_F(CurvesEditingSessionTest, EachPickIsOneCompletedEditOfTheChannelsItReaches)
+{
+    using TPrepare = std::function<void(CurvesEditingSessionTest&)>;
+    const TPrepare Nothing = [](CurvesEditingSessionTest&) {};
+    const TSlots Identity = {{0, 0, 0}, {16, 255, 255}};
+    struct TRow {
+        const char* Name;
+        TPrepare Prepare;
+        std::function<TSessionStep(TCurvesEditingSession&)> Pick;
+        bool Refused;
+        TSlots Value, Red, Green, Blue;
+        int Selected;
+    } const Rows[] = {
+        {"a point on Value at the pixel's Value level", Nothing,
+         [](auto& S) { return S.AddPointAtPixel(PickedPixel); }, false,
+         {{0, 0, 0}, {8, 128, 128}, {16, 255, 255}}, Identity, Identity, Identity, 8},
+        {"a point on Green at its green level", [](auto& T) { T.Session.ChooseChannel(ccGreen); },
+         [](auto& S) { return S.AddPointAtPixel(PickedPixel); }, false, Identity, Identity,
+         {{0, 0, 0}, {4, 64, 64}, {16, 255, 255}}, Identity, 4},
+        {"no point on a free channel", [](auto& T) { T.Session.ChooseKind(ckFree); },
+         [](auto& S) { return S.AddPointAtPixel(PickedPixel); }, true, Identity, Identity, Identity, Identity, -1},
+        {"one point on each colour channel", [](auto& T) { T.Session.ChooseChannel(ccBlue); },
+         [](auto& S) { return S.AddColourPointsAtPixel(PickedPixel); }, false, Identity,
+         {{0, 0, 0}, {2, 32, 32}, {16, 255, 255}}, {{0, 0, 0}, {4, 64, 64}, {16, 255, 255}},
+         {{0, 0, 0}, {8, 128, 128}, {16, 255, 255}}, 8},
+        {"the black point", Nothing, [](auto& S) { return S.ApplyEyedropper(TEyedropper::Black, PickedPixel); },
+         false, Identity, {{0, 0, 0}, {2, 32, 0}, {16, 255, 255}}, {{0, 0, 0}, {4, 64, 0}, {16, 255, 255}},
+         {{0, 0, 0}, {8, 128, 0}, {16, 255, 255}}, -1},
+        {"the grey point", Nothing, [](auto& S) { return S.ApplyEyedropper(TEyedropper::Grey, PickedPixel); },
+         false, Identity, {{0, 0, 0}, {2, 32, 128}, {16, 255, 255}}, {{0, 0, 0}, {4, 64, 128}, {16, 255, 255}},
+         {{0, 0, 0}, {8, 128, 128}, {16, 255, 255}}, -1},
+        {"the white point on a white pixel moves the end points' outputs only", Nothing,
+         [](auto& S) { return S.ApplyEyedropper(TEyedropper::White, Color32(255, 255, 255)); }, false, Identity,
+         Identity, Identity, Identity, -1},
+        {"no pick while a button is held", [](auto& T) { T.Press(128, 120); },
+         [](auto& S) { return S.AddPointAtPixel(PickedPixel); }, false, {{0, 0, 0}, {8, 128, 120}, {16, 255, 255}},
+         Identity, Identity, Identity, -1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        StartShowing();
+        Session.ButtonHeld = false;
+        Row.Prepare(*this);
+        const bool Held = Session.ButtonHeld;
+        const int Steps = Session.History.Count();
+        const TCurveSet Before = Tool().Curves;
+        const TSessionStep Step = Row.Pick(Session);
+        const bool Changed = !SameCurveSet(Before, Tool().Curves);
+        EXPECT_EQ(Step.Refused, Row.Refused);
+        EXPECT_EQ(Step.Completed, !Row.Refused && !Held);
+        EXPECT_EQ(Step.Preview, !Row.Refused && !Held);
+        EXPECT_EQ(Session.History.Count() - Steps, Changed ? 1 : 0) << "one step, and only for a change";
+        if (Held)
+            Session.PointerUp();
+        EXPECT_EQ(OccupiedSlots(Tool().Curves, ccValue), Row.Value);
+        EXPECT_EQ(OccupiedSlots(Tool().Curves, ccRed), Row.Red);
+        EXPECT_EQ(OccupiedSlots(Tool().Curves, ccGreen), Row.Green);
+        EXPECT_EQ(OccupiedSlots(Tool().Curves, ccBlue), Row.Blue);
+        if (!Held) {
+            EXPECT_EQ(Session.SelectedPoint, Row.Selected);
+        }
+    }
+}
+
+TEST_F(CurvesEditingSessionTest, AutoStretchesEachColourChannelOverItsCountsAsOneEdit)
+{
+    // 64 pixels: red 10 .. 73, green all 100, blue 0 .. 63 on 4 levels only.
+    for (int I = 0; I < 64; ++I)
+        Picture.SetPixel(I % 8, I / 8, Color32(std::uint8_t(10 + I), 100, std::uint8_t(I / 16 * 21)));
+    StartShowing();
+    const TSessionStep Step = Session.AutoCurves();
+    EXPECT_TRUE(Step.Completed);
+    EXPECT_TRUE(Step.Preview);
+    EXPECT_EQ(Session.History.Count(), 1);
+    EXPECT_EQ(OccupiedSlots(Tool().Curves, ccRed), (TSlots{{0, 10, 0}, {16, 73, 255}}));
+    EXPECT_EQ(OccupiedSlots(Tool().Curves, ccGreen), (TSlots{{0, 0, 0}, {16, 255, 255}}))
+        << "a single level spans nothing";
+    EXPECT_EQ(OccupiedSlots(Tool().Curves, ccBlue), (TSlots{{0, 0, 0}, {16, 63, 255}}));
+    EXPECT_EQ(OccupiedSlots(Tool().Curves, ccValue), (TSlots{{0, 0, 0}, {16, 255, 255}}));
+    Session.AutoCurves();
+    EXPECT_EQ(Session.History.Count(), 1) << "a second Auto changes nothing";
+}
+
+TEST_F(CurvesEditingSessionTest, ATakenCurveSetIsOneStepUnderItsName)
+{
+    TCurveSet Negative;
+    InitCurveSet(Negative);
+    velk_testing::SetChannelPoints(Negative, ccValue, {{0, 0, 255}, {16, 255, 0}});
+    EXPECT_TRUE(Session.TakeCurveSet(Negative, "Negative").Completed);
+    EXPECT_EQ(Session.History.UndoText(), "Negative");
+    EXPECT_TRUE(SameCurveSet(Tool().Curves, Negative));
 }
 
 } // namespace

@@ -80,6 +80,36 @@ TEST(ViewColourTransform, AProfileLittleCmsRefusesShowsThePictureUnconvertedWith
     EXPECT_FALSE(Warning.empty());
 }
 
+// A paint buffer wider than the part painted: only Width pixels of each row
+// change, as Convert changes them, on one thread and on many.
+TEST(ViewColourTransform, RowsOfAWiderBufferAreConvertedInPlaceUpToTheirWidth)
+{
+    const auto Transform = ViewColourTransform(velk_testing::WideGamutProfile());
+    ASSERT_NE(Transform, nullptr);
+    TBitmap32 Buffer(700, 400);
+    velk_testing::FillNoise(Buffer, 99);
+    TBitmap32 Part(650, 380);
+    Part.Draw(0, 0, Buffer);
+    TBitmap32 Expected;
+    Transform->Convert(Part, Expected);
+    for (const int Threads : {1, 8}) {
+        TWorkerLimit Limit(Threads);
+        TBitmap32 Converted;
+        Converted.Assign(Buffer);
+        Transform->ConvertRows(Converted.Bits(), 700, 650, 380);
+        TBitmap32 ConvertedPart(650, 380);
+        ConvertedPart.Draw(0, 0, Converted);
+        EXPECT_TRUE(SameBitmap(Expected, ConvertedPart)) << Threads << " threads";
+        for (int Y = 0; Y < 400; ++Y)
+            for (int X = Y < 380 ? 650 : 0; X < 700; ++X)
+                ASSERT_EQ(Converted.Pixel(X, Y), Buffer.Pixel(X, Y)) << X << ", " << Y;
+    }
+    TBitmap32 Whole;
+    Whole.Assign(Part);
+    Transform->ConvertRows(Whole.Bits(), 650, 650, 380);
+    EXPECT_TRUE(SameBitmap(Expected, Whole)) << "rows without a gap";
+}
+
 TEST(ViewColourTransform, OneTransformServesThePairUntilAnotherIsAskedFor)
 {
     const auto Wide = velk_testing::WideGamutProfile();

@@ -10,6 +10,7 @@
 #include "io/PictureSaver.h"
 #include "platform/PictureBudget.h"
 #include "tests/support/ApplyRun.h"
+#include "tests/support/CurveSets.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/SamplePictures.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -58,10 +60,7 @@ protected:
     void SetUp() override
     {
         ApplyCommandTest::SetUp();
-        TCurveSet S;
-        InitCurveSet(S);
-        S.Points[ccValue][0] = {0, 40};
-        CalculateCurve(S, ccValue);
+        const TCurveSet S = velk_testing::LiftedBlackSet();
         Curves = S;
         CurvePath = Path(QStringLiteral("lift.json"));
         WriteCurveFile(S, CurvePath);
@@ -251,6 +250,41 @@ TEST_F(ApplyOutputs, PicturesOfEveryReaderAreCorrectedAlike)
         }
         EXPECT_EQ(BitmapDifference(*LoadPicture(Out), *CorrectedPicture(*LoadPicture(In), Curves)), std::string())
             << In.toStdString();
+    }
+}
+
+// A grey input stays grey through a curve that keeps it grey, in every
+// output format with a grey layout; a curve of one channel makes it colour.
+TEST_F(ApplyOutputs, GreyInputsAreWrittenGreyWhileTheyStayGrey)
+{
+    QImage Grey(20, 10, QImage::Format_Grayscale8);
+    for (int Y = 0; Y < 10; ++Y)
+        for (int X = 0; X < 20; ++X)
+            Grey.scanLine(Y)[X] = uchar(X * 12 + Y);
+    ASSERT_TRUE(Grey.save(Path(QStringLiteral("grey.png"))));
+    TCurveSet Red;
+    InitCurveSet(Red);
+    Red.Points[ccRed][0] = {0, 90};
+    CalculateCurve(Red, ccRed);
+    const QString RedPath = Path(QStringLiteral("red.json"));
+    WriteCurveFile(Red, RedPath);
+    const struct {
+        QString Curves;
+        const char* Format;
+        QImage::Format Written;
+    } Cases[] = {
+        {CurvePath, "png", QImage::Format_Grayscale8},
+        {CurvePath, "jpg", QImage::Format_Grayscale8},
+        {CurvePath, "tif", QImage::Format_Grayscale8},
+        {RedPath, "png", QImage::Format_RGB32},
+        {RedPath, "jpg", QImage::Format_RGB32},
+    };
+    for (const auto& Case : Cases) {
+        const QString Out = Path(QStringLiteral("out.") + QString::fromLatin1(Case.Format));
+        const TRun R = Apply({Case.Curves, Path(QStringLiteral("grey.png")), QStringLiteral("-o"), Out,
+                              QStringLiteral("--overwrite")});
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        EXPECT_EQ(QImageReader(Out).read().format(), Case.Written) << Case.Format << " " << Case.Curves.toStdString();
     }
 }
 

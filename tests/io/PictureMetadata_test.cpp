@@ -688,3 +688,45 @@ TEST(PictureMetadata, TheOrientationOfAPngsExifChunkIsRead)
     EXPECT_TRUE(M.Warnings.isEmpty()) << M.Warnings.join('\n').toStdString();
     EXPECT_EQ(M.Orientation, 6);
 }
+
+// Pixels per metre from each unit a file may state, rounded to the nearest:
+// 300 dpi is 11811.02, 72 dpi 2834.65; a bare aspect ratio keeps 2835.
+TEST(PictureMetadata, BmpOutputsTakeTheResolutionInPixelsPerMetre)
+{
+    const struct {
+        TResolutionUnit Unit;
+        std::uint32_t XN, XD, YN, YD;
+        std::int32_t X, Y;
+    } Cases[] = {
+        {TResolutionUnit::PerInch, 300, 1, 72, 1, 11811, 2835},
+        {TResolutionUnit::PerInch, 601, 2, 1, 1, 11831, 39},    // 300.5 dpi: 11830.7
+        {TResolutionUnit::PerCentimetre, 118, 1, 59, 2, 11800, 2950},
+        {TResolutionUnit::PerMetre, 3780, 1, 5, 2, 3780, 2},    // 2.5 rounds to even
+        {TResolutionUnit::PerMetre, 7, 2, 1, 3, 4, 1},          // 3.5 to 4; 1/3 held at 1
+        {TResolutionUnit::PerInch, 0xFFFFFFFFu, 1, 1, 0xFFFFFFFFu, 0x7FFFFFFF, 1},
+        {TResolutionUnit::Aspect, 2, 1, 1, 1, 2835, 2835},
+        {TResolutionUnit::None, 0, 1, 0, 1, 2835, 2835},
+    };
+    for (const auto& C : Cases) {
+        TPictureMetadata M;
+        M.Resolution = {C.Unit, C.XN, C.XD, C.YN, C.YD};
+        const TBmpExtras Extras = BmpExtrasOf(M);
+        EXPECT_EQ(Extras.XPixelsPerMetre, C.X) << C.XN << "/" << C.XD;
+        EXPECT_EQ(Extras.YPixelsPerMetre, C.Y) << C.YN << "/" << C.YD;
+        EXPECT_TRUE(Extras.IccProfile.empty());
+    }
+}
+
+// A BMP written with what a V5 BMP carried gives it back: the profile byte
+// for byte and the pixels per metre.
+TEST(PictureMetadata, ABmpsProfileAndResolutionGoIntoTheBmpWritten)
+{
+    const QByteArray Profile = IccProfile(700);
+    const TPictureMetadata M = ReadFrom(BmpV5WithProfile(Profile, 124 + 8, 700));
+    const auto P = Picture(3, 2);
+    const std::vector<std::uint8_t> File = EncodeBmp(*P, BmpExtrasOf(M));
+    const TPictureMetadata Back = ReadFrom(QByteArray(reinterpret_cast<const char*>(File.data()), qsizetype(File.size())));
+    EXPECT_TRUE(Back.Warnings.isEmpty()) << Back.Warnings.join('\n').toStdString();
+    EXPECT_TRUE(SameBytes(Profile, Back.IccProfile));
+    EXPECT_TRUE(Back.Resolution == M.Resolution);
+}

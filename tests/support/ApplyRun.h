@@ -5,6 +5,7 @@
 
 #include "io/ApplyCommand.h"
 
+#include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -34,22 +35,29 @@ inline std::string Drain(std::FILE* F)
     return Text;
 }
 
-inline TRun Apply(const QStringList& Arguments, bool Terminal = false)
+// StandardInput is what the command reads as its standard input.
+inline TRun Apply(const QStringList& Arguments, bool Terminal = false, const QByteArray& StandardInput = {})
 {
     TRun R;
     velk::TApplyStreams Streams;
+    Streams.In = std::tmpfile();
+    std::fwrite(StandardInput.constData(), 1, std::size_t(StandardInput.size()), Streams.In);
+    std::rewind(Streams.In);
     Streams.Out = std::tmpfile();
     Streams.Err = std::tmpfile();
     Streams.ErrIsTerminal = Terminal;
     R.Status = velk::ApplyCommand(Arguments, Streams, &R.Summary);
     R.Out = Drain(Streams.Out);
     R.Err = Drain(Streams.Err);
+    std::fclose(Streams.In);
     return R;
 }
 
 // The program, with no display of any kind in its environment and the
-// settings of Environment ("NAME=value") added.
-inline TRun RunProgram(const QStringList& Arguments, const QStringList& Environment = {})
+// settings of Environment ("NAME=value") added, reading StandardInput
+// through a pipe.
+inline TRun RunProgram(const QStringList& Arguments, const QStringList& Environment = {},
+                       const QByteArray& StandardInput = {})
 {
     QProcess Process;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
@@ -59,6 +67,8 @@ inline TRun RunProgram(const QStringList& Arguments, const QStringList& Environm
         Env.insert(Setting.section(QLatin1Char('='), 0, 0), Setting.section(QLatin1Char('='), 1));
     Process.setProcessEnvironment(Env);
     Process.start(QStringLiteral(VELK_CURVES_PROGRAM), Arguments);
+    Process.write(StandardInput);
+    Process.closeWriteChannel();
     TRun R;
     if (!Process.waitForFinished(60000))
         return R;

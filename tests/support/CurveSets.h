@@ -31,6 +31,16 @@ inline void SetSmoothChannel(velk::TCurveSet& Set, int Channel,
     velk::CalculateCurve(Set, Channel);
 }
 
+// The identity but for the Value curve's black point lifted to 40: a
+// correction every pixel shows.
+inline velk::TCurveSet LiftedBlackSet()
+{
+    velk::TCurveSet Set = IdentitySet();
+    Set.Points[velk::ccValue][0] = {0, 40};
+    velk::CalculateCurve(Set, velk::ccValue);
+    return Set;
+}
+
 // Every channel free-hand with entries drawn from a generator started at Seed.
 inline velk::TCurveSet RandomFreeSet(std::uint32_t Seed)
 {

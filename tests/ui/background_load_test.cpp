@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -38,9 +39,9 @@ protected:
     void HoldLoads()
     {
         auto Held = Gate;
-        Main->PictureReader = [Held](const QString& FileName) {
+        Main->PictureReader = [Held](const QString& FileName, const TLoadOptions& Options) {
             Held->Wait();
-            return LoadPicture(FileName);
+            return LoadPicture(FileName, Options);
         };
     }
 
@@ -161,6 +162,19 @@ TEST_F(BackgroundLoadTest, ADroppedFileOpensAndOfSeveralTheFirst)
     EXPECT_EQ(Main->DocumentBitmap->Width(), 24);
     EXPECT_EQ(Main->img32Viewer->Bitmap().Pixel(0, 0), 0xFF0000FFu);
     EXPECT_TRUE(Failures.isEmpty());
+}
+
+// A file whose name is not valid UTF-8 opens by its bytes, which the
+// drop's URL carries percent-encoded.
+TEST_F(BackgroundLoadTest, ADroppedFileWhoseNameIsNotUtf8Opens)
+{
+    const QString Written = WriteBitmap("plain.bmp", 6, 4, 0xFF00FF00);
+    const QByteArray Native = QFile::encodeName(Folder.path()) + "/p\xFD.bmp";
+    ASSERT_EQ(std::rename(QFile::encodeName(Written).constData(), Native.constData()), 0);
+    Drop({QUrl::fromEncoded("file://" + Native.toPercentEncoding("/"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Main->DocumentBitmap->Empty() || !Failures.isEmpty(); }));
+    EXPECT_TRUE(Failures.isEmpty()) << Failures.join('\n').toStdString();
+    EXPECT_EQ(Main->DocumentBitmap->Width(), 6);
 }
 
 struct TBadDrop {

@@ -166,6 +166,27 @@ TEST_F(Image32Test, APaintWithoutMemoryForItsBufferShowsBlackAndTheNextPaintReco
     EXPECT_EQ(Recovered.pixel(5, 5), 0xFF336699u);
 }
 
+// Regression: a failed allocation of the levels of a zoomed-out view ended
+// the program (std::bad_alloc through paintEvent).
+TEST_F(Image32Test, NoMemoryForTheLevelsOfAZoomedOutViewShowsItEmptyWithAMessageAndTheNextPaintRecovers)
+{
+    Image->Bitmap().SetSize(800, 400);
+    Image->Bitmap().Clear(0xFF336699);
+    Image->SetZoomStep(-2);
+    TImage32::SetLevelsBuilder([](TViewPyramid&, const TBitmap32&, int) { throw std::bad_alloc(); });
+    const QImage Failed = Image->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    TImage32::SetLevelsBuilder(nullptr);
+    ASSERT_EQ(Failed.size(), QSize(200, 100));
+    EXPECT_EQ(Failed.pixel(0, 0), 0xFF000000u);
+    int Lit = 0; // the message's pixels
+    for (int Y = 0; Y < Failed.height(); ++Y)
+        for (int X = 0; X < Failed.width(); ++X)
+            Lit += qGray(Failed.pixel(X, Y)) > 128;
+    EXPECT_GT(Lit, 20) << "no message in the empty viewer";
+    const QImage Recovered = Image->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(Recovered.pixel(100, 50), 0xFF336699u);
+}
+
 // Another picture shown in the bitmap's place, through tables, at the zoom.
 TEST_F(Image32Test, ShowsAnotherPictureThroughTablesUntilItsOwnBitmapChanges)
 {

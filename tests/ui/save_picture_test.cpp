@@ -145,6 +145,28 @@ TEST_F(SavePictureTest, JpegSavedOpensAgainAtItsSize)
     EXPECT_EQ(QImageReader(Folder.filePath(QStringLiteral("saved.jpg"))).size(), QSize(61, 33));
 }
 
+// A grey file saves as grey while the picture stays grey; the next file
+// opened, an RGB one, saves in colour again.
+TEST_F(SavePictureTest, AGreyFileIsSavedGrey)
+{
+    QImage Grey(20, 10, QImage::Format_Grayscale8);
+    for (int Y = 0; Y < 10; ++Y)
+        for (int X = 0; X < 20; ++X)
+            Grey.scanLine(Y)[X] = uchar(X * 12 + Y);
+    ASSERT_TRUE(Grey.save(Folder.filePath(QStringLiteral("grey.png"))));
+    ASSERT_TRUE(Main->OpenPicture(Folder.filePath(QStringLiteral("grey.png"))));
+    for (const char* Name : {"grey-out.png", "grey-out.jpg"}) {
+        SaveAs(QString::fromLatin1(Name));
+        ASSERT_TRUE(Failures.isEmpty()) << Failures.join('\n').toStdString();
+        EXPECT_EQ(QImageReader(Folder.filePath(QString::fromLatin1(Name))).read().format(), QImage::Format_Grayscale8)
+            << Name;
+    }
+    ASSERT_TRUE(Grey.convertToFormat(QImage::Format_RGB32).save(Folder.filePath(QStringLiteral("rgb.png"))));
+    ASSERT_TRUE(Main->OpenPicture(Folder.filePath(QStringLiteral("rgb.png"))));
+    SaveAs(QStringLiteral("rgb-out.png"));
+    EXPECT_EQ(QImageReader(Folder.filePath(QStringLiteral("rgb-out.png"))).read().format(), QImage::Format_RGB32);
+}
+
 struct TFormatChoiceCase {
     const char* Name;
     const char* Typed;

@@ -188,9 +188,9 @@ TEST_F(UnsavedWorkTest, ACloseWhileASaveRunsWaitsForTheSaveWithItsProgressShownA
 TEST_F(UnsavedWorkTest, ACloseWhileALoadRunsGivesTheLoadUpAtOnce)
 {
     const auto Held = Gate;
-    Main->PictureReader = [Held](const QString& FileName) {
+    Main->PictureReader = [Held](const QString& FileName, const TLoadOptions& Options) {
         Held->Wait();
-        return LoadPicture(FileName);
+        return LoadPicture(FileName, Options);
     };
     QTimer::singleShot(0, Main, [&] {
         Main->close();

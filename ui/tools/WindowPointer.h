@@ -30,6 +30,8 @@ public:
         Send(QEvent::MouseButtonRelease, X, Y, Button);
     }
     Qt::MouseButtons Buttons() const { return Held; }
+    // The keys held with every event sent from now on.
+    Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
 
 private:
     // QTest's own clock, so that events sent here and by QTest stay in order.
@@ -40,7 +42,7 @@ private:
         QWindow* Window = Top->windowHandle();
         const QPoint Local = Widget->mapTo(Top, QPoint(X, Y));
         Timestamp() += 1;
-        qt_handleMouseEvent(Window, Local, Window->mapToGlobal(Local), Held, Button, Type, Qt::NoModifier,
+        qt_handleMouseEvent(Window, Local, Window->mapToGlobal(Local), Held, Button, Type, Modifiers,
                             Timestamp());
         QCoreApplication::processEvents();
     }
