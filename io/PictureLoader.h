@@ -41,6 +41,8 @@
 //   TPictureLoadError, whose message (local 8-bit text) names the file and
 //   the cause.
 // - Pixels come out as $AARRGGBB; pictures without alpha get alpha 255.
+// - A picture of 16-bit samples comes out of LoadPicture rounded to 8 bits;
+//   LoadPictureWithDepth keeps a 16-bit PNG or TIFF at 16 bits.
 // - File names are QStrings made by FileNameFromNative (io/FileName.h),
 //   which keeps names that are not valid UTF-8 openable.
 // - No widget is touched: LoadPicture may run on any thread.
