@@ -98,7 +98,29 @@ QString TImage32::SetPictureProfile(const std::vector<std::uint8_t>& Profile)
     return QString::fromStdString(Warning);
 }
 
-QSize TImage32::sizeHint() const { return ShownSize(); }
+QSize TImage32::sizeHint() const { return ControlSize(); }
+
+qreal TImage32::PixelRatio() const { return FDevicePixels ? devicePixelRatioF() : 1.0; }
+
+QSize TImage32::ControlSize() const
+{
+    const QSize Shown = ShownSize();
+    const qreal Ratio = PixelRatio();
+    if (Ratio == 1.0)
+        return Shown;
+    return QSize(int(std::ceil(Shown.width() / Ratio)), int(std::ceil(Shown.height() / Ratio)));
+}
+
+void TImage32::SetCountsDevicePixels(bool On)
+{
+    if (On == FDevicePixels)
+        return;
+    FDevicePixels = On;
+    FitToBitmap();
+    update();
+}
+
+int TImage32::PointerPixel(qreal Coordinate) const { return PixelOf(Coordinate * PixelRatio()); }
 
 QSize TImage32::ShownSize() const
 {
@@ -158,7 +180,7 @@ void TImage32::FitToBitmap()
     if (Fitting())
         ChooseFitLevel();
     const QSize Shown = ShownSize();
-    setFixedSize(Shown);
+    setFixedSize(ControlSize());
     // A smaller picture needs a smaller buffer; a large one should not stay
     // allocated after the picture has gone.
     if (Exposed.width() > Shown.width() || Exposed.height() > Shown.height())
@@ -239,24 +261,53 @@ void TImage32::paintEvent(QPaintEvent* Event)
     const QRect Area = Event->rect() & rect();
     if (Area.isEmpty() || FBitmap.Empty())
         return;
-    if (Exposed.width() < Area.width() || Exposed.height() < Area.height()) {
-        Exposed = PaintBufferAllocator(Area.size().expandedTo(Exposed.size()));
+    const qreal Ratio = PixelRatio();
+    // The shown pixels under Area: the same pixels at a ratio of 1.
+    QRect ShownArea = Area;
+    if (Ratio != 1.0)
+        ShownArea = QRect(QPoint(int(std::floor(Area.left() * Ratio)), int(std::floor(Area.top() * Ratio))),
+                          QPoint(int(std::ceil((Area.right() + 1) * Ratio)) - 1,
+                                 int(std::ceil((Area.bottom() + 1) * Ratio)) - 1)) &
+                    QRect(QPoint(0, 0), ShownSize());
+    if (ShownArea.isEmpty())
+        return;
+    if (Exposed.width() < ShownArea.width() || Exposed.height() < ShownArea.height()) {
+        Exposed = PaintBufferAllocator(ShownArea.size().expandedTo(Exposed.size()));
         if (Exposed.isNull()) {
             // No memory for the buffer: nothing can be converted this time.
             QPainter(this).fillRect(Area, Qt::black);
             return;
         }
     }
-    const TBitmap32* Shown = nullptr;
+    const TBitmap32* Level = nullptr;
     try {
-        Shown = &ShownLevel();
+        Level = &ShownLevel();
     } catch (const std::bad_alloc&) {
         PaintShortOfMemory(Area);
         return;
     }
-    const TBitmap32& Level = *Shown;
-    // Above 1:1 a control pixel shows the level's pixel at its position
-    // shifted right by the step; at 1:1 and below the shift is 0.
+    ConvertShown(*Level, ShownArea);
+    if (ScreenColours)
+        ScreenColours->ConvertRows(reinterpret_cast<TColor32*>(Exposed.bits()), std::size_t(Exposed.bytesPerLine()) / 4,
+                                   ShownArea.width(), ShownArea.height());
+    QPainter Painter(this);
+    Painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (Ratio == 1.0) {
+        Painter.drawImage(Area.topLeft(), Exposed, QRect(QPoint(0, 0), Area.size()));
+        return;
+    }
+    // Beyond the picture's last device pixel, up to the control's edge.
+    Painter.fillRect(Area, palette().window());
+    Exposed.setDevicePixelRatio(Ratio);
+    Painter.drawImage(QPointF(ShownArea.left() / Ratio, ShownArea.top() / Ratio), Exposed,
+                      QRectF(QPointF(0, 0), QSizeF(ShownArea.size())));
+    Exposed.setDevicePixelRatio(1.0);
+}
+
+void TImage32::ConvertShown(const TBitmap32& Level, const QRect& Area)
+{
+    // Above 1:1 a shown pixel is the level's pixel at its position shifted
+    // right by the step; at 1:1 and below the shift is 0.
     const int Shift = Fitting() ? 0 : std::max(FZoomStep, 0);
     const bool Mapping = ShowsOther() && Mapped;
     const std::uint8_t* Red = Mapping ? Tables.Tables[0].data() : nullptr;
@@ -286,12 +337,6 @@ void TImage32::paintEvent(QPaintEvent* Event)
             }
         }
     }
-    if (ScreenColours)
-        ScreenColours->ConvertRows(reinterpret_cast<TColor32*>(Exposed.bits()), std::size_t(Exposed.bytesPerLine()) / 4,
-                                   Area.width(), Area.height());
-    QPainter Painter(this);
-    Painter.setCompositionMode(QPainter::CompositionMode_Source);
-    Painter.drawImage(Area.topLeft(), Exposed, QRect(QPoint(0, 0), Area.size()));
 }
 
 // No memory for the levels of a zoomed-out view: what was built of them is
@@ -316,8 +361,8 @@ void TImage32::PaintShortOfMemory(const QRect& Area)
 void TImage32::mousePressEvent(QMouseEvent* Event)
 {
     if (OnMouseDown)
-        OnMouseDown(Event->button(), Event->modifiers(), PixelOf(Event->position().x()),
-                    PixelOf(Event->position().y()));
+        OnMouseDown(Event->button(), Event->modifiers(), PointerPixel(Event->position().x()),
+                    PointerPixel(Event->position().y()));
 }
 
 void TImage32::mouseDoubleClickEvent(QMouseEvent* Event)
@@ -329,14 +374,14 @@ void TImage32::mouseDoubleClickEvent(QMouseEvent* Event)
 void TImage32::mouseMoveEvent(QMouseEvent* Event)
 {
     if (OnMouseMove)
-        OnMouseMove(Event->modifiers(), PixelOf(Event->position().x()), PixelOf(Event->position().y()));
+        OnMouseMove(Event->modifiers(), PointerPixel(Event->position().x()), PointerPixel(Event->position().y()));
 }
 
 void TImage32::mouseReleaseEvent(QMouseEvent* Event)
 {
     if (OnMouseUp)
-        OnMouseUp(Event->button(), Event->modifiers(), PixelOf(Event->position().x()),
-                  PixelOf(Event->position().y()));
+        OnMouseUp(Event->button(), Event->modifiers(), PointerPixel(Event->position().x()),
+                  PointerPixel(Event->position().y()));
 }
 
 void TImage32::leaveEvent(QEvent* Event)

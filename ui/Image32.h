@@ -29,6 +29,14 @@
 // - While a button is held Qt keeps the pointer with the control, so moves and
 //   the release arrive from anywhere, with coordinates beyond the bitmap.
 //   The second press of a double click is reported as a press like any other.
+// - A control that counts device pixels (SetCountsDevicePixels, the viewer)
+//   shows the picture in the screen's own pixels: at 1:1 one picture pixel
+//   is one device pixel, a zoom step doubles or halves device pixels, and
+//   the pointer is reported in device pixels of the picture as shown. Its
+//   size in Qt's (logical) units is the shown size over the device pixel
+//   ratio, rounded up; the part beyond the picture shows the window colour.
+//   Other controls (the graph) show each pixel as a whole block of device
+//   pixels at a whole ratio.
 #pragma once
 
 #include "imaging/GR32_VelkLutLib.h"
@@ -97,6 +105,8 @@ public:
     bool Fitting() const { return FFitSize.isValid(); }
     // The control's size for the bitmap at a zoom step.
     QSize SizeAtZoom(int Step) const;
+    // The size the picture is shown at: at the zoom step, or the fit size.
+    QSize ShownSize() const;
 
     // Shows Picture (of the bitmap's size, kept alive by the caller) instead
     // of the bitmap, through tables 0..2 of Tables when given (copied here;
@@ -125,6 +135,12 @@ public:
     // True when paints convert into the screen's colours.
     bool ShowsInScreenColours() const { return bool(ScreenColours); }
 
+    void SetCountsDevicePixels(bool On);
+    bool CountsDevicePixels() const { return FDevicePixels; }
+    // Device pixels per logical pixel as the control counts them: the
+    // screen's when it counts device pixels, else 1.
+    qreal PixelRatio() const;
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -138,6 +154,11 @@ private:
     void BitmapChanged();
     bool ShowsOther() const;
     void ChooseFitLevel();
+    QSize ControlSize() const;
+    // Converts the pixels of ShownArea (in shown pixels) of Level into Exposed from its corner.
+    void ConvertShown(const TBitmap32& Level, const QRect& ShownArea);
+    int PointerPixel(qreal Coordinate) const;
+    bool FDevicePixels = false;
     void PaintShortOfMemory(const QRect& Area);
 
     TBitmap32 FBitmap;
@@ -149,7 +170,6 @@ private:
 
     int FZoomStep = 0;
     QSize FFitSize; // invalid unless fitting
-    QSize ShownSize() const;
     // The fitted pictures, of the bitmap and of the picture shown instead.
     TBitmap32 OwnFit, OtherFit;
     bool OwnFitStale = true, OtherFitStale = true;

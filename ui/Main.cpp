@@ -4,6 +4,7 @@
 #include "io/FileName.h"
 #include "io/PictureSaver.h"
 #include "io/ProgramSettings.h"
+#include "platform/PictureBudget.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Panel.h"
@@ -38,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -113,13 +115,9 @@ TSaveChangesQuestion::TAnswer TSaveChangesQuestion::Ask(QWidget* Parent, const Q
     }
 }
 
-namespace {
-const QString WindowTitle = QStringLiteral("Velk Curves Tool For GR32");
-} // namespace
-
 TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
 {
-    setWindowTitle(WindowTitle);
+    setWindowTitle(QStringLiteral("Velk Curves Tool For GR32"));
     QFont Font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     Font.setPointSize(8);
     setFont(Font);
@@ -180,11 +178,15 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     SheetLayout->setSizeConstraint(QLayout::SetMinimumSize);
     img32Viewer = new TImage32(Sheet);
     img32Viewer->setObjectName(QStringLiteral("img32Viewer"));
+    img32Viewer->SetCountsDevicePixels(true);
     SheetLayout->addWidget(img32Viewer, 0, Qt::AlignLeft | Qt::AlignTop);
     ScrollBox1->setWidget(Sheet);
     ScrollBox1->setWidgetResizable(true);
 
     setCentralWidget(Client);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    statusBar()->addPermanentWidget(lblStatus);
     setWindowState(Qt::WindowMaximized);
 
     connect(btnOpenBitmap, &QPushButton::clicked, this, [this] { OpenBitmap(); });
@@ -197,6 +199,9 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
             &QPushButton::click);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSaveBitmap,
             &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+M")), this), &QShortcut::activated, btnVelkCurves,
+            &QPushButton::click);
+    btnVelkCurves->setToolTip(QStringLiteral("Correct the picture with curves (Ctrl+M)"));
 
     // Zoom: an exclusive pair after the form's buttons, with its shortcuts.
     btnZoomFit = new QPushButton(QStringLiteral("Fit"), Panel1);
@@ -213,6 +218,23 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     ZoomButtons = new QButtonGroup(this);
     ZoomButtons->addButton(btnZoomFit);
     ZoomButtons->addButton(btnZoomOneToOne);
+    // The document's history, after the zoom pair.
+    btnUndoPicture = new QPushButton(QStringLiteral("Undo"), Panel1);
+    btnUndoPicture->setObjectName(QStringLiteral("btnUndoPicture"));
+    btnUndoPicture->setGeometry(546, 8, 75, 25);
+    btnUndoPicture->setToolTip(QStringLiteral("Undo the last correction or load (Ctrl+Z)"));
+    btnRedoPicture = new QPushButton(QStringLiteral("Redo"), Panel1);
+    btnRedoPicture->setObjectName(QStringLiteral("btnRedoPicture"));
+    btnRedoPicture->setGeometry(626, 8, 75, 25);
+    btnRedoPicture->setToolTip(QStringLiteral("Redo what was undone last (Ctrl+Shift+Z or Ctrl+Y)"));
+    btnUndoPicture->setEnabled(false);
+    btnRedoPicture->setEnabled(false);
+    connect(btnUndoPicture, &QPushButton::clicked, this, [this] { UndoPicture(); });
+    connect(btnRedoPicture, &QPushButton::clicked, this, [this] { RedoPicture(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, btnUndoPicture,
+            &QPushButton::click);
+    for (const QKeySequence& Keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        connect(new QShortcut(Keys, this), &QShortcut::activated, btnRedoPicture, &QPushButton::click);
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
     PictureReader = [](const QString& FileName, TLoadOptions Options) {
         Options.Cancelled = WorkCancelled;
@@ -243,6 +265,7 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     img32Viewer->Bitmap().OnResize.Subscribe([this] {
         if (FitMode)
             Refit();
+        ShowStatus();
     });
     // While the Curves dialog shows, the pointer on the picture picks from it.
     img32Viewer->OnMouseMove = [this](Qt::KeyboardModifiers, int X, int Y) {
@@ -340,16 +363,21 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     // Nothing below allocates: the document and the view take over the
     // memory prepared above.
     DocumentBitmap->TakePixels(*Loaded->Picture);
+    const bool WasDeep = bool(DeepDocument);
     DeepDocument = std::move(Loaded->Deep);
-    ShowDocumentDepth();
     img32Viewer->Bitmap().TakePixels(Loaded->View);
     const QString ProfileWarning = img32Viewer->SetPictureProfile(Loaded->Profile);
     btnVelkCurves->setEnabled(true);
     btnSaveBitmap->setEnabled(true);
-    UnsavedCorrection = false;
     DocumentFileName = FileName;
     DocumentGreySource = Loaded->GreySource;
+    ShowStatus();
     RememberFolder(FileName);
+    if (WasDeep || DeepDocument)
+        StartDeepHistory("Open"); // no undo into or out of a 16-bit document
+    else
+        RecordLoad("Open");
+    SavedStateId = DocumentHistory.CurrentId();
     if (!ProfileWarning.isEmpty())
         ShowFailure(this, QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(FileName), ProfileWarning));
     return true;
@@ -490,7 +518,7 @@ void TfrmMain::closeEvent(QCloseEvent* Event)
 
 bool TfrmMain::MayReplaceDocument()
 {
-    if (!UnsavedCorrection)
+    if (!HasUnsavedCorrection())
         return true;
     const QString Name = DocumentFileName.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(DocumentFileName).fileName();
     switch (SaveChangesQuestion.Ask(this, Name)) {
@@ -563,19 +591,19 @@ void TfrmMain::OpenDropped(const QList<QUrl>& Urls)
 
 void TfrmMain::ZoomToFit()
 {
-    FitMode = true;
+    SetFitMode(true);
     Refit();
 }
 
 void TfrmMain::ZoomOneToOne()
 {
-    FitMode = false;
+    SetFitMode(false);
     SetZoom(0, ZoomAnchor());
 }
 
 void TfrmMain::ZoomBy(int Steps, QPoint Anchor)
 {
-    FitMode = false;
+    SetFitMode(false);
     int Step = img32Viewer->ZoomStep() + Steps;
     // A fit lies between its level's step and the next one down: the first
     // step in is its level.
@@ -584,10 +612,25 @@ void TfrmMain::ZoomBy(int Steps, QPoint Anchor)
     SetZoom(Step, Anchor);
 }
 
+void TfrmMain::SetFitMode(bool Fit)
+{
+    FitMode = Fit;
+    // A fitted picture stands in the middle of the box with the margin on
+    // every side; at every other zoom it keeps the form's place, 16 pixels
+    // in from the top left corner, with the box scrolling right and down.
+    auto* SheetLayout = static_cast<QBoxLayout*>(ScrollBox1->widget()->layout());
+    SheetLayout->setContentsMargins(16, 16, Fit ? 16 : 0, Fit ? 16 : 0);
+    SheetLayout->setAlignment(img32Viewer, Fit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+}
+
 QSize TfrmMain::FitSize() const
 {
-    // The margin stays at every zoom; scroll bars vanish once the picture fits.
-    const QSize Room = ScrollBox1->maximumViewportSize() - QSize(16, 16);
+    // Scroll bars vanish once the picture fits. The room is counted in the
+    // device pixels the viewer shows.
+    const qreal Ratio = img32Viewer->PixelRatio();
+    QSize Room = ScrollBox1->maximumViewportSize() - QSize(32, 32);
+    if (Ratio != 1.0)
+        Room = QSize(int(std::floor(Room.width() * Ratio)), int(std::floor(Room.height() * Ratio)));
     const long long Width = img32Viewer->Bitmap().Width(), Height = img32Viewer->Bitmap().Height();
     if (Width == 0 || Height == 0 || (Width <= Room.width() && Height <= Room.height()))
         return QSize(int(Width), int(Height));
@@ -619,7 +662,31 @@ void TfrmMain::ShowZoomButtons()
     btnZoomFit->setChecked(FitMode);
     btnZoomOneToOne->setChecked(OneToOne);
     ZoomButtons->setExclusive(true);
+    ShowStatus();
 }
+
+QString TfrmMain::StatusText() const
+{
+    const TBitmap32& Shown = img32Viewer->Bitmap();
+    if (Shown.Empty())
+        return QString();
+    QString Zoom;
+    if (img32Viewer->Fitting()) {
+        Zoom = QStringLiteral("Fit %1 %").arg(std::nearbyint(100.0 * img32Viewer->ShownSize().width() / Shown.Width()));
+    } else {
+        const int Step = img32Viewer->ZoomStep();
+        Zoom = QStringLiteral("%1 %").arg(Step >= 0 ? QString::number(100 << Step)
+                                                    : QString::number(100.0 / double(1 << -Step)));
+    }
+    QStringList Parts;
+    if (!DocumentFileName.isEmpty())
+        Parts << QFileInfo(DocumentFileName).fileName();
+    Parts << QStringLiteral("%1 \u00d7 %2 pixels").arg(Shown.Width()).arg(Shown.Height())
+          << (DeepDocument ? QStringLiteral("16-bit") : QStringLiteral("8-bit")) << Zoom;
+    return Parts.join(QStringLiteral("   "));
+}
+
+void TfrmMain::ShowStatus() { lblStatus->setText(StatusText()); }
 
 void TfrmMain::SetZoom(int Step, QPoint Anchor)
 {
@@ -646,10 +713,12 @@ void TfrmMain::ChangeZoom(const std::function<void()>& Change, QPoint Anchor)
     // before the scroll position is set.
     ScrollBox1->widget()->layout()->activate();
     ScrollBox1->setWidgetResizable(true);
+    // The corner moves too when the picture leaves or takes the middle of the box.
+    const QPoint NewCorner = img32Viewer->pos();
     const double RatioX = Before.width() > 0 ? double(After.width()) / Before.width() : 1.0;
     const double RatioY = Before.height() > 0 ? double(After.height()) / Before.height() : 1.0;
-    Horizontal->setValue(int(std::floor(ShownX * RatioX)) + Corner.x() - Anchor.x());
-    Vertical->setValue(int(std::floor(ShownY * RatioY)) + Corner.y() - Anchor.y());
+    Horizontal->setValue(int(std::floor(ShownX * RatioX)) + NewCorner.x() - Anchor.x());
+    Vertical->setValue(int(std::floor(ShownY * RatioY)) + NewCorner.y() - Anchor.y());
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event)
@@ -780,10 +849,95 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format)
         ShowFailure(this, FailureMessage(Error));
         return false;
     }
-    UnsavedCorrection = false;
     RememberFolder(FileName);
+    KeepDocumentInHistory();
+    SavedStateId = DocumentHistory.CurrentId();
     return true;
 }
+
+// --------------------------------------------------------------- history
+
+void TfrmMain::KeepDocumentInHistory()
+{
+    if (DocumentBitmap->Empty() || HistoryDocument.SharesPixelsWith(*DocumentBitmap))
+        return;
+    const bool Fresh = DocumentHistory.Empty();
+    RecordLoad("Open");
+    if (Fresh)
+        SavedStateId = DocumentHistory.CurrentId();
+}
+
+void TfrmMain::RecordLoad(const char* What)
+{
+    const int Dropped = DocumentHistory.RecordPicture(*DocumentBitmap, What, DocumentFileName.toStdString(),
+                                                      CurrentPictureBudget().AvailableBytes);
+    HistoryDocument.Assign(*DocumentBitmap);
+    ShowDroppedSteps(Dropped);
+}
+
+void TfrmMain::RecordCorrection()
+{
+    const int Dropped = DocumentHistory.RecordCorrection(PreviewTables, *DocumentBitmap, "Curves",
+                                                         DocumentFileName.toStdString(),
+                                                         CurrentPictureBudget().AvailableBytes);
+    HistoryDocument.Assign(*DocumentBitmap);
+    ShowDroppedSteps(Dropped);
+}
+
+void TfrmMain::ShowDroppedSteps(int Dropped)
+{
+    if (Dropped > 0) {
+        const TPictureBudget Budget = CurrentPictureBudget();
+        statusBar()->showMessage(
+            QStringLiteral("The oldest %1 of the undo history %2 dropped to stay within %3 of memory (%4).")
+                .arg(Dropped == 1 ? QStringLiteral("step") : QStringLiteral("%1 steps").arg(Dropped))
+                .arg(Dropped == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                .arg(QString::fromStdString(MemoryText(Budget.AvailableBytes)))
+                .arg(QString::fromUtf8(Budget.Source)));
+    }
+    ShowPictureHistory();
+}
+
+void TfrmMain::ShowPictureHistory()
+{
+    btnUndoPicture->setEnabled(DocumentHistory.CanUndo());
+    btnRedoPicture->setEnabled(DocumentHistory.CanRedo());
+}
+
+bool TfrmMain::ShowHistoryState()
+{
+    try {
+        DocumentHistory.RestorePicture(*DocumentBitmap);
+    } catch (const std::exception& Failure) {
+        ShowFailure(this, FailureMessage(Failure));
+        return false;
+    }
+    HistoryDocument.Assign(*DocumentBitmap);
+    img32Viewer->Bitmap().Assign(*DocumentBitmap);
+    DocumentFileName = QString::fromStdString(DocumentHistory.Tag());
+    ShowStatus();
+    DocumentCounts.Clear();
+    ShowPictureHistory();
+    return true;
+}
+
+void TfrmMain::UndoPicture()
+{
+    if (RefuseWhileBusy() || !DocumentHistory.Undo())
+        return;
+    if (!ShowHistoryState())
+        DocumentHistory.Redo();
+}
+
+void TfrmMain::RedoPicture()
+{
+    if (RefuseWhileBusy() || !DocumentHistory.Redo())
+        return;
+    if (!ShowHistoryState())
+        DocumentHistory.Undo();
+}
+
+bool TfrmMain::DocumentChanged() const { return DocumentHistory.CurrentId() != SavedStateId; }
 
 // --------------------------------------------------------------- Curves
 
@@ -799,6 +953,7 @@ void TfrmMain::MapPreview(TVelkCurvesTool32& Tool)
     if (DeepDocument)
         BuildDeepLut(Tables, Tool.Curves);
     Tool.ApplyToPreview(*PreviewBitmap);
+    PreviewTables = Tool.Lut;
     if (DeepDocument) {
         DeepTables = std::move(Tables);
         DeepTablesMapped = true;
@@ -833,7 +988,10 @@ void TfrmMain::CountDocumentAhead()
 QPoint TfrmMain::DocumentPixelAt(int X, int Y) const
 {
     const long long Width = DocumentBitmap->Width(), Height = DocumentBitmap->Height();
-    const long long ShownWidth = img32Viewer->width(), ShownHeight = img32Viewer->height();
+    // The viewer reports pointer positions in its shown pixels, which are
+    // device pixels when the screen has more than one per unit.
+    const QSize Shown = img32Viewer->ShownSize();
+    const long long ShownWidth = Shown.width(), ShownHeight = Shown.height();
     if (X < 0 || Y < 0 || X >= ShownWidth || Y >= ShownHeight || Width == 0 || Height == 0)
         return QPoint(-1, -1);
     return QPoint(int(X * Width / ShownWidth), int(Y * Height / ShownHeight));
@@ -869,11 +1027,11 @@ void TfrmMain::OpenVelkCurvesDialog()
     try {
         if (Result == 1 && DeepDocument) {
             AcceptDeepCorrection();
-        } else if (Result == 1) {
-            UnsavedCorrection = UnsavedCorrection || !SamePixels(*PreviewBitmap, *DocumentBitmap);
+        } else if (Result == 1 && !SamePixels(*PreviewBitmap, *DocumentBitmap)) {
+            KeepDocumentInHistory();
             DocumentBitmap->Assign(*PreviewBitmap);
-        }
-        else if (Result == 2)
+            RecordCorrection();
+        } else if (Result == 2)
             img32Viewer->Bitmap().Assign(*DocumentBitmap);
     } catch (const std::exception& Failure) {
         // Only a preview of another size than the document could need memory
@@ -917,12 +1075,22 @@ void TfrmMain::AcceptDeepCorrection()
     img32Viewer->Bitmap().Assign(*DocumentBitmap);
     // The preview's own pixels go; it shares the document's until the next showing.
     PreviewBitmap->Assign(*DocumentBitmap);
-    UnsavedCorrection = true;
+    StartDeepHistory("Curves");
 }
 
-void TfrmMain::ShowDocumentDepth()
+void TfrmMain::StartDeepHistory(const char* What)
 {
-    setWindowTitle(DeepDocument ? WindowTitle + QStringLiteral(" - 16-bit") : WindowTitle);
+    // The history remakes its states from 8-bit tables, which cannot give
+    // 16-bit pixels back: the 16-bit document is the history's only state.
+    const bool Dropped = !DocumentHistory.Empty();
+    const bool Opened = std::strcmp(What, "Open") == 0;
+    DocumentHistory.Clear();
+    RecordLoad(What);
+    if (Dropped)
+        statusBar()->showMessage(Opened ? QStringLiteral("Undo does not reach past a 16-bit picture: the steps "
+                                                         "before it were dropped.")
+                                        : QStringLiteral("A correction of a 16-bit picture cannot be undone."));
 }
+
 
 } // namespace velk

@@ -18,8 +18,10 @@
 //   (CorrectDeepPicture: ApplyDeepLut's result), and the document becomes
 //   the reduction of that result: a level of the preview shown during the
 //   dialog may lie one off the document kept. Saves go
-//   through DeepPictureWriter (PNG and TIFF at 16 bits). The window title
-//   ends in " - 16-bit" while the document is deep.
+//   through DeepPictureWriter (PNG and TIFF at 16 bits). The status line
+//   says "16-bit". The undo history, which remakes its states from 8-bit
+//   tables, holds a deep document as its only state: undo does not reach
+//   into or out of one, and the status bar says so when steps go.
 // - frmMain is the single instance, set by the program start (or a test).
 #pragma once
 
@@ -28,6 +30,7 @@
 #include "imaging/DeepLut.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "io/PictureLoader.h"
+#include "imaging/PictureHistory.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
 #include "platform/Bitmap64.h"
@@ -118,7 +121,8 @@ public:
     // scrolling and zooming work, and the pointer on the picture reaches the
     // dialog as the document's pixel under it.
     void OpenVelkCurvesDialog();
-    // The document's pixel shown at (X, Y) of the viewer; (-1, -1) off the picture.
+    // The document's pixel shown at (X, Y), a shown pixel of the viewer as its
+    // pointer events report it; (-1, -1) off the picture.
     QPoint DocumentPixelAt(int X, int Y) const;
     // The document's histogram, counted when "Curves..." went down (by the
     // pointer or the space key), for the dialog to take at the click that
@@ -130,8 +134,8 @@ public:
 
     // Zoom of the viewer. "1:1" (Ctrl+1) is down at start and shows the
     // picture exactly as the form places it; "Fit" (Ctrl+0) shows the whole
-    // picture as large as the box allows, never above 1:1, and keeps
-    // fitting it as the box resizes. Ctrl+wheel, Ctrl+plus and
+    // picture as large as the box allows with 16 pixels to spare on every
+    // side, never above 1:1, centred, and keeps fitting it as the box resizes. Ctrl+wheel, Ctrl+plus and
     // Ctrl+minus step by factors of two (1/16 .. 16x) around the pointer,
     // keeping the picture point under it in place, and leave both buttons up.
     QPushButton* btnZoomFit = nullptr;
@@ -195,13 +199,36 @@ public:
     bool DocumentGreySource = false;
     QString StartFolder() const;
 
+    // The history of the document (TPictureHistory): each load and each OK
+    // of "Curves..." is a step. "Undo" (Ctrl+Z) and "Redo" (Ctrl+Shift+Z,
+    // Ctrl+Y) bring back the document of that moment byte for byte, with the
+    // file it came from; the next showing of the dialog starts from it.
+    // Steps that would leave the memory budget are dropped oldest first, and
+    // the status bar says so.
+    QPushButton* btnUndoPicture = nullptr;
+    QPushButton* btnRedoPicture = nullptr;
+    void UndoPicture();
+    void RedoPicture();
+    const TPictureHistory& PictureHistory() const { return DocumentHistory; }
+    // Whether the document differs from the one last loaded or saved: an
+    // undo back to that one counts as unchanged.
+    bool DocumentChanged() const;
+
+    // The status line under the viewer: the file's name, the picture's size
+    // in pixels, its depth and the zoom ("100 %", "Fit 37 %"); empty without
+    // a picture. Messages (a dropped history step) show beside it.
+    QLabel* lblStatus = nullptr;
+    // The text the status line shows now.
+    QString StatusText() const;
+
     // Opens the first of the dropped items as "Open Bitmap..." does; a
     // folder or anything but a local file is reported instead.
     void OpenDropped(const QList<QUrl>& Urls);
 
     // Work not to lose. The document holds an unsaved correction from an
-    // OK that changed its pixels until a save of it succeeds or another
-    // picture is loaded. Closing the window, and opening or dropping another
+    // OK that changed its pixels until a save of it succeeds, another
+    // picture is loaded, or an undo or redo comes back to the state last
+    // loaded or saved. Closing the window, and opening or dropping another
     // picture (OpenPicture), first ask SaveChangesQuestion about it: Save
     // runs "Save Bitmap As..." and goes on only when the document was
     // written, Discard goes on, Cancel keeps everything. Nothing is asked
@@ -209,7 +236,9 @@ public:
     // (its progress stays on screen) and then closes, asking only if the
     // correction is still unsaved; a close while a load runs gives the load up.
     TSaveChangesQuestion SaveChangesQuestion;
-    bool HasUnsavedCorrection() const { return UnsavedCorrection; }
+    // The document differs from the state last loaded or saved
+    // (DocumentChanged): an undo back to that state leaves nothing unsaved.
+    bool HasUnsavedCorrection() const { return DocumentChanged(); }
     // True when the document may go: nothing unsaved, saved now, or discarded.
     bool MayReplaceDocument();
 
@@ -226,14 +255,38 @@ private:
     void ChangeZoom(const std::function<void()>& Change, QPoint Anchor);
     // The viewer's size that fits the box: the picture's own if it fits.
     QSize FitSize() const;
+    // Enters or leaves Fit: the viewer's place in the box goes with it.
+    void SetFitMode(bool Fit);
     void Refit();
     // The pointer's place in the viewport, or its centre when the pointer is elsewhere.
     QPoint ZoomAnchor() const;
     void ShowZoomButtons();
+    void ShowStatus();
 
     // At the press on "Curves...": counts the document unless a load or save runs.
     void CountDocumentAhead();
     TCountedPicture DocumentCounts;
+
+    // Record the document as a step of the history: a load's picture, or
+    // the correction the last preview step made of the document before.
+    // They say in the status bar when older steps had to go.
+    void RecordLoad(const char* What);
+    void RecordCorrection();
+    void ShowDroppedSteps(int Dropped);
+    // The history holds the document as its current state (a document set
+    // from outside, as tests do, becomes the first state).
+    void KeepDocumentInHistory();
+    // Makes the history's current state the document and shows it; false
+    // (reported, nothing changed) when its picture could not be remade.
+    bool ShowHistoryState();
+    void ShowPictureHistory();
+    TPictureHistory DocumentHistory;
+    // The document as the history last knew it (shared pixels), and the id
+    // of the state last loaded or saved.
+    TBitmap32 HistoryDocument;
+    std::uint64_t SavedStateId = 0;
+    // The tables the last preview step mapped the document through.
+    TVelkLut PreviewTables;
 
     QButtonGroup* ZoomButtons = nullptr;
     bool FitMode = false;
@@ -246,8 +299,8 @@ private:
     bool DeepTablesMapped = false;
     // OK on a deep document: its 16-bit pixels through DeepTables.
     void AcceptDeepCorrection();
-    // The window title, with the depth of a deep document.
-    void ShowDocumentDepth();
+    // A deep document's history: it alone, named What (see the rules).
+    void StartDeepHistory(const char* What);
 
     struct TBackgroundJob;
     // Runs Work on the thread pool and waits in an event loop; false when
@@ -260,7 +313,6 @@ private:
     // The last cancelled job, while its work may still be stopping.
     std::shared_ptr<TBackgroundJob> StoppingJob;
     QString CurrentJobCaption;
-    bool UnsavedCorrection = false;
     bool SaveRunning = false;
     bool CloseAfterSave = false;
 };

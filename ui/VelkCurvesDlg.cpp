@@ -8,6 +8,7 @@
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
 #include "ui/Main.h"
+#include "ui/Panel.h"
 #include "ui/ScreenCursor.h"
 
 #include <QAccessible>
@@ -65,12 +66,15 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     connect(btbtnCancel, &QPushButton::clicked, this, [this] { done(2); });
 
     img32Graph->OnMouseDown = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
-        img32GraphMouseDown(X, Y);
+        img32GraphMouseDown(GraphPixel(X), GraphPixel(Y));
     };
-    img32Graph->OnMouseMove = [this](Qt::KeyboardModifiers, int X, int Y) { img32GraphMouseMove(X, Y); };
+    img32Graph->OnMouseMove = [this](Qt::KeyboardModifiers, int X, int Y) {
+        img32GraphMouseMove(GraphPixel(X), GraphPixel(Y));
+    };
     img32Graph->OnMouseUp = [this](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
-        img32GraphMouseUp(X, Y);
+        img32GraphMouseUp(GraphPixel(X), GraphPixel(Y));
     };
+    connect(chkbxLargeGraph, &QCheckBox::toggled, this, [this](bool On) { SetLargeGraph(On); });
     // The hover hint speaks of the graph: it has no meaning once the pointer
     // is elsewhere, and would otherwise stay over the whole application.
     img32Graph->OnMouseLeave = [this] {
@@ -96,6 +100,30 @@ TfrmVelkCurves::TfrmVelkCurves(QWidget* Parent)
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_G), [this] { img32Graph->setFocus(Qt::ShortcutFocusReason); });
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_I), [this] { spnbxInput->setFocus(Qt::ShortcutFocusReason); });
     Shortcut(QKeySequence(Qt::ALT | Qt::Key_O), [this] { spnbxOutput->setFocus(Qt::ShortcutFocusReason); });
+    // The kind and scale buttons' keys choose as a click does, and give the button the focus.
+    const struct {
+        QToolButton* Button;
+        Qt::Key Key;
+        const char* Name;
+    } Choices[] = {{spdbtnSmoothCurve, Qt::Key_S, "Smooth curve"},
+                   {spdbtnFreeCurve, Qt::Key_F, "Free-hand curve"},
+                   {spdbtnLinearHistogram, Qt::Key_L, "Linear histogram"},
+                   {spdbtnLogHistogram, Qt::Key_T, "Logarithmic histogram"}};
+    for (const auto& Choice : Choices) {
+        QToolButton* Button = Choice.Button;
+        Shortcut(QKeySequence(Qt::ALT | Choice.Key), [Button] {
+            Button->setFocus(Qt::ShortcutFocusReason);
+            Button->click();
+        });
+        Button->setAccessibleName(QString::fromLatin1(Choice.Name));
+        Button->setAccessibleDescription(QKeySequence(Qt::ALT | Choice.Key).toString(QKeySequence::NativeText));
+    }
+    // The history's keys reach the dialog whatever control has the focus: a
+    // text field would otherwise take them for its own undo.
+    for (QWidget* Field : std::initializer_list<QWidget*>{cmbbxCurvesChannel, cmbbxCurvesChannel->lineEdit(),
+                                                          spnbxInput, spnbxInput->findChild<QLineEdit*>(),
+                                                          spnbxOutput, spnbxOutput->findChild<QLineEdit*>()})
+        Field->installEventFilter(this);
     for (QSpinBox* Box : {spnbxInput, spnbxOutput}) {
         Box->installEventFilter(this);
         connect(Box, &QSpinBox::valueChanged, this, [this, Box] { NumberEntered(Box); });
@@ -220,6 +248,57 @@ void TfrmVelkCurves::done(int Result)
 void TfrmVelkCurves::accept() { done(1); }
 
 void TfrmVelkCurves::reject() { done(2); }
+
+// ------------------------------------------------------------ the large graph
+
+int TfrmVelkCurves::GraphPixel(int ControlPixel) const
+{
+    // Rounded down, also left of and above the graph.
+    return ControlPixel >= 0 ? ControlPixel / FGraphScale : -((-ControlPixel + FGraphScale - 1) / FGraphScale);
+}
+
+void TfrmVelkCurves::SetLargeGraph(bool Large)
+{
+    const int Scale = Large ? LargeGraphScale : 1;
+    if (Scale == FGraphScale)
+        return;
+    if (Large) {
+        // Every control right of the panel or below it moves out by what the panel grows.
+        const QRect Before = Panel1->geometry();
+        SizeBeforeLargeGraph = size();
+        PlacesBeforeLargeGraph.clear();
+        for (QWidget* Control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const bool Right = Control->x() > Before.right(), Below = Control->y() > Before.bottom();
+            if (Control != static_cast<QWidget*>(Panel1) && !Control->isWindow() && (Right || Below))
+                PlacesBeforeLargeGraph.push_back({Control, Control->geometry(), Right, Below});
+        }
+    }
+    FGraphScale = Scale;
+    // The bars' 12 pixels and the graph's 256, with the gaps of the form around them.
+    const int Graph = 256 * Scale, Bar = 12 * Scale;
+    const int GraphX = 16 + Bar + 12;
+    for (TImage32* Image : {img32Graph, img32XRange, img32YRange})
+        Image->SetZoomStep(Large ? 1 : 0);
+    img32YRange->move(16, 17);
+    img32Graph->move(GraphX, 17);
+    img32XRange->move(GraphX, 17 + Graph + 12);
+    const QSize PanelSize(GraphX + Graph + 17, 17 + Graph + 12 + Bar + 16);
+    const QSize Growth = PanelSize - Panel1->size();
+    Panel1->resize(PanelSize);
+    for (const TMovedControl& Moved : PlacesBeforeLargeGraph) {
+        QRect Place = Moved.Place;
+        if (Large) {
+            Place.translate(Moved.Right ? Growth.width() : 0, Moved.Below ? Growth.height() : 0);
+            // A row as wide as the dialog (the strip) grows with it.
+            if (Moved.Place.left() == 0 && Moved.Place.width() == SizeBeforeLargeGraph.width())
+                Place.setWidth(Place.width() + Growth.width());
+        }
+        Moved.Control->setGeometry(Place);
+    }
+    setFixedSize(Large ? SizeBeforeLargeGraph + Growth : SizeBeforeLargeGraph);
+    if (img32Graph->hasFocus())
+        GraphFocusFrame->setGeometry(img32Graph->geometry().adjusted(-2, -2, 2, 2));
+}
 
 // ------------------------------------------------------------ steps, rendering and the preview
 
@@ -514,8 +593,29 @@ void TfrmVelkCurves::NotifyGraphChanged()
     QAccessible::updateAccessibility(&Changed);
 }
 
+namespace {
+
+bool IsHistoryKey(const QKeyEvent& Key)
+{
+    const QKeyCombination Keys(Key.modifiers() & ~Qt::KeypadModifier, Qt::Key(Key.key()));
+    return Keys == (Qt::CTRL | Qt::Key_Z) || Keys == (Qt::CTRL | Qt::SHIFT | Qt::Key_Z) ||
+           Keys == (Qt::CTRL | Qt::Key_Y);
+}
+
+} // namespace
+
 bool TfrmVelkCurves::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Event->type() == QEvent::ShortcutOverride && Watched != img32Graph &&
+        IsHistoryKey(*static_cast<QKeyEvent*>(Event))) {
+        // A number box commits its typed text first, as leaving it would: the
+        // number is an edit of its own, which the undo then takes back (and a
+        // redo brings again). Left unaccepted, the key goes to the dialog's shortcut.
+        for (QSpinBox* Box : {spnbxInput, spnbxOutput})
+            if (Watched == Box || Watched->parent() == Box)
+                Box->interpretText();
+        return true;
+    }
     if (Watched == img32Graph) {
         switch (Event->type()) {
         case QEvent::KeyPress: {

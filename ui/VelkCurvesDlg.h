@@ -41,6 +41,10 @@
 //   buttons); an undo or redo puts the whole curve set of that moment back
 //   and runs the preview step. Choosing a channel or a scale is no step. The
 //   history lives for one showing; nothing is undone while a button is held.
+//   The history's keys act from every control: a number box commits its
+//   typed text first, as leaving it does, so that text is the step undone.
+// - Tab reaches the kind and scale buttons after the strip; Alt+S, Alt+F,
+//   Alt+L and Alt+T choose Smooth, Free-hand, Linear and Logarithmic.
 //
 // Picking from the picture and the photographers' tools (a row of the strip):
 // - While the dialog shows, the main window's viewer keeps the pointer and
@@ -77,6 +81,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -143,6 +148,15 @@ public:
     QPushButton* btnSavePreset = nullptr;
     QCheckBox* chkbxShowAllChannels = nullptr;
     QLabel* lblPicked = nullptr;
+    // "Large graph" (off at start, kept for the run): the graph and its bars
+    // drawn at GraphScale, each of their pixels a GraphScale x GraphScale
+    // block; the panel grows to fit them, the controls right of it and the
+    // strip below it move by as much (the strip widens with the dialog), and
+    // the dialog grows; off puts every control back where it was.
+    QCheckBox* chkbxLargeGraph = nullptr;
+    static constexpr int LargeGraphScale = 2;
+    void SetLargeGraph(bool Large);
+    int GraphScale() const { return FGraphScale; }
     // The tool, the selection, the held button and the history of this showing.
     TCurvesEditingSession Session;
     // The window the dialog edits a picture for, asked at each use: by
@@ -207,7 +221,9 @@ public:
     std::function<void()> OnHeldMove;
 
     // X, Y in graph pixels, also beyond 0..255 while a button is held.
-    // Every button edits alike; modifiers are ignored.
+    // Every button edits alike; modifiers are ignored. The control's pointer
+    // events come here divided by the graph's scale, rounded down, so each
+    // pixel of the large graph's block is its graph pixel.
     void img32GraphMouseDown(int X, int Y);
     void img32GraphMouseMove(int X, int Y);
     void img32GraphMouseUp(int X, int Y);
@@ -266,6 +282,18 @@ private:
     void SyncKindControls();
     void NotifyGraphChanged();
     void FlushPreview();
+
+    // The places the large graph moved controls from.
+    struct TMovedControl {
+        QWidget* Control;
+        QRect Place;
+        bool Right, Below;
+    };
+    std::vector<TMovedControl> PlacesBeforeLargeGraph;
+    QSize SizeBeforeLargeGraph;
+    int FGraphScale = 1;
+    // A pointer coordinate of the graph control in graph pixels.
+    int GraphPixel(int ControlPixel) const;
 
     QTimer* PreviewTimer = nullptr;
     QWidget* GraphFocusFrame = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/CurvesDlgControls.h"
 #include "ui/FocusFrame.h"
 #include "ui/Image32.h"
+#include "ui/MnemonicLabel.h"
 #include "ui/Panel.h"
 
 #include <QButtonGroup>
@@ -165,6 +166,13 @@ void TfrmVelkCurves::CreateBottomStrip()
     btnRedo->setEnabled(false);
     Files->addWidget(btnLoadCurves);
     Files->addWidget(btnSaveCurves);
+    chkbxLargeGraph = new QCheckBox(QStringLiteral("Large graph"), pnlBottomStrip);
+    chkbxLargeGraph->setObjectName(QStringLiteral("chkbxLargeGraph"));
+    chkbxLargeGraph->setAccessibleName(QStringLiteral("Large graph"));
+    chkbxLargeGraph->setToolTip(QStringLiteral("Draw the graph at twice its size"));
+    chkbxLargeGraph->setCursor(Qt::PointingHandCursor);
+    Files->addSpacing(8);
+    Files->addWidget(chkbxLargeGraph);
     Files->addStretch(1);
     Files->addWidget(btnUndo);
     Files->addWidget(btnRedo);
@@ -184,12 +192,12 @@ void TfrmVelkCurves::CreateBottomStrip()
         Box->setAccessibleName(Caption);
         return Box;
     };
-    lblInput = new QLabel(QStringLiteral("Input"), pnlBottomStrip);
+    lblInput = new TMnemonicLabel(QStringLiteral("Input"), 0, pnlBottomStrip);
     lblInput->setObjectName(QStringLiteral("lblInput"));
     spnbxInput = NumberBox(QStringLiteral("spnbxInput"), QStringLiteral("Input"),
                            QStringLiteral("Input of the selected point (Alt+I)"));
     lblInput->setBuddy(spnbxInput);
-    lblOutput = new QLabel(QStringLiteral("Output"), pnlBottomStrip);
+    lblOutput = new TMnemonicLabel(QStringLiteral("Output"), 0, pnlBottomStrip);
     lblOutput->setObjectName(QStringLiteral("lblOutput"));
     spnbxOutput = NumberBox(QStringLiteral("spnbxOutput"), QStringLiteral("Output"),
                             QStringLiteral("Output of the selected point (Alt+O)"));
@@ -229,6 +237,15 @@ void TfrmVelkCurves::CreateBottomStrip()
         setTabOrder(Previous, Next);
         Previous = Next;
     }
+    // The kind and scale buttons come last, reached by Tab (a click still
+    // leaves the focus where it was) and by their keys.
+    for (QToolButton* Next : {spdbtnSmoothCurve, spdbtnFreeCurve, spdbtnLinearHistogram, spdbtnLogHistogram}) {
+        Next->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(Previous, Next);
+        Previous = Next;
+    }
+    setTabOrder(Previous, chkbxLargeGraph);
+    Previous = chkbxLargeGraph;
     for (QWidget* Next : std::initializer_list<QWidget*>{tlbtnBlackPoint, tlbtnGreyPoint, tlbtnWhitePoint, btnAuto,
                                                          cmbbxPresets, btnSavePreset, chkbxShowAllChannels}) {
         setTabOrder(Previous, Next);

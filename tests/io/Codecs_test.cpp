@@ -95,6 +95,21 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PngReaderKind,
                                            TPngKindCase{"OneBit", QImage::Format_Mono}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// libpng by itself only warns about a damaged ancillary chunk and drops it;
+// a damaged file is refused whole instead, before its pixels are trusted.
+TEST(PngReader, RefusesAFileWhoseAncillaryChunkIsDamaged)
+{
+    QImage Image(8, 8, QImage::Format_RGB32);
+    Image.fill(Qt::gray);
+    Image.setText(QStringLiteral("Comment"), QStringLiteral("a note of the file"));
+    QByteArray Damaged = QtPng(Image);
+    ASSERT_NO_THROW(Decode(Damaged));
+    const qsizetype Text = Damaged.indexOf("a note of the file");
+    ASSERT_GT(Text, 0) << "the note is an uncompressed tEXt chunk";
+    Damaged[Text] = char(Damaged[Text] ^ 0x20);
+    EXPECT_THROW(Decode(Damaged), TPngReadError);
+}
+
 TEST(PngReader, RefusesDamagedAndForeignFilesAndAsksForTheSizeFirst)
 {
     const QByteArray Good = QtPng(QImage(64, 64, QImage::Format_RGB32));

@@ -10,6 +10,8 @@
 #include "tests/support/DeepPictures.h"
 #include "tests/support/QtFiles.h"
 
+#include <QLabel>
+
 
 namespace velk::test {
 namespace {
@@ -69,7 +71,7 @@ TEST_P(DeepRoundTrip, OkCorrectsTheSixteenBitPixelsAndTheSaveKeepsThem)
              QString::fromLatin1(GetParam().File));
     ASSERT_TRUE(Main->DeepDocument);
     EXPECT_EQ(DeepDifference(*Main->DeepDocument, Original), "");
-    EXPECT_TRUE(Main->windowTitle().endsWith(" - 16-bit")) << Main->windowTitle().toStdString();
+    EXPECT_TRUE(Main->lblStatus->text().contains("   16-bit   ")) << Main->lblStatus->text().toStdString();
     TBitmap32 Reduced;
     ReduceToBitmap32(Original, Reduced);
     EXPECT_TRUE(velk_testing::SameBitmap(Reduced, *Main->DocumentBitmap)) << "the viewer works on the reduction";
@@ -85,6 +87,7 @@ TEST_P(DeepRoundTrip, OkCorrectsTheSixteenBitPixelsAndTheSaveKeepsThem)
     EXPECT_TRUE(velk_testing::SameBitmap(Reduced, *Main->DocumentBitmap)) << "the document is the result's reduction";
     EXPECT_TRUE(velk_testing::SameBitmap(Reduced, Main->img32Viewer->Bitmap()));
     EXPECT_TRUE(Main->HasUnsavedCorrection());
+    EXPECT_FALSE(Main->PictureHistory().CanUndo()) << "undo cannot give 16-bit pixels back";
 
     const bool Png = QString::fromLatin1(GetParam().File).endsWith(".png");
     const QString Saved = Folder.filePath(Png ? "saved.png" : "saved.tif");
@@ -115,10 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Cancel keeps the 16-bit pixels; an 8-bit picture opened next is an 8-bit
-// document again, with the title as it always was.
+// document again, and undo does not lead back into the 16-bit one.
 TEST_F(DeepDocumentTest, CancelKeepsTheSixteenBitsAndAnEightBitPictureDropsThem)
 {
-    const QString Title = Main->windowTitle();
     OpenDeep(velk_testing::DeepSample(PNG_COLOR_TYPE_RGB, false), "rgb.png");
     RunCurvesDialog([&] {
         EditCurves();
@@ -132,7 +134,8 @@ TEST_F(DeepDocumentTest, CancelKeepsTheSixteenBitsAndAnEightBitPictureDropsThem)
     SavePicture(*SamplePicture(8, 6), Eight);
     ASSERT_TRUE(Main->OpenPicture(Eight));
     EXPECT_FALSE(Main->DeepDocument);
-    EXPECT_EQ(Main->windowTitle(), Title);
+    EXPECT_TRUE(Main->lblStatus->text().contains("   8-bit   ")) << Main->lblStatus->text().toStdString();
+    EXPECT_FALSE(Main->PictureHistory().CanUndo());
 }
 
 } // namespace

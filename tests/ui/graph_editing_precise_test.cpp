@@ -33,12 +33,6 @@ using velk_testing::TSlots;
 
 class PreciseEditingTest : public TGraphFixture {
 protected:
-    // A click at (x, output) in curve units.
-    void ClickPoint(int X, int Output)
-    {
-        Pointer->Press(GraphPixelFor(X), GraphPixelFor(255 - Output));
-        Pointer->Release(GraphPixelFor(X), GraphPixelFor(255 - Output));
-    }
     void Key(int K, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
     {
         QTest::keyClick(Dialog->img32Graph, Qt::Key(K), Modifiers);

@@ -7,6 +7,7 @@
 #include "platform/Bitmap32.h"
 #include "tests/support/BitmapAssertions.h"
 #include "tests/support/Gate.h"
+#include "tests/support/GraphPixels.h"
 #include "tests/support/SamplePictures.h"
 #include "ui/FailureBox.h"
 #include "ui/Image32.h"
@@ -177,6 +178,14 @@ protected:
             if (Pointer->Buttons() & B)
                 Pointer->Release(0, 0, B);
         TFormsFixture::TearDown();
+    }
+
+    // A click on the graph at (x, output) in curve units: on a smooth channel
+    // a new point there, selected.
+    void ClickPoint(int X, int Output)
+    {
+        Pointer->Press(velk_testing::GraphPixelFor(X), velk_testing::GraphPixelFor(255 - Output));
+        Pointer->Release(velk_testing::GraphPixelFor(X), velk_testing::GraphPixelFor(255 - Output));
     }
 
     std::unique_ptr<TBitmap32> Picture;

@@ -32,6 +32,18 @@ protected:
 
     QWidget* Viewport() { return Main->ScrollBox1->viewport(); }
 
+    // A fitted picture stands in the middle of the box, at least 16 pixels
+    // from each of its edges.
+    void ExpectCentredWithTheMargin()
+    {
+        const QPoint Corner = Main->img32Viewer->mapTo(Viewport(), QPoint(0, 0));
+        const QSize Free = Viewport()->size() - Main->img32Viewer->size();
+        EXPECT_GE(Corner.x(), 16);
+        EXPECT_GE(Corner.y(), 16);
+        EXPECT_LE(std::abs(2 * Corner.x() - Free.width()), 1) << "centred across";
+        EXPECT_LE(std::abs(2 * Corner.y() - Free.height()), 1) << "centred down";
+    }
+
     // Ctrl+wheel at a point of the box's viewport, where Qt hands a wheel
     // over the viewer once the viewer has ignored it (a synthesised event is
     // not passed on, so it goes to the viewport itself).
@@ -75,13 +87,13 @@ TEST_F(ZoomTest, FitFillsTheBoxWithTheAreaAverageOfALevelAndOneToOneShowsEveryPi
     EXPECT_TRUE(Main->btnZoomFit->isChecked());
     EXPECT_FALSE(Main->btnZoomOneToOne->isChecked());
     ASSERT_TRUE(Main->img32Viewer->Fitting());
-    const QSize Room = Viewport()->size() - QSize(16, 16);
+    const QSize Room = Viewport()->size() - QSize(32, 32);
     const QSize Fitted = Main->img32Viewer->size();
     EXPECT_LE(Fitted.width(), Room.width());
     EXPECT_LE(Fitted.height(), Room.height());
     EXPECT_TRUE(Fitted.width() == Room.width() || Fitted.height() == Room.height()) << "as large as the box allows";
     EXPECT_LE(std::abs(Fitted.width() * 1500 - Fitted.height() * 2000), 2000) << "the aspect kept";
-    EXPECT_EQ(Main->img32Viewer->mapTo(Viewport(), QPoint(0, 0)), QPoint(16, 16));
+    ExpectCentredWithTheMargin();
     // The smallest halved level at least as large, shrunk by area averaging.
     TViewPyramid Pyramid;
     Pyramid.Build(*Picture, 4);
@@ -128,7 +140,8 @@ TEST_F(ZoomTest, CtrlZeroFitsAndANewPictureIsFittedToo)
     QTest::keyClick(Main, Qt::Key_0, Qt::ControlModifier);
     EXPECT_TRUE(Main->btnZoomFit->isChecked());
     EXPECT_TRUE(Main->img32Viewer->Fitting());
-    EXPECT_EQ(Main->img32Viewer->width() + 16, Viewport()->width());
+    EXPECT_EQ(Main->img32Viewer->width() + 32, Viewport()->width());
+    ExpectCentredWithTheMargin();
     // A picture that fits 1:1 is fitted at 1:1, never enlarged.
     Load(40, 30);
     EXPECT_EQ(Main->img32Viewer->ZoomStep(), 0);
@@ -145,7 +158,8 @@ TEST_F(ZoomTest, ANewPictureOfAnotherShapeIsFittedToItsOwnSize)
     Load(200, 3000);
     EXPECT_TRUE(Main->img32Viewer->Fitting());
     EXPECT_TRUE(Main->btnZoomFit->isChecked());
-    EXPECT_EQ(Main->img32Viewer->height() + 16, Viewport()->height());
+    EXPECT_EQ(Main->img32Viewer->height() + 32, Viewport()->height());
+    ExpectCentredWithTheMargin();
     EXPECT_LT(Main->img32Viewer->width(), Main->img32Viewer->height());
     EXPECT_NE(Main->img32Viewer->size(), Wide);
 }
