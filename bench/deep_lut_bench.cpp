@@ -12,6 +12,7 @@
 // - The 16-bit reduction that gives the viewer its 8-bit picture, against
 //   the same memcpy.
 #include "bench/bench_curves.h"
+#include "bench/bench_pictures.h"
 #include "bench/idle_timing.h"
 #include "imaging/DeepLut.h"
 #include "platform/Bitmap64.h"
@@ -49,29 +50,9 @@ const TBitmap64& DeepNoisePicture()
     return *Picture;
 }
 
-// Red across, green down, blue along the diagonal, each with grain of up to
-// 255 levels either way.
 const TBitmap64& DeepGradientPicture()
 {
-    static const std::unique_ptr<TBitmap64> Picture = [] {
-        auto B = std::make_unique<TBitmap64>(PictureWidth, PictureHeight);
-        std::uint64_t State = 0x2545F4914F6CDD1Dull;
-        auto Grainy = [&](std::uint32_t Level) {
-            State ^= State << 13;
-            State ^= State >> 7;
-            State ^= State << 17;
-            const int Grain = int(State & 511) - 255;
-            return std::uint16_t(std::min(std::max(int(Level) + Grain, 0), 65535));
-        };
-        for (int Y = 0; Y < PictureHeight; ++Y) {
-            TColor64* Row = B->ScanLine(Y);
-            for (int X = 0; X < PictureWidth; ++X)
-                Row[X] = velk::Color64(Grainy(std::uint32_t(X) * 65535u / (PictureWidth - 1)),
-                                       Grainy(std::uint32_t(Y) * 65535u / (PictureHeight - 1)),
-                                       Grainy(std::uint32_t(X + Y) * 65535u / (PictureWidth + PictureHeight - 2)));
-        }
-        return B;
-    }();
+    static const std::unique_ptr<TBitmap64> Picture = velk::bench::DeepPhotoLikePicture(PictureWidth, PictureHeight);
     return *Picture;
 }
 
@@ -95,20 +76,9 @@ velk::TDeepLut EditedDeepLut()
 
 void BM_Baseline_MemcpyAllThreads16Bit(benchmark::State& State)
 {
-    const TBitmap64& Source = DeepNoisePicture();
-    TBitmap64 Target;
-    PrepareTarget(Target);
-    const TColor64* From = Source.Bits();
-    TColor64* To = Target.Bits();
-    const std::size_t Row = std::size_t(PictureWidth) * sizeof(TColor64);
-    for (auto _ : State)
-        velk::bench::TimeIdle(State, [&] {
-            velk::ForEachRowChunk(PictureHeight, Row * 2, [&](int First, int End) {
-                std::memcpy(To + std::size_t(First) * PictureWidth, From + std::size_t(First) * PictureWidth,
-                            std::size_t(End - First) * Row);
-            });
-        });
-    CountBytes(State);
+    velk::bench::MemcpyAllThreads16Bit(State, DeepNoisePicture(), [](benchmark::State& S, auto&& Call) {
+        velk::bench::TimeIdle(S, Call);
+    });
 }
 
 // ApplyDeepLut from Source into a picture of its own.

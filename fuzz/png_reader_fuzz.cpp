@@ -1,7 +1,8 @@
-// libFuzzer target of the PNG reader (io/PngReader): any
-// bytes either give a complete picture of the size asked about, or a
-// TPngReadError; nothing is read outside the input and no libpng error
-// escapes as anything else.
+// libFuzzer target of the PNG readers (io/PngReader, and io/DeepPng for
+// files of 16-bit samples): any bytes either give a complete picture of the
+// size asked about, or a TPngReadError; nothing is read outside the input
+// and no libpng error escapes as anything else.
+#include "io/DeepPng.h"
 #include "io/PngReader.h"
 
 #include <cstdlib>
@@ -13,13 +14,12 @@ constexpr long long FuzzMaxPixels = 1 << 20;
 
 struct TTooLarge {};
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+template <typename TDecode>
+void Check(TDecode Decode, const std::uint8_t* Data, std::size_t Size)
 {
     int AskedWidth = 0, AskedHeight = 0;
     try {
-        const auto Picture = velk::DecodePng(Data, Size, [&](int Width, int Height) {
+        const auto Picture = Decode(Data, Size, [&](int Width, int Height) {
             AskedWidth = Width;
             AskedHeight = Height;
             if (Width <= 0 || Height <= 0)
@@ -34,5 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             std::abort();
     } catch (const TTooLarge&) {
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    Check([](const std::uint8_t* D, std::size_t S, const auto& CheckSize) { return velk::DecodePng(D, S, CheckSize); },
+          Data, Size);
+    if (velk::PngHasSixteenBitSamples(Data, Size))
+        Check([](const std::uint8_t* D, std::size_t S, const auto& CheckSize) { return velk::DecodeDeepPng(D, S, CheckSize); },
+              Data, Size);
     return 0;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/Bitmap32.h"
+#include "platform/Bitmap64.h"
 
 namespace velk {
 
@@ -27,5 +28,7 @@ bool OrientationSwapsSides(int Orientation);
 // picture gets fresh pixels as TakePixels gives them (OnResize when the
 // sides swap, then OnChange).
 void TurnUpright(TBitmap32& Picture, int Orientation);
+// The same for a picture of 16-bit samples.
+void TurnUpright(TBitmap64& Picture, int Orientation);
 
 } // namespace velk

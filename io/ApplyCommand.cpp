@@ -1,6 +1,7 @@
 #include "io/ApplyCommand.h"
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
+#include "imaging/DeepLut.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "io/ApplyInputs.h"
 #include "io/ApplyReport.h"
@@ -44,6 +45,8 @@ const char ApplyUsage[] =
     "  --format FORMAT    bmp, png, jpeg, tiff or webp (where Qt's plugins write them);\n"
     "                     default: OUT's extension, or each picture's own format\n"
     "  --quality Q        1..100 for JPEG and WebP (JPEG default 92)\n"
+    "  --depth 8          write 16-bit pictures at 8 bits; without it a 16-bit PNG or TIFF is\n"
+    "                     corrected at 16 bits and written at 16 bits as PNG or TIFF\n"
     "  --jobs N           pictures worked on at once (default: every core); at most N\n"
     "                     pictures are in memory at once\n"
     "  --overwrite        replace existing outputs (never an input); without it they are skipped\n"
@@ -69,6 +72,7 @@ struct TApplyOptions {
     QByteArray Format;
     int Quality = -1;
     int Jobs = 0;
+    bool EightBitsOnly = false; // --depth 8
     bool Overwrite = false;
     bool Strip = false;
     bool Help = false;
@@ -133,7 +137,7 @@ TApplyOptions ParseArguments(const QStringList& Arguments)
         const bool Known = A == QLatin1String("-o") || A == QLatin1String("--output") || A == QLatin1String("--format") ||
                            A == QLatin1String("--quality") || A == QLatin1String("--jobs") ||
                            A == QLatin1String("--files-from") || A == QLatin1String("--base") ||
-                           A == QLatin1String("--report");
+                           A == QLatin1String("--report") || A == QLatin1String("--depth");
         if (!Known)
             throw TUsageError{QStringLiteral("unknown option \"%1\"").arg(A)};
         if (!HasValue) {
@@ -149,6 +153,10 @@ TApplyOptions ParseArguments(const QStringList& Arguments)
             O.Format = WritableFormatNamed(Value);
             if (O.Format.isEmpty())
                 throw TUsageError{QStringLiteral("\"%1\" is not a picture format that can be written").arg(Value)};
+        } else if (A == QLatin1String("--depth")) {
+            if (Value != QLatin1String("8"))
+                throw TUsageError{QStringLiteral("--depth takes 8, not \"%1\" (16-bit pictures keep 16 bits without it)").arg(Value)};
+            O.EightBitsOnly = true;
         } else if (A == QLatin1String("--files-from") || A == QLatin1String("--base") ||
                    A == QLatin1String("--report")) {
             if (Value.isEmpty())
@@ -522,8 +530,9 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
     };
 
     TVelkLut Lut;
+    TCurveSet Curves;
     try {
-        const TCurveSet Curves = ReadCurveFile(O.CurveFile);
+        Curves = ReadCurveFile(O.CurveFile);
         BuildLut(Lut, Curves, 3); // as the dialog's preview step
     } catch (const std::exception& E) {
         return FailAll(CauseOf(E));
@@ -537,7 +546,20 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
 
     const int Asked = std::max(1, std::min(O.Jobs > 0 ? O.Jobs : int(std::max(1u, std::thread::hardware_concurrency())),
                                            Summary.Total));
+    // The 16-bit tables, as OK on a 16-bit document builds them, once the
+    // first 16-bit picture needs them.
+    TDeepLut DeepLut;
+    std::once_flag DeepLutBuilt;
     std::atomic<int> Next{0}, Written{0}, Skipped{0}, Failed{0}, InMemory{0}, Peak{0};
+    // A 16-bit picture is corrected at 16 bits, as OK corrects a 16-bit
+    // document, in place.
+    const auto CorrectDeep = [&](TBitmap64& Deep, int Workers) {
+        std::call_once(DeepLutBuilt, [&] { BuildDeepLut(DeepLut, Curves); });
+        if (Workers == 1)
+            ApplyDeepLut(DeepLut, Deep, Deep);
+        else
+            ApplyDeepLutRows(DeepLut, Deep, Deep, 0, Deep.Height());
+    };
     // The job threads wait for the count that started: it is the number of
     // pictures in memory at once that the loader's budget check is told.
     std::promise<int> StartedPromise;
@@ -566,7 +588,7 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                 Saving.MetadataWarnings = &SaveWarnings;
                 bool GreySource = false;
                 Loading.GreySource = &GreySource;
-                std::unique_ptr<TBitmap32> Picture = LoadPicture(J.Input, Loading);
+                TLoadedPicture Loaded = LoadPictureWithDepth(J.Input, Loading);
                 const int Held = InMemory.fetch_add(1) + 1;
                 for (int P = Peak.load(); Held > P && !Peak.compare_exchange_weak(P, Held);) {
                 }
@@ -574,12 +596,17 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                     std::atomic<int>& Count;
                     ~TRelease() { Count.fetch_sub(1); }
                 } Release{InMemory};
-                // One picture per thread: the row pass of ApplyLut over every
-                // row, in place; alone, the pass may split over the pool.
-                if (Workers == 1)
-                    ApplyLut(Lut, *Picture, *Picture);
-                else
-                    ApplyLutRows(Lut, *Picture, *Picture, 0, Picture->Height());
+                if (Loaded.Deep) {
+                    CorrectDeep(*Loaded.Deep, Workers);
+                } else {
+                    TBitmap32& Picture = *Loaded.Picture;
+                    // One picture per thread: the row pass of ApplyLut over every
+                    // row, in place; alone, the pass may split over the pool.
+                    if (Workers == 1)
+                        ApplyLut(Lut, Picture, Picture);
+                    else
+                        ApplyLutRows(Lut, Picture, Picture, 0, Picture.Height());
+                }
                 if (!O.Base.isEmpty()) {
                     const QString Fault = MakeFolders(FolderPart(J.Output));
                     if (!Fault.isEmpty())
@@ -589,7 +616,15 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                                                     .toStdString());
                 }
                 Saving.GreySource = GreySource;
-                SavePicture(*Picture, J.Output, Saving);
+                if (!Loaded.Deep) {
+                    SavePicture(*Loaded.Picture, J.Output, Saving);
+                } else if (!O.EightBitsOnly) {
+                    SaveDeepPicture(*Loaded.Deep, J.Output, Saving); // 16 bits as PNG or TIFF
+                } else {
+                    TBitmap32 Reduced;
+                    ReduceToBitmap32(*Loaded.Deep, Reduced);
+                    SavePicture(Reduced, J.Output, Saving);
+                }
                 Written.fetch_add(1);
                 Record(J, TReportStatus::Written, QString(), Start);
                 // What of the picture's metadata was dropped, on its line.

@@ -1,5 +1,6 @@
 #include "io/PictureLoader.h"
 
+#include "io/DeepPng.h"
 #include "io/FileName.h"
 #include "io/JpegReader.h"
 #include "io/PngReader.h"
@@ -50,6 +51,8 @@ struct TLoad {
     const QString& FileName;
     const TLoadOptions& Options;
     TRegularFile& File;
+    // A deep picture is kept deep (LoadPictureWithDepth).
+    bool KeepDepth = false;
 
     void TellSize(int Width, int Height) const
     {
@@ -114,8 +117,9 @@ const std::uint8_t* ReadWhole(const TLoad& Load)
 
 // The one memory check of every format, before any pixel is allocated: at
 // most BmpMaxPixels pixels, and room in the budget for the program's copies
-// of the picture, or for a batch's pictures in memory at once.
-void CheckMemory(const TLoad& Load, std::uint64_t Width, std::uint64_t Height)
+// of the picture, or for a batch's pictures in memory at once. A Deep
+// picture counts its 16-bit pixels and the 8-bit copies of its reduction.
+void CheckMemory(const TLoad& Load, std::uint64_t Width, std::uint64_t Height, bool Deep = false)
 {
     if (Width * Height > BmpMaxPixels)
         Fail(Load.FileName, QStringLiteral("the picture is too large: %1, more than %2")
@@ -124,14 +128,16 @@ void CheckMemory(const TLoad& Load, std::uint64_t Width, std::uint64_t Height)
     const TPictureBudget Budget = CurrentPictureBudget();
     const int Batch = Load.Options.BatchPicturesInMemory;
     if (Batch <= 0) {
-        const std::string Over = PictureOverBudget(Width, Height, Load.File.Size(), Budget);
+        const std::string Over = Deep ? DeepPictureOverBudget(Width, Height, Load.File.Size(), Budget)
+                                      : PictureOverBudget(Width, Height, Load.File.Size(), Budget);
         if (!Over.empty())
             Fail(Load.FileName, QString::fromStdString(Over));
         return;
     }
     // A batch's job holds one copy, corrected in place, and the file's bytes
-    // while it loads.
-    const std::uint64_t One = Width * Height * sizeof(TColor32) + Load.File.Size();
+    // while it loads; a deep one its 16-bit pixels and their reduction.
+    const std::uint64_t PixelBytes = Deep ? DeepPixelBytes + sizeof(TColor32) : sizeof(TColor32);
+    const std::uint64_t One = Width * Height * PixelBytes + Load.File.Size();
     if (One > Budget.AvailableBytes / std::uint64_t(Batch))
         Fail(Load.FileName, QStringLiteral("not enough memory for %1 jobs at once: %2 x %3 pixels need %4 each, %5 "
                                            "available (%6); give fewer --jobs")
@@ -211,6 +217,26 @@ std::unique_ptr<TBitmap32> LoadPng(const TLoad& Load)
     }
 }
 
+// A PNG of 16-bit samples, kept at 16 bits.
+std::unique_ptr<TBitmap64> LoadDeepPng(const TLoad& Load, const std::uint8_t* Bytes)
+{
+    try {
+        return DecodeDeepPng(Bytes, std::size_t(Load.File.Size()), [&](int Width, int Height) {
+            Load.TellSize(Width, Height);
+            CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height), true);
+        });
+    } catch (const TPngReadError& E) {
+        Fail(Load.FileName, QString::fromUtf8(E.what()));
+    }
+}
+
+// The formats Qt's plugins decode 16-bit samples into.
+bool IsDeepFormat(QImage::Format Format)
+{
+    return Format == QImage::Format_RGBA64 || Format == QImage::Format_RGBX64 ||
+           Format == QImage::Format_RGBA64_Premultiplied || Format == QImage::Format_Grayscale16;
+}
+
 // Qt's allocation limit for one copy: the budget's share, in MiB.
 int QtAllocationLimitMiB()
 {
@@ -221,14 +247,14 @@ int QtAllocationLimitMiB()
 // Refuses, before any pixel is decoded, a picture over the memory check or
 // over Qt's allocation limit; Qt's own refusal reads "Unable to read image
 // data", the same as a corrupt file.
-void CheckQtSize(const TLoad& Load, QSize Size, int LimitMiB)
+void CheckQtSize(const TLoad& Load, QSize Size, int LimitMiB, bool Deep = false)
 {
     if (!Size.isValid())
         return;
-    CheckMemory(Load, std::uint64_t(Size.width()), std::uint64_t(Size.height()));
+    CheckMemory(Load, std::uint64_t(Size.width()), std::uint64_t(Size.height()), Deep);
     const std::uint64_t Pixels = std::uint64_t(Size.width()) * std::uint64_t(Size.height());
     const std::uint64_t MiB = std::uint64_t(1) << 20;
-    const std::uint64_t NeededMiB = (Pixels * sizeof(TColor32) + MiB - 1) / MiB;
+    const std::uint64_t NeededMiB = (Pixels * (Deep ? DeepPixelBytes : sizeof(TColor32)) + MiB - 1) / MiB;
     if (LimitMiB > 0 && NeededMiB > std::uint64_t(LimitMiB)) {
         QString Cause = QStringLiteral("the picture is too large: %1 need %2 MiB, more than the image "
                                        "reader's limit of %3 MiB")
@@ -356,14 +382,16 @@ QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* 
         Decoded = Whole.scaled(Bound, Bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         Reader.setScaledSize(Decoded);
     }
-    CheckQtSize(Load, Decoded, LimitMiB);
+    // Qt decodes 16-bit samples into 8-byte pixels.
+    const bool Deep = IsDeepFormat(Reader.imageFormat());
+    CheckQtSize(Load, Decoded, LimitMiB, Deep && Load.KeepDepth);
 
     QImage Image = Reader.read();
     Load.StopIfCancelled(); // the plugin's reads have failed since
     if (Image.isNull()) {
         // The size may be known only now that the header has been read.
         const QSize Known = Reader.size();
-        CheckQtSize(Load, Known, LimitMiB);
+        CheckQtSize(Load, Known, LimitMiB, Deep && Load.KeepDepth);
         Fail(Load.FileName, QtReadFailure(Reader, Suffix, Whole.isValid() ? Whole : Known, Buffer.pos(), Bytes.size(), Complaints));
     }
     if (!Whole.isValid())
@@ -371,7 +399,24 @@ QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* 
     return Image;
 }
 
-std::unique_ptr<TBitmap32> LoadWithQt(const TLoad& Load, const QString& Suffix)
+// A picture Qt decoded at 16 bits, kept at 16 bits: RGBA64 holds its
+// levels as TColor64 does, red first, each in native order.
+std::unique_ptr<TBitmap64> DeepBitmapOf(QImage Image)
+{
+    if (Image.format() != QImage::Format_RGBA64) {
+        Image = Image.convertToFormat(QImage::Format_RGBA64);
+        if (Image.isNull())
+            throw std::bad_alloc();
+    }
+    auto Bitmap = std::make_unique<TBitmap64>();
+    Bitmap->SetSizeForOverwrite(Image.width(), Image.height());
+    const std::size_t RowBytes = std::size_t(Image.width()) * sizeof(TColor64);
+    for (int Y = 0; Y < Image.height(); ++Y)
+        std::memcpy(Bitmap->ScanLine(Y), Image.constScanLine(Y), RowBytes);
+    return Bitmap;
+}
+
+TLoadedPicture LoadWithQt(const TLoad& Load, const QString& Suffix)
 {
     const std::uint8_t* Data = ReadWhole(Load);
     if (Suffix == QLatin1String("gif")) {
@@ -382,8 +427,14 @@ std::unique_ptr<TBitmap32> LoadWithQt(const TLoad& Load, const QString& Suffix)
         }
     }
     QImage Image = ReadWithQt(Load, Suffix, Data);
-    CheckQtSize(Load, Image.size(), 0);
+    const bool Deep = Load.KeepDepth && IsDeepFormat(Image.format());
+    CheckQtSize(Load, Image.size(), 0, Deep);
     Load.TellGrey(Image.format() == QImage::Format_Grayscale8 || Image.format() == QImage::Format_Grayscale16);
+    TLoadedPicture Loaded;
+    if (Deep) {
+        Loaded.Deep = DeepBitmapOf(std::move(Image));
+        return Loaded;
+    }
     if (Image.format() != QImage::Format_ARGB32) {
         Image = Image.convertToFormat(QImage::Format_ARGB32);
         if (Image.isNull())
@@ -396,7 +447,8 @@ std::unique_ptr<TBitmap32> LoadWithQt(const TLoad& Load, const QString& Suffix)
     const std::size_t RowBytes = std::size_t(Image.width()) * sizeof(TColor32);
     for (int Y = 0; Y < Image.height(); ++Y)
         std::memcpy(Bitmap->ScanLine(Y), Image.constScanLine(Y), RowBytes);
-    return Bitmap;
+    Loaded.Picture = std::move(Bitmap);
+    return Loaded;
 }
 
 enum class TDecoder { Bmp, Jpeg, Png, Qt };
@@ -423,26 +475,52 @@ std::optional<TDecoder> DecoderOf(const QString& Suffix)
     return std::nullopt;
 }
 
-// Reads the metadata and turns Picture upright by its orientation. The bytes
-// of every format but BMP are in memory already; a BMP file, read piece by
-// piece, has no orientation, and its metadata is read only when asked for.
-void TurnUprightByMetadata(const TLoad& Load, TDecoder Decoder, TBitmap32& Picture)
+// The decoding of both entries: KeepDepth keeps a deep picture deep.
+TLoadedPicture DecodeAtDepth(const TLoad& Load, TDecoder Decoder, const QString& Suffix, bool KeepDepth)
+{
+    switch (Decoder) {
+    case TDecoder::Bmp:
+        return LoadBmp(Load);
+    case TDecoder::Jpeg:
+        return LoadJpeg(Load);
+    case TDecoder::Png:
+        if (KeepDepth) {
+            const std::uint8_t* Bytes = ReadWhole(Load);
+            if (PngHasSixteenBitSamples(Bytes, std::size_t(Load.File.Size()))) {
+                TLoadedPicture Loaded;
+                Loaded.Deep = LoadDeepPng(Load, Bytes);
+                return Loaded;
+            }
+        }
+        return LoadPng(Load);
+    case TDecoder::Qt:
+        break;
+    }
+    return LoadWithQt(Load, Suffix);
+}
+
+// Reads the metadata and turns the picture upright by its orientation. The
+// bytes of every format but BMP are in memory already; a BMP file, read
+// piece by piece, has no orientation, and its metadata is read only when
+// asked for.
+void TurnUprightByMetadata(const TLoad& Load, TDecoder Decoder, TLoadedPicture& Loaded)
 {
     TPictureMetadata Metadata;
     if (Decoder != TDecoder::Bmp)
         Metadata = ReadPictureMetadata(Load.File.ReadAll(), std::size_t(Load.File.Size()));
     else if (Load.Options.Metadata)
         Metadata = ReadPictureMetadata(Load.FileName);
-    TurnUpright(Picture, Metadata.Orientation);
+    if (Loaded.Picture)
+        TurnUpright(*Loaded.Picture, Metadata.Orientation);
+    if (Loaded.Deep)
+        TurnUpright(*Loaded.Deep, Metadata.Orientation);
     if (Load.Options.PictureSize && OrientationSwapsSides(Metadata.Orientation))
         Load.Options.PictureSize->transpose();
     if (Load.Options.Metadata)
         *Load.Options.Metadata = std::move(Metadata);
 }
 
-} // namespace
-
-std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options)
+TLoadedPicture LoadAtDepth(const QString& FileName, const TLoadOptions& Options, bool KeepDepth)
 {
     try {
         const QString Suffix = QFileInfo(FileName).suffix().toLower();
@@ -452,28 +530,26 @@ std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptio
                                ? QStringLiteral("the file name has no extension that tells its picture format")
                                : QStringLiteral("pictures with the extension \".%1\" are not supported").arg(Suffix));
         const std::unique_ptr<TRegularFile> File = OpenForReading(FileName);
-        const TLoad Load{FileName, Options, *File};
+        const TLoad Load{FileName, Options, *File, KeepDepth};
         Load.TellGrey(false);
-        std::unique_ptr<TBitmap32> Picture;
-        switch (*Decoder) {
-        case TDecoder::Bmp:
-            Picture = LoadBmp(Load);
-            break;
-        case TDecoder::Jpeg:
-            Picture = LoadJpeg(Load);
-            break;
-        case TDecoder::Png:
-            Picture = LoadPng(Load);
-            break;
-        case TDecoder::Qt:
-            Picture = LoadWithQt(Load, Suffix);
-            break;
-        }
-        TurnUprightByMetadata(Load, *Decoder, *Picture);
-        return Picture;
+        TLoadedPicture Loaded = DecodeAtDepth(Load, *Decoder, Suffix, KeepDepth);
+        TurnUprightByMetadata(Load, *Decoder, Loaded);
+        return Loaded;
     } catch (const std::bad_alloc&) {
         Fail(FileName, QStringLiteral("not enough memory to load the picture"));
     }
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options)
+{
+    return LoadAtDepth(FileName, Options, false).Picture;
+}
+
+TLoadedPicture LoadPictureWithDepth(const QString& FileName, const TLoadOptions& Options)
+{
+    return LoadAtDepth(FileName, Options, true);
 }
 
 int MostQtLoadsAtOnce() { return QtLoadsPeak.load(); }

@@ -46,6 +46,8 @@
 //   (io/PictureMetadata.h) and applied (imaging/Orientation.h); Qt's readers
 //   never turn a picture themselves. A missing, damaged or invalid tag
 //   means as stored. The metadata's warnings never fail a load.
+// - A picture of 16-bit samples comes out of LoadPicture rounded to 8 bits;
+//   LoadPictureWithDepth keeps a 16-bit PNG or TIFF at 16 bits.
 // - File names are QStrings made by FileNameFromNative (io/FileName.h),
 //   which keeps names that are not valid UTF-8 openable.
 // - No widget is touched: LoadPicture may run on any thread.
@@ -53,6 +55,7 @@
 
 #include "io/PictureMetadata.h"
 #include "platform/Bitmap32.h"
+#include "platform/Bitmap64.h"
 
 #include <QSize>
 #include <QString>
@@ -60,6 +63,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace velk {
 
@@ -101,6 +105,25 @@ struct TLoadOptions {
 };
 
 std::unique_ptr<TBitmap32> LoadPicture(const QString& FileName, const TLoadOptions& Options = {});
+
+// A picture read with its depth: a deep one (16-bit samples) as Deep alone,
+// any other as Picture alone. Converts from an 8-bit picture, so that a
+// reader of 8-bit pictures stands in for one of both.
+struct TLoadedPicture {
+    TLoadedPicture() = default;
+    TLoadedPicture(std::unique_ptr<TBitmap32> Eight) : Picture(std::move(Eight)) {}
+    std::unique_ptr<TBitmap32> Picture;
+    std::unique_ptr<TBitmap64> Deep;
+};
+
+// LoadPicture, except that a PNG of 16-bit samples (every colour type, tRNS
+// included) and a TIFF that Qt's plugin reads at 16 bits (RGBA64, RGBX64,
+// Grayscale16) come back as Deep, every sample as the file holds it. The
+// memory check of a deep picture is DeepPictureOverBudget's, checked before
+// its pixels are allocated: its 8-byte pixels and the program's 8-bit copies
+// of its reduction; for a batch, 8 + 4 bytes a pixel (the picture and the
+// reduction an 8-bit output needs) and the file's bytes, N times.
+TLoadedPicture LoadPictureWithDepth(const QString& FileName, const TLoadOptions& Options = {});
 
 // The most loads that were inside Qt's readers at once in this process so
 // far: 1 once any ran, since they take turns. Tests pin the turns with it.

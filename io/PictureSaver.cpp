@@ -1,5 +1,6 @@
 #include "io/PictureSaver.h"
 
+#include "io/DeepPng.h"
 #include "io/JpegWriter.h"
 #include "io/PngWriter.h"
 #include "io/ProgramSettings.h"
@@ -252,10 +253,53 @@ int ConfiguredJpegQuality()
     return Valid && Setting >= 1 && Setting <= 100 ? Setting : DefaultJpegQuality;
 }
 
+bool FormatKeepsSixteenBits(const QByteArray& Format) { return Format == "png" || Format == "tiff"; }
+
 namespace {
 
-// The save itself, to a name that Qt's file calls keep byte for byte.
-TSaveOutcome SaveWhereQtNamesIt(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
+bool HasTranslucentPixels(const TBitmap64& Picture)
+{
+    const TColor64* P = Picture.Bits();
+    for (std::size_t I = 0, N = Picture.PixelCount(); I < N; ++I)
+        if (P[I].A != 0xFFFF)
+            return true;
+    return false;
+}
+
+// Grey samples for a picture that came from grey ones (8-bit pictures only:
+// the 16-bit PNG writer sees grey for itself).
+TSampleLayout LayoutOf(const TBitmap32& Picture, const QByteArray& Format, const TSavePictureOptions& Options)
+{
+    const bool Grey = Options.GreySource && Format != "bmp" && Format != "webp" && EveryPixelGrey(Picture);
+    return Grey ? TSampleLayout::Grey : TSampleLayout::Colour;
+}
+TSampleLayout LayoutOf(const TBitmap64&, const QByteArray&, const TSavePictureOptions&) { return TSampleLayout::Colour; }
+
+// A 16-bit picture's bytes, as PNG or TIFF (FormatKeepsSixteenBits).
+template <typename TFailed>
+QByteArray DeepBytes(const TBitmap64& Picture, const QByteArray& Format, const TByteSink& Sink, int Quality,
+                     const QString& FileName, const TFailed& EncoderFailed)
+{
+    if (Format == "png") {
+        try {
+            EncodeDeepPng(Picture, Sink, DefaultPngCompressionLevel);
+        } catch (const TPngWriteError& E) {
+            EncoderFailed(E);
+        }
+        return QByteArray();
+    }
+    // RGBA64 holds TColor64's layout: the plugin reads the picture's own pixels.
+    const QImage Image(reinterpret_cast<const uchar*>(Picture.Bits()), Picture.Width(), Picture.Height(),
+                       qsizetype(Picture.Width()) * qsizetype(sizeof(TColor64)),
+                       HasTranslucentPixels(Picture) ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+    return EncodeThroughPlugin(Image, Format, Quality, FileName);
+}
+
+// The save itself, to a name that Qt's file calls keep byte for byte; a
+// TBitmap64 is written at 16 bits (SaveDeepPicture has sent the other
+// formats to the 8-bit save).
+template <typename TPicture>
+TSaveOutcome SaveWhereQtNamesIt(const TPicture& Picture, const QString& FileName, const TSavePictureOptions& Options)
 {
     const QByteArray Format = Options.Format.isEmpty() ? WritableFormatOfFileName(FileName)
                                                        : WritableFormatNamed(QString::fromLatin1(Options.Format));
@@ -284,13 +328,20 @@ TSaveOutcome SaveWhereQtNamesIt(const TBitmap32& Picture, const QString& FileNam
             Encoded.append(static_cast<const char*>(Data), qsizetype(Size));
             return true;
         };
-        const bool Grey = Options.GreySource && Format != "bmp" && Format != "webp" && EveryPixelGrey(Picture);
-        const TSampleLayout Layout = Grey ? TSampleLayout::Grey : TSampleLayout::Colour;
+        const TSampleLayout Layout = LayoutOf(Picture, Format, Options);
+        const bool Grey = Layout == TSampleLayout::Grey;
         // A failed write (a full disk) says more than the encoder's own text.
         const auto EncoderFailed = [&](const std::exception& E) {
             Fail(FileName, File.Failed() ? File.FailureCause() : QString::fromUtf8(E.what()));
         };
-        if (Format == "bmp") {
+        if constexpr (std::is_same_v<TPicture, TBitmap64>) {
+            // PNG goes into Sink; the plugin's TIFF comes back whole.
+            const QByteArray Bytes = DeepBytes(Picture, Format, Sink, Options.Quality, FileName, EncoderFailed);
+            if (WithMetadata)
+                Encoded += Bytes;
+            else
+                File.Write(Bytes.constData(), std::size_t(Bytes.size()));
+        } else if (Format == "bmp") {
             std::vector<std::uint8_t> Bytes;
             try {
                 Bytes = EncodeBmp(Picture, WithMetadata ? BmpExtrasOf(Options.Metadata) : TBmpExtras());
@@ -344,7 +395,8 @@ TSaveOutcome SaveWhereQtNamesIt(const TBitmap32& Picture, const QString& FileNam
 // in their place, another file's name. Such a picture is saved under a name
 // of plain letters in the same folder, reached through the folder's open
 // descriptor, and then renamed to its own bytes: still one atomic rename.
-TSaveOutcome SaveUnderNativeName(const TBitmap32& Picture, const QString& FileName, const QByteArray& Native,
+template <typename TPicture>
+TSaveOutcome SaveUnderNativeName(const TPicture& Picture, const QString& FileName, const QByteArray& Native,
                                  TSavePictureOptions Options)
 {
     if (Options.Format.isEmpty())
@@ -385,9 +437,9 @@ TSaveOutcome SaveUnderNativeName(const TBitmap32& Picture, const QString& FileNa
     return Outcome;
 }
 
-} // namespace
-
-TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
+// SavePicture's checks of the target, then the save of either kind.
+template <typename TPicture>
+TSaveOutcome SaveAnyPicture(const TPicture& Picture, const QString& FileName, const TSavePictureOptions& Options)
 {
     const QByteArray Native = NativeFileName(FileName);
     const TFileKind Kind = FileIdentity(Native.constData()).Kind;
@@ -396,6 +448,29 @@ TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, cons
     if (QFile::encodeName(FileName) == Native)
         return SaveWhereQtNamesIt(Picture, FileName, Options);
     return SaveUnderNativeName(Picture, FileName, Native, Options);
+}
+
+} // namespace
+
+TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)
+{
+    return SaveAnyPicture(Picture, FileName, Options);
+}
+
+TSaveOutcome SaveDeepPicture(const TBitmap64& Picture, const QString& FileName, const TSavePictureOptions& Options)
+{
+    const QByteArray Format = Options.Format.isEmpty() ? WritableFormatOfFileName(FileName)
+                                                       : WritableFormatNamed(QString::fromLatin1(Options.Format));
+    if (FormatKeepsSixteenBits(Format))
+        return SaveAnyPicture(Picture, FileName, Options);
+    // 8-bit formats, and names the 8-bit save refuses with its own message.
+    TBitmap32 Reduced;
+    try {
+        ReduceToBitmap32(Picture, Reduced);
+    } catch (const std::bad_alloc&) {
+        Fail(FileName, QStringLiteral("not enough memory to save the picture"));
+    }
+    return SavePicture(Reduced, FileName, Options);
 }
 
 } // namespace velk

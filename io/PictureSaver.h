@@ -63,6 +63,7 @@
 
 #include "io/PictureMetadata.h"
 #include "platform/Bitmap32.h"
+#include "platform/Bitmap64.h"
 
 #include <QByteArray>
 #include <QString>
@@ -127,5 +128,15 @@ enum class TSaveOutcome {
 
 // Writes Picture to FileName (see the rules). Throws TPictureSaveError.
 TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options = {});
+
+// Whether the writable format Format ("png", "tiff", ...) stores 16-bit samples.
+bool FormatKeepsSixteenBits(const QByteArray& Format);
+
+// SavePicture for a 16-bit picture: PNG through libpng (io/DeepPng.h) and
+// TIFF through Qt's plugin (RGBA64, or RGBX64 when every pixel is opaque),
+// both at 16 bits, every sample given back exactly; BMP, JPEG and WebP get
+// its 8-bit reduction (ReduceToBitmap32, rounded), made here.
+TSaveOutcome SaveDeepPicture(const TBitmap64& Picture, const QString& FileName,
+                             const TSavePictureOptions& Options = {});
 
 } // namespace velk

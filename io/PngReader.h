@@ -15,6 +15,8 @@
 //   allocated; CheckSize throws to refuse it.
 // - GreySource, when given, receives whether the file stores grey levels
 //   (colour types 0 and 4), which a saver may keep.
+// - DecodeDeepPng (io/DeepPng.h), which keeps 16-bit samples, is this
+//   decoder with other transformations.
 // - Qt-free; no exception ever crosses libpng.
 #pragma once
 

@@ -1,6 +1,6 @@
 #include "io/PngWriter.h"
 
-#include "io/PngErrors.h"
+#include "io/PngStreams.h"
 #include "platform/BmpWriter.h"
 
 #include <png.h>
@@ -13,25 +13,6 @@
 namespace velk {
 
 namespace {
-
-// What the C callbacks share with EncodePng: no C++ object with a
-// destructor lives in the frame that setjmp returns to.
-struct TPngContext {
-    const TByteSink* Write = nullptr;
-    bool SinkFailed = false;
-    TPngError Error;
-};
-
-void OnWrite(png_structp Png, png_bytep Data, png_size_t Size)
-{
-    auto* Context = static_cast<TPngContext*>(png_get_io_ptr(Png));
-    if (!(*Context->Write)(Data, Size)) {
-        Context->SinkFailed = true;
-        png_error(Png, "the bytes could not be written");
-    }
-}
-
-void OnFlush(png_structp) {}
 
 // A grey row of Width pixels (grey and alpha with Alpha) from our pixels,
 // whose red, green and blue are equal.
@@ -49,7 +30,7 @@ void PackGreyRow(const TColor32* Source, png_bytep Row, int Width, bool Alpha)
 
 // The libpng part; returns false after a libpng error (the message is in
 // Context.Error). GreyRow, when not null, holds a row of grey samples.
-bool Encode(const TBitmap32& Picture, bool Alpha, int Level, png_bytep GreyRow, TPngContext& Context)
+bool Encode(const TBitmap32& Picture, bool Alpha, int Level, png_bytep GreyRow, TPngSink& Context)
 {
     png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &Context.Error, OnPngError, OnPngWarning);
     if (!Png) {
@@ -61,7 +42,7 @@ bool Encode(const TBitmap32& Picture, bool Alpha, int Level, png_bytep GreyRow, 
         png_destroy_write_struct(&Png, Info ? &Info : nullptr);
         return false;
     }
-    png_set_write_fn(Png, &Context, OnWrite, OnFlush);
+    png_set_write_fn(Png, &Context, OnPngWrite, OnPngFlush);
     const int ColourType = GreyRow ? (Alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
                                    : (Alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
     png_set_IHDR(Png, Info, png_uint_32(Picture.Width()), png_uint_32(Picture.Height()), 8, ColourType,
@@ -95,7 +76,7 @@ void EncodePng(const TBitmap32& Picture, const TByteSink& Write, int Compression
         throw TPngWriteError("the picture is empty");
     if (CompressionLevel < 0 || CompressionLevel > 9)
         throw TPngWriteError("the PNG compression level must be 0..9");
-    TPngContext Context;
+    TPngSink Context;
     Context.Write = &Write;
     const bool Alpha = HasTranslucentPixels(Picture);
     std::vector<png_byte> GreyRow(Layout == TSampleLayout::Grey ? std::size_t(Picture.Width()) * (Alpha ? 2 : 1) : 0);

@@ -19,10 +19,10 @@
 // - Qt-free; safe on any thread, several at once.
 #pragma once
 
+#include "io/PngStreams.h"
 #include "platform/Bitmap32.h"
 
 #include <cstddef>
-#include <functional>
 #include <stdexcept>
 
 namespace velk {
@@ -31,8 +31,6 @@ class TPngWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-using TByteSink = std::function<bool(const void* Data, std::size_t Size)>;
 
 // How the colour of a picture is stored: three components, or one grey level.
 enum class TSampleLayout { Colour, Grey };

@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include "imaging/DeepCorrection.h"
 #include "io/FileName.h"
 #include "io/PictureSaver.h"
 #include "io/ProgramSettings.h"
@@ -244,10 +245,13 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     connect(btnCancelProgress, &QPushButton::clicked, this, [this] { CancelBusy(); });
     PictureReader = [](const QString& FileName, TLoadOptions Options) {
         Options.Cancelled = WorkCancelled;
-        return LoadPicture(FileName, Options);
+        return LoadPictureWithDepth(FileName, Options);
     };
     PictureWriter = [](const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options) {
         SavePicture(Picture, FileName, Options);
+    };
+    DeepPictureWriter = [](const TBitmap64& Picture, const QString& FileName, const TSavePictureOptions& Options) {
+        SaveDeepPicture(Picture, FileName, Options);
     };
     setAcceptDrops(true);
     connect(btnZoomFit, &QPushButton::clicked, this, [this] { ZoomToFit(); });
@@ -323,6 +327,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     // finished, and only if the user still wants it, does anything here change.
     struct TLoaded {
         std::unique_ptr<TBitmap32> Picture;
+        std::unique_ptr<TBitmap64> Deep;
         TBitmap32 View;
         TPictureMetadata Metadata;
         bool GreySource = false;
@@ -340,7 +345,13 @@ bool TfrmMain::OpenPicture(const QString& FileName)
             TLoadOptions Options;
             Options.Metadata = &Loaded->Metadata;
             Options.GreySource = &Loaded->GreySource;
-            Loaded->Picture = Reader(FileName, Options);
+            TLoadedPicture Read = Reader(FileName, Options);
+            Loaded->Deep = std::move(Read.Deep);
+            Loaded->Picture = std::move(Read.Picture);
+            if (Loaded->Deep) {
+                Loaded->Picture = std::make_unique<TBitmap32>();
+                ReduceToBitmap32(*Loaded->Deep, *Loaded->Picture);
+            }
             if (!Loaded->Picture)
                 throw TPictureLoadError("no picture");
             const QByteArray& Profile = Loaded->Metadata.IccProfile;
@@ -361,6 +372,8 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     // Nothing below allocates: the document and the view take over the
     // memory prepared above.
     DocumentBitmap->TakePixels(*Loaded->Picture);
+    const bool WasDeep = bool(DeepDocument);
+    DeepDocument = std::move(Loaded->Deep);
     img32Viewer->Bitmap().TakePixels(Loaded->View);
     const QString ProfileWarning = img32Viewer->SetPictureProfile(Loaded->Profile);
     btnVelkCurves->setEnabled(true);
@@ -372,7 +385,10 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     DocumentGreySource = Loaded->GreySource;
     ShowStatus();
     RememberFolder(FileName);
-    RecordLoad("Open");
+    if (WasDeep || DeepDocument)
+        StartDeepHistory("Open"); // no undo into or out of a 16-bit document
+    else
+        RecordLoad("Open");
     SavedStateId = DocumentHistory.CurrentId();
     if (!ProfileWarning.isEmpty())
         ShowFailure(this, QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(FileName), ProfileWarning));
@@ -687,7 +703,7 @@ QString TfrmMain::StatusText() const
     if (!DocumentFileName.isEmpty())
         Parts << QFileInfo(DocumentFileName).fileName();
     Parts << QStringLiteral("%1 \u00d7 %2 pixels").arg(Shown.Width()).arg(Shown.Height())
-          << QStringLiteral("8-bit") << Zoom;
+          << (DeepDocument ? QStringLiteral("16-bit") : QStringLiteral("8-bit")) << Zoom;
     return Parts.join(QStringLiteral("   "));
 }
 
@@ -792,10 +808,13 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format, b
         TBitmap32 Picture;
         TPictureMetadata Metadata;
         QStringList MetadataWarnings; // written by the worker, read once it has ended
+        std::shared_ptr<const TBitmap64> Deep; // a deep document's pixels, not copied
     };
     auto Save = std::make_shared<TSave>();
+    Save->Deep = DeepDocument;
     try {
-        Save->Picture.Assign(*DocumentBitmap);
+        if (!Save->Deep)
+            Save->Picture.Assign(*DocumentBitmap);
         if (KeepMetadata)
             Save->Metadata = DocumentMetadata;
     } catch (const std::exception& Failure) {
@@ -817,7 +836,7 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format, b
     } SaveEnd{this};
     const bool Finished = RunInBackground(
         QStringLiteral("Saving \"%1\"...").arg(QFileInfo(FileName).fileName()),
-        [Save, Writer = PictureWriter, FileName, Format, Grey = DocumentGreySource] {
+        [Save, Writer = PictureWriter, DeepWriter = DeepPictureWriter, FileName, Format, Grey = DocumentGreySource] {
             std::unique_lock<std::mutex> Deciding(Save->Lock, std::defer_lock);
             bool Kept = true;
             TSavePictureOptions Options;
@@ -832,7 +851,10 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format, b
                 Kept = !Save->Cancelled;
                 return Kept;
             };
-            Writer(Save->Picture, FileName, Options);
+            if (Save->Deep)
+                DeepWriter(*Save->Deep, FileName, Options);
+            else
+                Writer(Save->Picture, FileName, Options);
             // A writer that did not ask has put its file in place all the same.
             if (!Deciding.owns_lock())
                 Deciding.lock();
@@ -955,8 +977,16 @@ void TfrmMain::ShowPreviewOrDocument(bool Preview)
 
 void TfrmMain::MapPreview(TVelkCurvesTool32& Tool)
 {
+    // Built aside first: a failed step leaves the tables of the last one.
+    TDeepLut Tables;
+    if (DeepDocument)
+        BuildDeepLut(Tables, Tool.Curves);
     Tool.ApplyToPreview(*PreviewBitmap);
     PreviewTables = Tool.Lut;
+    if (DeepDocument) {
+        DeepTables = std::move(Tables);
+        DeepTablesMapped = true;
+    }
     img32Viewer->Bitmap().Assign(*PreviewBitmap);
 }
 
@@ -1011,6 +1041,7 @@ void TfrmMain::OpenVelkCurvesDialog()
         ShowFailure(this, FailureMessage(Failure));
         return;
     }
+    DeepTablesMapped = false;
     int Result = 0;
     {
         // The viewer keeps the pointer and the wheel through the showing,
@@ -1023,7 +1054,9 @@ void TfrmMain::OpenVelkCurvesDialog()
     // Whatever the dialog's view boxes showed, the viewer shows its bitmap again.
     img32Viewer->ShowInstead(nullptr);
     try {
-        if (Result == 1 && !SamePixels(*PreviewBitmap, *DocumentBitmap)) {
+        if (Result == 1 && DeepDocument) {
+            AcceptDeepCorrection();
+        } else if (Result == 1 && !SamePixels(*PreviewBitmap, *DocumentBitmap)) {
             KeepDocumentInHistory();
             DocumentBitmap->Assign(*PreviewBitmap);
             RecordCorrection();
@@ -1036,5 +1069,57 @@ void TfrmMain::OpenVelkCurvesDialog()
     }
     ReleaseSparePixelMemory(); // kept for the releases of this showing only
 }
+
+void TfrmMain::AcceptDeepCorrection()
+{
+    if (!DeepTablesMapped)
+        return; // no preview step: nothing was edited
+    bool Identity = true;
+    for (int V = 0; V < DeepLevels && Identity; ++V)
+        Identity = DeepTables.Red[V] == V && DeepTables.Green[V] == V && DeepTables.Blue[V] == V;
+    if (Identity)
+        return;
+    // Everything that allocates comes first, so that a failure leaves the
+    // document as it was.
+    std::shared_ptr<TBitmap64> Target = DeepDocument;
+    try {
+        if (Target.use_count() > 1) {
+            // A save still writes these pixels: correct a copy.
+            Target = std::make_shared<TBitmap64>();
+            Target->Assign(*DeepDocument);
+        } else {
+            // The save that held them has let go: its reads come before our writes.
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        // The document's 8-bit pixels get memory of their own, and are then
+        // overwritten with the reduction of the result.
+        DocumentBitmap->BitsForOverwrite();
+    } catch (...) {
+        img32Viewer->Bitmap().Assign(*DocumentBitmap); // the view goes back to the document kept
+        throw;
+    }
+    CorrectDeepPicture(DeepTables, *Target, *DocumentBitmap);
+    DeepDocument = std::move(Target);
+    DocumentBitmap->Changed();
+    img32Viewer->Bitmap().Assign(*DocumentBitmap);
+    // The preview's own pixels go; it shares the document's until the next showing.
+    PreviewBitmap->Assign(*DocumentBitmap);
+    StartDeepHistory("Curves");
+}
+
+void TfrmMain::StartDeepHistory(const char* What)
+{
+    // The history remakes its states from 8-bit tables, which cannot give
+    // 16-bit pixels back: the 16-bit document is the history's only state.
+    const bool Dropped = !DocumentHistory.Empty();
+    const bool Opened = std::strcmp(What, "Open") == 0;
+    DocumentHistory.Clear();
+    RecordLoad(What);
+    if (Dropped)
+        statusBar()->showMessage(Opened ? QStringLiteral("Undo does not reach past a 16-bit picture: the steps "
+                                                         "before it were dropped.")
+                                        : QStringLiteral("A correction of a 16-bit picture cannot be undone."));
+}
+
 
 } // namespace velk

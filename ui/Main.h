@@ -9,16 +9,31 @@
 //   it is open.
 // - A failed load changes nothing: the picture is decoded completely, and
 //   every copy allocated, before the document, the view or the buttons change.
+// - A 16-bit picture (io/PictureLoader.h: LoadPictureWithDepth) is a deep
+//   document: DeepDocument keeps its 16-bit pixels and DocumentBitmap is
+//   their rounded 8-bit reduction, which the viewer, the histogram, the
+//   Curves dialog and its previews work on as on any 8-bit picture. Each
+//   preview step also builds the 16-bit tables of its curve set
+//   (BuildDeepLut); OK corrects the 16-bit pixels by those of the last one
+//   (CorrectDeepPicture: ApplyDeepLut's result), and the document becomes
+//   the reduction of that result: a level of the preview shown during the
+//   dialog may lie one off the document kept. Saves go
+//   through DeepPictureWriter (PNG and TIFF at 16 bits). The status line
+//   says "16-bit". The undo history, which remakes its states from 8-bit
+//   tables, holds a deep document as its only state: undo does not reach
+//   into or out of one, and the status bar says so when steps go.
 // - frmMain is the single instance, set by the program start (or a test).
 #pragma once
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
 #include "imaging/CountedPicture.h"
+#include "imaging/DeepLut.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "io/PictureLoader.h"
 #include "imaging/PictureHistory.h"
 #include "io/PictureSaver.h"
 #include "platform/Bitmap32.h"
+#include "platform/Bitmap64.h"
 #include "ui/CurvesDialogHost.h"
 #include "ui/SavePictureDialog.h"
 
@@ -85,6 +100,9 @@ public:
     TSavePictureDialog SavePictureDialog;
     std::unique_ptr<TBitmap32> DocumentBitmap;
     std::unique_ptr<TBitmap32> PreviewBitmap;
+    // The 16-bit pixels of a deep document; null for an 8-bit one. Shared
+    // with a save that still writes them; OK writes a copy of its own then.
+    std::shared_ptr<TBitmap64> DeepDocument;
 
     void FormCreate();
     void FormDestroy();
@@ -161,15 +179,18 @@ public:
     QPushButton* btnCancelProgress = nullptr;
     bool Busy() const { return bool(CurrentJob); }
     void CancelBusy();
-    // Reads a picture file on the worker thread; LoadPicture unless a test
-    // replaces it (and passes Options on: they ask for the file's metadata).
-    // It must not touch widgets.
-    std::function<std::unique_ptr<TBitmap32>(const QString& FileName, const TLoadOptions& Options)> PictureReader;
+    // Reads a picture file on the worker thread; LoadPictureWithDepth unless
+    // a test replaces it (and passes Options on: they ask for the file's
+    // metadata too; a reader of 8-bit pictures will do). It must not touch widgets.
+    std::function<TLoadedPicture(const QString& FileName, const TLoadOptions& Options)> PictureReader;
     // Writes a picture file on the worker thread; SavePicture unless a test
     // replaces it. Options carry the format and the KeepResult through which
     // a cancelled save discards its picture: a replacement passes them on.
     std::function<void(const TBitmap32& Picture, const QString& FileName, const TSavePictureOptions& Options)>
         PictureWriter;
+    // PictureWriter for a deep document: SaveDeepPicture unless a test replaces it.
+    std::function<void(const TBitmap64& Picture, const QString& FileName, const TSavePictureOptions& Options)>
+        DeepPictureWriter;
 
     // The file of the document (empty before the first load). The open and
     // save dialogs start in its folder, or else in the last folder used,
@@ -281,6 +302,15 @@ private:
     bool FitMode = false;
     int WheelTurn = 0;
     TVelkLut LiveTables;
+    // A deep document's 16-bit tables of the curve set PreviewBitmap was last
+    // mapped with in this showing of the dialog, built at each preview step
+    // (once per completed edit); none before the first.
+    TDeepLut DeepTables;
+    bool DeepTablesMapped = false;
+    // OK on a deep document: its 16-bit pixels through DeepTables.
+    void AcceptDeepCorrection();
+    // A deep document's history: it alone, named What (see the rules).
+    void StartDeepHistory(const char* What);
 
     struct TBackgroundJob;
     // Runs Work on the thread pool and waits in an event loop; false when

@@ -3,6 +3,7 @@
 // the real program running without a display. That its pixels are the
 // Curves dialog's is tested through the dialog (tests/ui/apply_command_test.cpp).
 #include "engine/GR32_VelkBaseCurvesLib.h"
+#include "imaging/DeepLut.h"
 #include "io/ApplyCommand.h"
 #include "io/CurveFile.h"
 #include "io/PictureLoader.h"
@@ -235,6 +236,18 @@ TEST_F(ApplyOutputs, PicturesOfEveryReaderAreCorrectedAlike)
     ASSERT_EQ(R.Status, 0) << R.Err;
     for (const QString& In : Inputs) {
         const QString Out = Path(QStringLiteral("out/")) + QFileInfo(In).completeBaseName() + QStringLiteral(".bmp");
+        // A 16-bit picture is corrected at 16 bits, as OK corrects a 16-bit
+        // document; the BMP holds the rounded reduction of that result.
+        TLoadedPicture Loaded = LoadPictureWithDepth(In);
+        if (Loaded.Deep) {
+            TDeepLut Lut;
+            BuildDeepLut(Lut, Curves);
+            ApplyDeepLut(Lut, *Loaded.Deep, *Loaded.Deep);
+            TBitmap32 Reduced;
+            ReduceToBitmap32(*Loaded.Deep, Reduced);
+            EXPECT_EQ(BitmapDifference(*LoadPicture(Out), Reduced), std::string()) << In.toStdString();
+            continue;
+        }
         EXPECT_EQ(BitmapDifference(*LoadPicture(Out), *CorrectedPicture(*LoadPicture(In), Curves)), std::string())
             << In.toStdString();
     }

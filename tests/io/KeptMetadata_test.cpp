@@ -11,6 +11,7 @@
 #include "tests/support/BitmapAssertions.h"
 #include "tests/support/PhotoMetadata.h"
 #include "tests/support/QtFiles.h"
+#include "tests/support/SixteenBitPng.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -184,6 +185,38 @@ TEST_P(UprightInEveryFormat, EveryOrientationLoadsUprightAndIsSavedUprightWithOr
 
 INSTANTIATE_TEST_SUITE_P(Formats, UprightInEveryFormat, ::testing::Values("jpeg", "png", "tiff", "webp"),
                          [](const auto& Info) { return std::string(Info.param); });
+
+// A 16-bit PNG stored with orientation 6 loads deep and upright, and its
+// 16-bit save keeps the photo's blocks.
+TEST_F(KeptMetadataTest, ADeepPictureIsTurnedUprightAndItsSaveKeepsTheBlocks)
+{
+    TSixteenBitPng Png;
+    Png.Width = 3, Png.Height = 2;
+    for (int I = 0; I < 6 * 3; ++I)
+        Png.Samples.push_back(std::uint16_t(I * 3001 + 7));
+    const std::vector<std::uint8_t> Stored = SixteenBitPngFile(Png);
+    const QByteArray Source = WithExiv(QByteArray(reinterpret_cast<const char*>(Stored.data()), qsizetype(Stored.size())),
+                                       [](Exiv2::Image& I) { PutPhotoMetadata(I, true); });
+    TLoadOptions Loading;
+    TPictureMetadata Metadata;
+    Loading.Metadata = &Metadata;
+    const TLoadedPicture Loaded = LoadPictureWithDepth(Written(QStringLiteral("deep.png"), Source), Loading);
+    ASSERT_TRUE(Loaded.Deep);
+    ASSERT_EQ(Loaded.Deep->Width(), 2);
+    ASSERT_EQ(Loaded.Deep->Height(), 3);
+    for (int Y = 0; Y < 3; ++Y)
+        for (int X = 0; X < 2; ++X) {
+            const QPoint From = StoredPlaceOf(6, X, Y, 3, 2);
+            const std::size_t At = std::size_t(From.y() * 3 + From.x()) * 3;
+            EXPECT_EQ(Loaded.Deep->Pixel(X, Y), Color64(Png.Samples[At], Png.Samples[At + 1], Png.Samples[At + 2]))
+                << X << ", " << Y;
+        }
+
+    TSavePictureOptions Saving;
+    Saving.Metadata = Metadata;
+    ASSERT_EQ(SaveDeepPicture(*Loaded.Deep, Path(QStringLiteral("deep-out.png")), Saving), TSaveOutcome::Saved);
+    ExpectKeptBlocks(ReadWithExiv(Source), ReadWithExiv(FileBytes(Path(QStringLiteral("deep-out.png")))), 2, 3, true);
+}
 
 // ------------------------------------------------------------ damage
 

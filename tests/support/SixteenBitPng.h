@@ -1,6 +1,7 @@
 // A PNG writer for the tests, through libpng: 16-bit samples of any colour
 // type (grey, grey and alpha, RGB, RGBA), with an optional tRNS colour, so
-// that the files Qt's reader gets wrong can be made in the test itself.
+// that the files Qt's reader gets wrong can be made in the test itself; and
+// a plain libpng reader that gives a file's samples as it stores them.
 // Needs libpng on the test's link line.
 #pragma once
 
@@ -8,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace velk_testing {
@@ -89,6 +92,64 @@ inline std::vector<std::uint8_t> SixteenBitPngFile(const TSixteenBitPng& P)
     if (!detail::WritePng(P, Rows.data(), &Out))
         Out.clear();
     return Out;
+}
+
+namespace detail {
+
+inline void ReadPngBytes(png_structp Png, png_bytep Out, png_size_t Count)
+{
+    auto* In = static_cast<std::pair<const std::vector<std::uint8_t>*, std::size_t>*>(png_get_io_ptr(Png));
+    if (Count > In->first->size() - In->second)
+        png_error(Png, "short");
+    std::memcpy(Out, In->first->data() + In->second, Count);
+    In->second += Count;
+}
+
+// Rows are read into Out->Samples once the header is known; no object with
+// a destructor lives in this frame.
+inline bool ReadPng(std::pair<const std::vector<std::uint8_t>*, std::size_t>* In, TSixteenBitPng* Out, int* Depth)
+{
+    png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!Png)
+        return false;
+    png_infop Info = png_create_info_struct(Png);
+    if (!Info || setjmp(png_jmpbuf(Png))) {
+        png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(Png, In, ReadPngBytes);
+    png_read_info(Png, Info);
+    Out->Width = int(png_get_image_width(Png, Info));
+    Out->Height = int(png_get_image_height(Png, Info));
+    Out->ColorType = png_get_color_type(Png, Info);
+    *Depth = png_get_bit_depth(Png, Info);
+    png_color_16p Colour = nullptr;
+    Out->HasTransparentColour = png_get_tRNS(Png, Info, nullptr, nullptr, &Colour) != 0 && Colour;
+    if (Out->HasTransparentColour)
+        Out->TransparentColour = *Colour;
+    const std::size_t RowBytes = png_get_rowbytes(Png, Info);
+    std::vector<std::uint8_t>* Bytes = new std::vector<std::uint8_t>(RowBytes * std::size_t(Out->Height));
+    for (int Y = 0; Y < Out->Height; ++Y)
+        png_read_row(Png, Bytes->data() + std::size_t(Y) * RowBytes, nullptr);
+    png_read_end(Png, nullptr);
+    png_destroy_read_struct(&Png, &Info, nullptr);
+    const bool Sixteen = *Depth == 16;
+    Out->Samples.resize(Bytes->size() / (Sixteen ? 2 : 1));
+    for (std::size_t I = 0; I < Out->Samples.size(); ++I)
+        Out->Samples[I] = Sixteen ? std::uint16_t((*Bytes)[2 * I] << 8 | (*Bytes)[2 * I + 1]) : (*Bytes)[I];
+    delete Bytes;
+    return true;
+}
+
+} // namespace detail
+
+// A PNG file as libpng reads it without any transformation: its colour
+// type, bit depth (Depth), tRNS colour and samples (8-bit ones as 0..255).
+// False if libpng failed (a rows buffer may then leak: tests only).
+inline bool ReadPngFile(const std::vector<std::uint8_t>& File, TSixteenBitPng& Out, int& Depth)
+{
+    std::pair<const std::vector<std::uint8_t>*, std::size_t> In{&File, 0};
+    return detail::ReadPng(&In, &Out, &Depth);
 }
 
 } // namespace velk_testing

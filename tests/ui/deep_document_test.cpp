@@ -1,0 +1,142 @@
+// A 16-bit picture as a document of the main window: opened through the
+// window with its 16-bit pixels kept beside the 8-bit reduction the viewer
+// and the dialog work on, corrected at 16 bits by OK, saved at 16 bits and
+// read back (PNG by libpng itself) with exactly ApplyDeepLut's result.
+#include "ui_fixture.h"
+
+#include "imaging/DeepLut.h"
+#include "io/PictureLoader.h"
+#include "io/PictureSaver.h"
+#include "tests/support/DeepPictures.h"
+#include "tests/support/QtFiles.h"
+
+#include <QLabel>
+
+
+namespace velk::test {
+namespace {
+
+using velk_testing::DeepDifference;
+using velk_testing::TSixteenBitPng;
+
+class DeepDocumentTest : public TShownWindowFixture {
+protected:
+    void SetUp() override
+    {
+        TShownWindowFixture::SetUp();
+        Main->SaveChangesQuestion.Run = [](QWidget*, const QString&) { return TSaveChangesQuestion::Discard; };
+    }
+
+    // Writes File as a 16-bit picture named Name (PNG as given, TIFF through
+    // the saver) and opens it through the window.
+    void OpenDeep(const TSixteenBitPng& File, const QString& Name)
+    {
+        Original = velk_testing::PixelsOf(File);
+        const QString Path = Folder.filePath(Name);
+        if (Name.endsWith(".png")) {
+            ASSERT_TRUE(velk_testing::WriteWholeFile(Path, velk_testing::SixteenBitPngFile(File)));
+        } else {
+            SaveDeepPicture(Original, Path);
+        }
+        ASSERT_TRUE(Main->OpenPicture(Path)) << Failures.join('\n').toStdString();
+    }
+
+    // "Curves...", a drag on the graph, OK; the curve set accepted.
+    TCurveSet EditAndAccept()
+    {
+        TCurveSet Accepted;
+        RunCurvesDialog([&] {
+            EditCurves();
+            Accepted = Curves();
+            Dialog->btbtnOK->click();
+        });
+        return Accepted;
+    }
+
+    TBitmap64 Original;
+};
+
+struct TDeepCase {
+    const char* Name;
+    int ColorType;
+    bool Transparent;
+    const char* File;
+};
+
+class DeepRoundTrip : public DeepDocumentTest, public ::testing::WithParamInterface<TDeepCase> {};
+
+TEST_P(DeepRoundTrip, OkCorrectsTheSixteenBitPixelsAndTheSaveKeepsThem)
+{
+    OpenDeep(velk_testing::DeepSample(GetParam().ColorType, GetParam().Transparent, 23, 13),
+             QString::fromLatin1(GetParam().File));
+    ASSERT_TRUE(Main->DeepDocument);
+    EXPECT_EQ(DeepDifference(*Main->DeepDocument, Original), "");
+    EXPECT_TRUE(Main->lblStatus->text().contains("   16-bit   ")) << Main->lblStatus->text().toStdString();
+    TBitmap32 Reduced;
+    ReduceToBitmap32(Original, Reduced);
+    EXPECT_TRUE(velk_testing::SameBitmap(Reduced, *Main->DocumentBitmap)) << "the viewer works on the reduction";
+
+    const TCurveSet Accepted = EditAndAccept();
+    TDeepLut Lut;
+    BuildDeepLut(Lut, Accepted);
+    TBitmap64 Expected;
+    ApplyDeepLut(Lut, Original, Expected);
+    ASSERT_NE(DeepDifference(Expected, Original), "") << "the edit changed nothing";
+    EXPECT_EQ(DeepDifference(*Main->DeepDocument, Expected), "");
+    ReduceToBitmap32(Expected, Reduced);
+    EXPECT_TRUE(velk_testing::SameBitmap(Reduced, *Main->DocumentBitmap)) << "the document is the result's reduction";
+    EXPECT_TRUE(velk_testing::SameBitmap(Reduced, Main->img32Viewer->Bitmap()));
+    EXPECT_TRUE(Main->HasUnsavedCorrection());
+    EXPECT_FALSE(Main->PictureHistory().CanUndo()) << "undo cannot give 16-bit pixels back";
+
+    const bool Png = QString::fromLatin1(GetParam().File).endsWith(".png");
+    const QString Saved = Folder.filePath(Png ? "saved.png" : "saved.tif");
+    ASSERT_TRUE(Main->SaveDocument(Saved)) << Failures.join('\n').toStdString();
+    EXPECT_FALSE(Main->HasUnsavedCorrection());
+    if (Png) {
+        TSixteenBitPng Read;
+        int Depth = 0;
+        ASSERT_TRUE(velk_testing::ReadPngFile(velk_testing::ReadWholeFile(Saved), Read, Depth));
+        EXPECT_EQ(Depth, 16);
+        EXPECT_EQ(DeepDifference(velk_testing::PixelsOf(Read), Expected), "");
+    } else {
+        const TLoadedPicture Read = LoadPictureWithDepth(Saved);
+        ASSERT_TRUE(Read.Deep);
+        EXPECT_EQ(DeepDifference(*Read.Deep, Expected), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColourTypes, DeepRoundTrip,
+    ::testing::Values(TDeepCase{"Grey", PNG_COLOR_TYPE_GRAY, false, "grey.png"},
+                      TDeepCase{"GreyAlpha", PNG_COLOR_TYPE_GRAY_ALPHA, false, "grey-alpha.png"},
+                      TDeepCase{"Rgb", PNG_COLOR_TYPE_RGB, false, "rgb.png"},
+                      TDeepCase{"Rgba", PNG_COLOR_TYPE_RGB_ALPHA, false, "rgba.png"},
+                      TDeepCase{"RgbTrns", PNG_COLOR_TYPE_RGB, true, "rgb-trns.png"},
+                      TDeepCase{"TiffRgb", PNG_COLOR_TYPE_RGB, false, "rgb.tif"},
+                      TDeepCase{"TiffRgba", PNG_COLOR_TYPE_RGB_ALPHA, false, "rgba.tif"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Cancel keeps the 16-bit pixels; an 8-bit picture opened next is an 8-bit
+// document again, and undo does not lead back into the 16-bit one.
+TEST_F(DeepDocumentTest, CancelKeepsTheSixteenBitsAndAnEightBitPictureDropsThem)
+{
+    OpenDeep(velk_testing::DeepSample(PNG_COLOR_TYPE_RGB, false), "rgb.png");
+    RunCurvesDialog([&] {
+        EditCurves();
+        Dialog->btbtnCancel->click();
+    });
+    ASSERT_TRUE(Main->DeepDocument);
+    EXPECT_EQ(DeepDifference(*Main->DeepDocument, Original), "");
+    EXPECT_FALSE(Main->HasUnsavedCorrection());
+
+    const QString Eight = Folder.filePath("eight.bmp");
+    SavePicture(*SamplePicture(8, 6), Eight);
+    ASSERT_TRUE(Main->OpenPicture(Eight));
+    EXPECT_FALSE(Main->DeepDocument);
+    EXPECT_TRUE(Main->lblStatus->text().contains("   8-bit   ")) << Main->lblStatus->text().toStdString();
+    EXPECT_FALSE(Main->PictureHistory().CanUndo());
+}
+
+} // namespace
+} // namespace velk::test
