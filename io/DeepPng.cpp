@@ -4,7 +4,6 @@
 
 #include <png.h>
 
-#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,35 +32,19 @@ void PackRow(const TColor64* Pixels, int Width, bool Grey, bool Alpha, std::uint
     }
 }
 
-// Row, Width * 8 bytes, is the caller's: no object with a destructor lives
-// in this frame, which libpng may longjmp to.
-bool Encode(const TBitmap64& Picture, bool Grey, bool Alpha, int Level, std::uint8_t* Row, TPngSink& Sink)
+// What EncodeDeepPng's rows are made from.
+struct TDeepRows {
+    const TBitmap64* Picture;
+    bool Grey;
+    bool Alpha;
+    std::uint8_t* Row; // Width * 8 bytes
+};
+
+png_const_bytep DeepRowOf(int Y, void* Context)
 {
-    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &Sink.Error, OnPngError, OnPngWarning);
-    if (!Png) {
-        std::strcpy(Sink.Error.Message, "libpng could not start");
-        return false;
-    }
-    png_infop Info = png_create_info_struct(Png);
-    if (!Info || setjmp(png_jmpbuf(Png))) {
-        png_destroy_write_struct(&Png, Info ? &Info : nullptr);
-        return false;
-    }
-    png_set_write_fn(Png, &Sink, OnPngWrite, OnPngFlush);
-    const int ColorType = Grey ? (Alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
-                               : (Alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
-    png_set_IHDR(Png, Info, png_uint_32(Picture.Width()), png_uint_32(Picture.Height()), 16, ColorType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_level(Png, Level);
-    png_write_info(Png, Info);
-    for (int Y = 0; Y < Picture.Height(); ++Y) {
-        PackRow(Picture.ScanLine(Y), Picture.Width(), Grey, Alpha, Row);
-        png_write_row(Png, Row);
-    }
-    png_write_end(Png, Info);
-    png_destroy_write_struct(&Png, &Info);
-    return true;
+    const auto& Rows = *static_cast<const TDeepRows*>(Context);
+    PackRow(Rows.Picture->ScanLine(Y), Rows.Picture->Width(), Rows.Grey, Rows.Alpha, Rows.Row);
+    return Rows.Row;
 }
 
 } // namespace
@@ -76,10 +59,6 @@ bool PngHasSixteenBitSamples(const std::uint8_t* Data, std::size_t Size)
 
 void EncodeDeepPng(const TBitmap64& Picture, const TByteSink& Write, int CompressionLevel)
 {
-    if (Picture.Empty())
-        throw TPngWriteError("the picture is empty");
-    if (CompressionLevel < 0 || CompressionLevel > 9)
-        throw TPngWriteError("the PNG compression level must be 0..9");
     bool Grey = true, Alpha = false;
     const TColor64* P = Picture.Bits();
     for (std::size_t I = 0, N = Picture.PixelCount(); I < N && (Grey || !Alpha); ++I) {
@@ -87,11 +66,16 @@ void EncodeDeepPng(const TBitmap64& Picture, const TByteSink& Write, int Compres
         Alpha = Alpha || P[I].A != 0xFFFF;
     }
     std::vector<std::uint8_t> Row(std::size_t(Picture.Width()) * sizeof(TColor64));
-    TPngSink Sink;
-    Sink.Write = &Write;
-    if (!Encode(Picture, Grey, Alpha, CompressionLevel, Row.data(), Sink))
-        throw TPngWriteError(Sink.SinkFailed ? std::string("the bytes could not be written")
-                                             : std::string("PNG encoding failed: ") + Sink.Error.Message);
+    TDeepRows Rows{&Picture, Grey, Alpha, Row.data()};
+    TPngImage Image;
+    Image.Width = Picture.Width();
+    Image.Height = Picture.Height();
+    Image.BitDepth = 16;
+    Image.ColourType = PngColourType(Grey, Alpha);
+    Image.CompressionLevel = CompressionLevel;
+    Image.RowOf = DeepRowOf;
+    Image.Context = &Rows;
+    WritePngImage(Image, Write);
 }
 
 } // namespace velk

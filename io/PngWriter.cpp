@@ -29,12 +29,13 @@ void PackGreyRow(const TColor32* Source, png_bytep Row, int Width, bool Alpha)
 }
 
 // The libpng part; returns false after a libpng error (the message is in
-// Context.Error). GreyRow, when not null, holds a row of grey samples.
-bool Encode(const TBitmap32& Picture, bool Alpha, int Level, png_bytep GreyRow, TPngSink& Context)
+// Sink.Error). No object with a destructor lives in this frame, which
+// libpng may longjmp to.
+bool Encode(const TPngImage& Image, TPngSink& Sink)
 {
-    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &Context.Error, OnPngError, OnPngWarning);
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &Sink.Error, OnPngError, OnPngWarning);
     if (!Png) {
-        std::strcpy(Context.Error.Message, "libpng could not start");
+        std::strcpy(Sink.Error.Message, "libpng could not start");
         return false;
     }
     png_infop Info = png_create_info_struct(Png);
@@ -42,47 +43,78 @@ bool Encode(const TBitmap32& Picture, bool Alpha, int Level, png_bytep GreyRow, 
         png_destroy_write_struct(&Png, Info ? &Info : nullptr);
         return false;
     }
-    png_set_write_fn(Png, &Context, OnPngWrite, OnPngFlush);
-    const int ColourType = GreyRow ? (Alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
-                                   : (Alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
-    png_set_IHDR(Png, Info, png_uint_32(Picture.Width()), png_uint_32(Picture.Height()), 8, ColourType,
+    png_set_write_fn(Png, &Sink, OnPngWrite, OnPngFlush);
+    png_set_IHDR(Png, Info, png_uint_32(Image.Width), png_uint_32(Image.Height), Image.BitDepth, Image.ColourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_level(Png, Level);
+    png_set_compression_level(Png, Image.CompressionLevel);
     png_write_info(Png, Info);
-    if (GreyRow) {
-        for (int Y = 0; Y < Picture.Height(); ++Y) {
-            PackGreyRow(Picture.ScanLine(Y), GreyRow, Picture.Width(), Alpha);
-            png_write_row(Png, GreyRow);
-        }
-    } else {
-        // Our pixels lie blue, green, red, alpha in memory.
-        png_set_bgr(Png);
-        if (!Alpha)
-            png_set_filler(Png, 0, PNG_FILLER_AFTER); // drops the fourth byte
-        for (int Y = 0; Y < Picture.Height(); ++Y)
-            png_write_row(Png, reinterpret_cast<png_const_bytep>(Picture.ScanLine(Y)));
-    }
+    if (Image.Transform)
+        Image.Transform(Png);
+    for (int Y = 0; Y < Image.Height; ++Y)
+        png_write_row(Png, Image.RowOf(Y, Image.Context));
     png_write_end(Png, Info);
     png_destroy_write_struct(&Png, &Info);
     return true;
+}
+
+// What EncodePng's rows are made from.
+struct TRowSource {
+    const TBitmap32* Picture;
+    png_bytep GreyRow; // a row of grey samples, or null for colour
+    bool Alpha;
+};
+
+png_const_bytep GreyRowOf(int Y, void* Context)
+{
+    const auto& Source = *static_cast<const TRowSource*>(Context);
+    PackGreyRow(Source.Picture->ScanLine(Y), Source.GreyRow, Source.Picture->Width(), Source.Alpha);
+    return Source.GreyRow;
+}
+
+png_const_bytep ColourRowOf(int Y, void* Context)
+{
+    return reinterpret_cast<png_const_bytep>(static_cast<const TRowSource*>(Context)->Picture->ScanLine(Y));
+}
+
+// Our pixels lie blue, green, red, alpha in memory.
+void FromBgra(png_structp Png) { png_set_bgr(Png); }
+void FromBgrx(png_structp Png)
+{
+    png_set_bgr(Png);
+    png_set_filler(Png, 0, PNG_FILLER_AFTER); // drops the fourth byte
 }
 
 } // namespace
 
 void EncodePng(const TBitmap32& Picture, const TByteSink& Write, int CompressionLevel, TSampleLayout Layout)
 {
-    if (Picture.Empty())
-        throw TPngWriteError("the picture is empty");
-    if (CompressionLevel < 0 || CompressionLevel > 9)
-        throw TPngWriteError("the PNG compression level must be 0..9");
-    TPngSink Context;
-    Context.Write = &Write;
     const bool Alpha = HasTranslucentPixels(Picture);
-    std::vector<png_byte> GreyRow(Layout == TSampleLayout::Grey ? std::size_t(Picture.Width()) * (Alpha ? 2 : 1) : 0);
-    if (!Encode(Picture, Alpha, CompressionLevel, GreyRow.empty() ? nullptr : GreyRow.data(), Context))
-        throw TPngWriteError(Context.SinkFailed ? std::string("the bytes could not be written")
-                                                : std::string("PNG encoding failed: ") + Context.Error.Message);
+    const bool Grey = Layout == TSampleLayout::Grey;
+    std::vector<png_byte> GreyRow(Grey ? std::size_t(Picture.Width()) * (Alpha ? 2 : 1) : 0);
+    TRowSource Source{&Picture, Grey ? GreyRow.data() : nullptr, Alpha};
+    TPngImage Image;
+    Image.Width = Picture.Width();
+    Image.Height = Picture.Height();
+    Image.ColourType = PngColourType(Grey, Alpha);
+    Image.CompressionLevel = CompressionLevel;
+    Image.Transform = Grey ? nullptr : Alpha ? FromBgra : FromBgrx;
+    Image.RowOf = Grey ? GreyRowOf : ColourRowOf;
+    Image.Context = &Source;
+    WritePngImage(Image, Write);
+}
+
+void WritePngImage(const TPngImage& Image, const TByteSink& Write)
+{
+    if (Image.Width <= 0 || Image.Height <= 0)
+        throw TPngWriteError("the picture is empty");
+    if (Image.CompressionLevel < 0 || Image.CompressionLevel > 9)
+        throw TPngWriteError("the PNG compression level must be 0..9");
+    TPngSink Sink;
+    Sink.Write = &Write;
+    if (!Encode(Image, Sink))
+        throw TPngWriteError(Sink.SinkFailed ? std::string("the bytes could not be written")
+                                             : std::string("PNG encoding failed: ") + Sink.Error.Message);
 }
 
 } // namespace velk

@@ -40,4 +40,28 @@ constexpr int DefaultPngCompressionLevel = 3;
 void EncodePng(const TBitmap32& Picture, const TByteSink& Write, int CompressionLevel = DefaultPngCompressionLevel,
                TSampleLayout Layout = TSampleLayout::Colour);
 
+// One PNG image as the encoders above hand it to libpng: its header, and
+// its rows one at a time. RowOf gives row Y as libpng takes it once
+// Transform (when given) has set its row transformations; the row stays
+// valid until the next call. Neither may throw.
+struct TPngImage {
+    int Width = 0;
+    int Height = 0;
+    int BitDepth = 8;
+    int ColourType = PNG_COLOR_TYPE_RGB;
+    int CompressionLevel = DefaultPngCompressionLevel;
+    void (*Transform)(png_structp Png) = nullptr;
+    png_const_bytep (*RowOf)(int Y, void* Context) = nullptr;
+    void* Context = nullptr;
+};
+
+inline int PngColourType(bool Grey, bool Alpha)
+{
+    return Grey ? (Alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                : (Alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+}
+
+// Writes Image to Write with the Up filter, by the rules above.
+void WritePngImage(const TPngImage& Image, const TByteSink& Write);
+
 } // namespace velk
