@@ -25,6 +25,14 @@ std::shared_ptr<const TBitmap32> TPictureHistory::Shared(const TBitmap32& Pictur
     return Copy;
 }
 
+TPictureHistory::TState TPictureHistory::Named(const std::string& What, const std::string& Tag)
+{
+    TState State;
+    State.What = What;
+    State.Tag = Tag;
+    return State;
+}
+
 void TPictureHistory::Clear()
 {
     States.clear();
@@ -34,20 +42,16 @@ void TPictureHistory::Clear()
 int TPictureHistory::RecordPicture(const TBitmap32& Picture, const std::string& What, const std::string& Tag,
                                    std::uint64_t AvailableBytes)
 {
-    TState State;
+    TState State = Named(What, Tag);
     State.Load = Shared(Picture);
-    State.What = What;
-    State.Tag = Tag;
     return Append(std::move(State), &Picture, nullptr, AvailableBytes);
 }
 
 int TPictureHistory::RecordDeepPicture(const std::shared_ptr<TBitmap64>& Deep, const std::string& What,
                                        const std::string& Tag, std::uint64_t AvailableBytes)
 {
-    TState State;
+    TState State = Named(What, Tag);
     State.DeepLoad = Deep;
-    State.What = What;
-    State.Tag = Tag;
     return Append(std::move(State), nullptr, Deep, AvailableBytes);
 }
 
@@ -58,10 +62,8 @@ int TPictureHistory::RecordDeepCorrection(const TDeepLut& Tables, const std::sha
     if (States.empty() || !States[Current].DeepLoad)
         return RecordDeepPicture(Deep, What, Tag, AvailableBytes);
     const TState& Before = States[Current];
-    TState State;
+    TState State = Named(What, Tag);
     State.DeepLoad = Before.DeepLoad;
-    State.What = What;
-    State.Tag = Tag;
     State.DeepTables.Red.resize(DeepLevels);
     State.DeepTables.Green.resize(DeepLevels);
     State.DeepTables.Blue.resize(DeepLevels);
@@ -80,10 +82,8 @@ int TPictureHistory::RecordCorrection(const TVelkLut& Tables, const TBitmap32& D
     if (States.empty())
         return RecordPicture(Document, What, Tag, AvailableBytes);
     const TState& Before = States[Current];
-    TState State;
+    TState State = Named(What, Tag);
     State.Load = Before.Load;
-    State.What = What;
-    State.Tag = Tag;
     State.Tables.Tables.assign(3, std::vector<std::uint8_t>(256));
     State.Tables.ChannelCount = 3;
     for (int C = 0; C < 3; ++C)

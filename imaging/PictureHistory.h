@@ -108,6 +108,8 @@ private:
                std::uint64_t AvailableBytes);
     static std::shared_ptr<const TBitmap32> Shared(const TBitmap32& Picture);
     static bool IsLoadState(const TState& State);
+    // A state named What with Tag, holding nothing yet.
+    static TState Named(const std::string& What, const std::string& Tag);
 
     std::deque<TState> States;
     std::size_t Current = 0;
