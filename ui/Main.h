@@ -103,7 +103,8 @@ public:
     std::unique_ptr<TBitmap32> DocumentBitmap;
     std::unique_ptr<TBitmap32> PreviewBitmap;
     // The 16-bit pixels of a deep document; null for an 8-bit one. Shared
-    // with a save that still writes them; OK writes a copy of its own then.
+    // with a save that still writes them, or with the history when it is a
+    // load's; OK writes a copy of its own then.
     std::shared_ptr<TBitmap64> DeepDocument;
 
     void FormCreate();
