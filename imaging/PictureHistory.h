@@ -20,10 +20,19 @@
 // - Each state carries a tag of the caller's (the file it came from) and an id
 //   no other state of the history had, so a caller can tell whether the
 //   document is the one it last saved, also after undo and redo.
+// - A 16-bit load (RecordDeepPicture) keeps its 16-bit picture, counted at 8
+//   bytes a pixel like a load's 4, and no 8-bit one: its corrections
+//   (RecordDeepCorrection) keep the 16-bit tables composed as the 8-bit ones
+//   are, and RestoreDeepPicture remakes the 16-bit picture in one pass of
+//   ApplyDeepLut and the 8-bit document as its reduction, as OK made them.
+//   The 16-bit pictures are shared with the caller, who changes one in place
+//   only while no one else holds it.
 #pragma once
 
+#include "imaging/DeepLut.h"
 #include "imaging/GR32_VelkLutLib.h"
 #include "platform/Bitmap32.h"
+#include "platform/Bitmap64.h"
 
 #include <cstdint>
 #include <deque>
@@ -46,6 +55,14 @@ public:
     int RecordCorrection(const TVelkLut& Tables, const TBitmap32& Document, const std::string& What,
                          const std::string& Tag, std::uint64_t AvailableBytes);
 
+    // A 16-bit load and a correction of a 16-bit state: Deep is the document's
+    // 16-bit picture (shared, not copied), ApplyDeepLut(Tables) of the current
+    // state's for a correction. Return as RecordPicture.
+    int RecordDeepPicture(const std::shared_ptr<TBitmap64>& Deep, const std::string& What,
+                          const std::string& Tag, std::uint64_t AvailableBytes);
+    int RecordDeepCorrection(const TDeepLut& Tables, const std::shared_ptr<TBitmap64>& Deep,
+                             const std::string& What, const std::string& Tag, std::uint64_t AvailableBytes);
+
     bool CanUndo() const { return Current > 0; }
     bool CanRedo() const { return Current + 1 < States.size(); }
     // Step back or forward; false (and nothing changes) when there is
@@ -60,6 +77,10 @@ public:
     // picture, or remade from it (fresh memory; std::bad_alloc leaves
     // Document as it was). An empty history empties Document.
     void RestorePicture(TBitmap32& Document) const;
+    // Puts the current state's pictures into Deep (null for an 8-bit state)
+    // and Document (the reduction of a 16-bit one). Both are made aside
+    // first: std::bad_alloc leaves them as they were.
+    void RestoreDeepPicture(std::shared_ptr<TBitmap64>& Deep, TBitmap32& Document) const;
 
     bool Empty() const { return States.empty(); }
     std::size_t Size() const { return States.size(); }
@@ -75,12 +96,20 @@ private:
         // The load this state is made from, and the tables from it (none: the load itself).
         std::shared_ptr<const TBitmap32> Load;
         TVelkLut Tables;
+        // A 16-bit state's load (Load is then null) and tables from it (unbuilt: the load itself).
+        std::shared_ptr<TBitmap64> DeepLoad;
+        TDeepLut DeepTables;
         std::string What;
         std::string Tag;
         std::uint64_t Id = 0;
     };
-    int Append(TState State, const TBitmap32& Document, std::uint64_t AvailableBytes);
+    // Document or Deep is the new current picture, for a lone state to keep.
+    int Append(TState State, const TBitmap32* Document, const std::shared_ptr<TBitmap64>& Deep,
+               std::uint64_t AvailableBytes);
     static std::shared_ptr<const TBitmap32> Shared(const TBitmap32& Picture);
+    static bool IsLoadState(const TState& State);
+    // A state named What with Tag, holding nothing yet.
+    static TState Named(const std::string& What, const std::string& Tag);
 
     std::deque<TState> States;
     std::size_t Current = 0;

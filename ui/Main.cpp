@@ -386,7 +386,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     ShowStatus();
     RememberFolder(FileName);
     if (WasDeep || DeepDocument)
-        StartDeepHistory("Open"); // no undo into or out of a 16-bit document
+        StartDeepHistory(); // no undo into or out of a 16-bit document
     else
         RecordLoad("Open");
     SavedStateId = DocumentHistory.CurrentId();
@@ -935,7 +935,7 @@ void TfrmMain::ShowPictureHistory()
 bool TfrmMain::ShowHistoryState()
 {
     try {
-        DocumentHistory.RestorePicture(*DocumentBitmap);
+        DocumentHistory.RestoreDeepPicture(DeepDocument, *DocumentBitmap);
     } catch (const std::exception& Failure) {
         ShowFailure(this, FailureMessage(Failure));
         return false;
@@ -1104,21 +1104,30 @@ void TfrmMain::AcceptDeepCorrection()
     img32Viewer->Bitmap().Assign(*DocumentBitmap);
     // The preview's own pixels go; it shares the document's until the next showing.
     PreviewBitmap->Assign(*DocumentBitmap);
-    StartDeepHistory("Curves");
+    const int Dropped = DocumentHistory.RecordDeepCorrection(DeepTables, DeepDocument, "Curves",
+                                                             DocumentFileName.toStdString(),
+                                                             CurrentPictureBudget().AvailableBytes);
+    HistoryDocument.Assign(*DocumentBitmap);
+    ShowDroppedSteps(Dropped);
 }
 
-void TfrmMain::StartDeepHistory(const char* What)
+void TfrmMain::StartDeepHistory()
 {
-    // The history remakes its states from 8-bit tables, which cannot give
-    // 16-bit pixels back: the 16-bit document is the history's only state.
+    // A history holds 8-bit states or 16-bit ones, never both: it starts
+    // afresh when a 16-bit document comes or goes.
     const bool Dropped = !DocumentHistory.Empty();
-    const bool Opened = std::strcmp(What, "Open") == 0;
     DocumentHistory.Clear();
-    RecordLoad(What);
+    if (DeepDocument) {
+        DocumentHistory.RecordDeepPicture(DeepDocument, "Open", DocumentFileName.toStdString(),
+                                          CurrentPictureBudget().AvailableBytes);
+        HistoryDocument.Assign(*DocumentBitmap);
+        ShowPictureHistory();
+    } else {
+        RecordLoad("Open");
+    }
     if (Dropped)
-        statusBar()->showMessage(Opened ? QStringLiteral("Undo does not reach past a 16-bit picture: the steps "
-                                                         "before it were dropped.")
-                                        : QStringLiteral("A correction of a 16-bit picture cannot be undone."));
+        statusBar()->showMessage(
+            QStringLiteral("Undo does not reach past a 16-bit picture: the steps before it were dropped."));
 }
 
 

@@ -19,9 +19,11 @@
 //   the reduction of that result: a level of the preview shown during the
 //   dialog may lie one off the document kept. Saves go
 //   through DeepPictureWriter (PNG and TIFF at 16 bits). The status line
-//   says "16-bit". The undo history, which remakes its states from 8-bit
-//   tables, holds a deep document as its only state: undo does not reach
-//   into or out of one, and the status bar says so when steps go.
+//   says "16-bit". The undo history keeps a deep document's 16-bit load and
+//   the 16-bit tables of each OK on it, and undo and redo remake both the
+//   16-bit pixels and their reduction exactly as OK made them; undo does
+//   not reach into or out of a deep document from another file, and the
+//   status bar says so when steps go.
 // - frmMain is the single instance, set by the program start (or a test).
 #pragma once
 
@@ -101,7 +103,8 @@ public:
     std::unique_ptr<TBitmap32> DocumentBitmap;
     std::unique_ptr<TBitmap32> PreviewBitmap;
     // The 16-bit pixels of a deep document; null for an 8-bit one. Shared
-    // with a save that still writes them; OK writes a copy of its own then.
+    // with a save that still writes them, or with the history when it is a
+    // load's; OK writes a copy of its own then.
     std::shared_ptr<TBitmap64> DeepDocument;
 
     void FormCreate();
@@ -309,8 +312,9 @@ private:
     bool DeepTablesMapped = false;
     // OK on a deep document: its 16-bit pixels through DeepTables.
     void AcceptDeepCorrection();
-    // A deep document's history: it alone, named What (see the rules).
-    void StartDeepHistory(const char* What);
+    // A fresh history of the document just opened, when it or the one
+    // before was deep (see the rules).
+    void StartDeepHistory();
 
     struct TBackgroundJob;
     // Runs Work on the thread pool and waits in an event loop; false when

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -145,6 +146,80 @@ TEST(PictureHistory, ALoneCorrectionThatWouldNotFitKeepsTheDocumentInsteadOfItsL
     EXPECT_FALSE(History.CanUndo());
     EXPECT_EQ(History.BytesHeld(), Current);
     EXPECT_TRUE(Restored(History)->SharesPixelsWith(*Later));
+}
+
+std::shared_ptr<TBitmap64> RandomDeepPicture(std::mt19937& Random, int Width, int Height)
+{
+    auto Picture = std::make_shared<TBitmap64>(Width, Height);
+    for (std::size_t I = 0; I < Picture->PixelCount(); ++I)
+        Picture->Bits()[I] = Color64(std::uint16_t(Random()), std::uint16_t(Random()), std::uint16_t(Random()),
+                                     std::uint16_t(Random()));
+    return Picture;
+}
+
+TDeepLut RandomDeepTables(std::mt19937& Random)
+{
+    TDeepLut Tables;
+    for (auto* Table : {&Tables.Red, &Tables.Green, &Tables.Blue}) {
+        Table->resize(DeepLevels);
+        for (auto& Entry : *Table)
+            Entry = std::uint16_t(Random());
+    }
+    return Tables;
+}
+
+bool SameDeep(const TBitmap64& A, const TBitmap64& B)
+{
+    return A.Width() == B.Width() && A.Height() == B.Height() &&
+           std::equal(A.Bits(), A.Bits() + A.PixelCount(), B.Bits());
+}
+
+TEST(PictureHistory, SixteenBitStatesComeBackByteForByteWithTheirReductions)
+{
+    std::mt19937 Random(5);
+    TPictureHistory History;
+    std::vector<std::shared_ptr<TBitmap64>> Pictures{RandomDeepPicture(Random, 17, 9)};
+    History.RecordDeepPicture(Pictures[0], "Open", "a", Plenty);
+    EXPECT_EQ(History.BytesHeld(), PictureBytesNeeded(17, 9)) << "the current load is the document itself";
+    for (int Step = 0; Step < 3; ++Step) {
+        const TDeepLut Tables = RandomDeepTables(Random);
+        Pictures.push_back(std::make_shared<TBitmap64>());
+        ApplyDeepLut(Tables, *Pictures[Pictures.size() - 2], *Pictures.back());
+        EXPECT_EQ(History.RecordDeepCorrection(Tables, Pictures.back(), "Curves", "a", Plenty), 0);
+    }
+    EXPECT_EQ(History.BytesHeld(), PictureBytesNeeded(17, 9) + 17 * 9 * 8) << "the load beside the document";
+    for (int State = 3; State >= 0; --State) {
+        std::shared_ptr<TBitmap64> Deep;
+        TBitmap32 Document, Reduced;
+        History.RestoreDeepPicture(Deep, Document);
+        ASSERT_TRUE(Deep);
+        EXPECT_TRUE(SameDeep(*Deep, *Pictures[std::size_t(State)])) << State;
+        ReduceToBitmap32(*Pictures[std::size_t(State)], Reduced);
+        EXPECT_EQ(BitmapDifference(Document, Reduced), "") << State;
+        History.Undo();
+    }
+    std::shared_ptr<TBitmap64> Deep;
+    History.RestoreDeepPicture(Deep, *std::make_unique<TBitmap32>());
+    EXPECT_EQ(Deep, Pictures[0]) << "a load comes back sharing its pixels";
+}
+
+TEST(PictureHistory, ALoneSixteenBitCorrectionThatWouldNotFitKeepsTheDocumentInsteadOfItsLoad)
+{
+    std::mt19937 Random(7);
+    TPictureHistory History;
+    const auto Loaded = RandomDeepPicture(Random, 10, 10);
+    const std::uint64_t Current = PictureBytesNeeded(10, 10);
+    History.RecordDeepPicture(Loaded, "Open", "a", Current);
+    const TDeepLut Tables = RandomDeepTables(Random);
+    auto Later = std::make_shared<TBitmap64>();
+    ApplyDeepLut(Tables, *Loaded, *Later);
+    EXPECT_EQ(History.RecordDeepCorrection(Tables, Later, "Curves", "a", Current), 1);
+    EXPECT_FALSE(History.CanUndo());
+    EXPECT_EQ(History.BytesHeld(), Current);
+    std::shared_ptr<TBitmap64> Deep;
+    TBitmap32 Document;
+    History.RestoreDeepPicture(Deep, Document);
+    EXPECT_EQ(Deep, Later);
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST_P(DeepRoundTrip, OkCorrectsTheSixteenBitPixelsAndTheSaveKeepsThem)
     EXPECT_TRUE(velk_testing::SameBitmap(Reduced, *Main->DocumentBitmap)) << "the document is the result's reduction";
     EXPECT_TRUE(velk_testing::SameBitmap(Reduced, Main->img32Viewer->Bitmap()));
     EXPECT_TRUE(Main->HasUnsavedCorrection());
-    EXPECT_FALSE(Main->PictureHistory().CanUndo()) << "undo cannot give 16-bit pixels back";
+    EXPECT_TRUE(Main->PictureHistory().CanUndo());
 
     const bool Png = QString::fromLatin1(GetParam().File).endsWith(".png");
     const QString Saved = Folder.filePath(Png ? "saved.png" : "saved.tif");
@@ -116,6 +116,72 @@ INSTANTIATE_TEST_SUITE_P(
                       TDeepCase{"TiffRgb", PNG_COLOR_TYPE_RGB, false, "rgb.tif"},
                       TDeepCase{"TiffRgba", PNG_COLOR_TYPE_RGB_ALPHA, false, "rgba.tif"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Undo after OK on a 16-bit document gives back the 16-bit pixels and the
+// 8-bit document byte for byte, through two corrections whose tables the
+// history composes; redo gives the corrected ones; a save after undo writes
+// the original 16-bit pixels.
+TEST_F(DeepDocumentTest, UndoAndRedoOfOkOnASixteenBitDocumentGiveBackItsPixelsExactly)
+{
+    OpenDeep(velk_testing::DeepSample(PNG_COLOR_TYPE_RGB_ALPHA, false, 23, 13), "rgba.png");
+    std::vector<TBitmap64> Deep(1);
+    Deep[0].Assign(Original);
+    for (int Step = 0; Step < 2; ++Step) {
+        TDeepLut Lut;
+        BuildDeepLut(Lut, EditAndAccept());
+        Deep.emplace_back();
+        ApplyDeepLut(Lut, Deep[Deep.size() - 2], Deep.back());
+        ASSERT_NE(DeepDifference(Deep.back(), Deep[Deep.size() - 2]), "") << "the edit changed nothing";
+        ASSERT_EQ(DeepDifference(*Main->DeepDocument, Deep.back()), "");
+    }
+    const auto ExpectState = [&](std::size_t State, const char* When) {
+        SCOPED_TRACE(When);
+        ASSERT_TRUE(Main->DeepDocument);
+        EXPECT_EQ(DeepDifference(*Main->DeepDocument, Deep[State]), "");
+        TBitmap32 Reduced;
+        ReduceToBitmap32(Deep[State], Reduced);
+        EXPECT_TRUE(velk_testing::SameBitmap(Reduced, *Main->DocumentBitmap));
+        EXPECT_TRUE(velk_testing::SameBitmap(Reduced, Main->img32Viewer->Bitmap()));
+        EXPECT_TRUE(Main->lblStatus->text().contains("   16-bit   ")) << Main->lblStatus->text().toStdString();
+    };
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main));
+    QTest::keyClick(Main, Qt::Key_Z, Qt::ControlModifier);
+    ExpectState(1, "one undo");
+    QTest::keyClick(Main, Qt::Key_Z, Qt::ControlModifier);
+    ExpectState(0, "two undos");
+    EXPECT_FALSE(Main->PictureHistory().CanUndo());
+    EXPECT_FALSE(Main->HasUnsavedCorrection());
+    QTest::keyClick(Main, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ExpectState(1, "one redo");
+    Main->btnRedoPicture->click();
+    ExpectState(2, "two redos");
+    EXPECT_FALSE(Main->PictureHistory().CanRedo());
+
+    // An OK after an undo corrects the state undone to, not the later one.
+    Main->btnUndoPicture->click();
+    TDeepLut Lut;
+    BuildDeepLut(Lut, EditAndAccept());
+    Deep.resize(2);
+    Deep.emplace_back();
+    ApplyDeepLut(Lut, Deep[1], Deep.back());
+    ExpectState(2, "OK after an undo");
+    EXPECT_FALSE(Main->PictureHistory().CanRedo());
+
+    Main->btnUndoPicture->click();
+    Main->btnUndoPicture->click();
+    ExpectState(0, "back to the load");
+    const QString Saved = Folder.filePath("saved.png");
+    ASSERT_TRUE(Main->SaveDocument(Saved)) << Failures.join('\n').toStdString();
+    TSixteenBitPng Read;
+    int Depth = 0;
+    ASSERT_TRUE(velk_testing::ReadPngFile(velk_testing::ReadWholeFile(Saved), Read, Depth));
+    EXPECT_EQ(Depth, 16);
+    EXPECT_EQ(DeepDifference(velk_testing::PixelsOf(Read), Original), "");
+    Main->btnRedoPicture->click();
+    ExpectState(1, "redo after the save");
+    EXPECT_TRUE(Main->HasUnsavedCorrection());
+}
 
 // Cancel keeps the 16-bit pixels; an 8-bit picture opened next is an 8-bit
 // document again, and undo does not lead back into the 16-bit one.
