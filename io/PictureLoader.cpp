@@ -399,18 +399,21 @@ QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* 
     return Image;
 }
 
-// A picture Qt decoded at 16 bits, kept at 16 bits: RGBA64 holds its
-// levels as TColor64 does, red first, each in native order.
-std::unique_ptr<TBitmap64> DeepBitmapOf(QImage Image)
+// Image's pixels copied row by row into a fresh bitmap, once converted to
+// Format: the layout in which Qt holds the bitmap's pixels. ARGB32 is
+// $AARRGGBB in native byte order, as TColor32; RGBA64 holds a picture Qt
+// decoded at 16 bits as TColor64 does, red first, each level in native order.
+template <typename TBitmap, typename TPixel>
+std::unique_ptr<TBitmap> BitmapOf(QImage Image, QImage::Format Format)
 {
-    if (Image.format() != QImage::Format_RGBA64) {
-        Image = Image.convertToFormat(QImage::Format_RGBA64);
+    if (Image.format() != Format) {
+        Image = Image.convertToFormat(Format);
         if (Image.isNull())
             throw std::bad_alloc();
     }
-    auto Bitmap = std::make_unique<TBitmap64>();
+    auto Bitmap = std::make_unique<TBitmap>();
     Bitmap->SetSizeForOverwrite(Image.width(), Image.height());
-    const std::size_t RowBytes = std::size_t(Image.width()) * sizeof(TColor64);
+    const std::size_t RowBytes = std::size_t(Image.width()) * sizeof(TPixel);
     for (int Y = 0; Y < Image.height(); ++Y)
         std::memcpy(Bitmap->ScanLine(Y), Image.constScanLine(Y), RowBytes);
     return Bitmap;
@@ -431,23 +434,10 @@ TLoadedPicture LoadWithQt(const TLoad& Load, const QString& Suffix)
     CheckQtSize(Load, Image.size(), 0, Deep);
     Load.TellGrey(Image.format() == QImage::Format_Grayscale8 || Image.format() == QImage::Format_Grayscale16);
     TLoadedPicture Loaded;
-    if (Deep) {
-        Loaded.Deep = DeepBitmapOf(std::move(Image));
-        return Loaded;
-    }
-    if (Image.format() != QImage::Format_ARGB32) {
-        Image = Image.convertToFormat(QImage::Format_ARGB32);
-        if (Image.isNull())
-            throw std::bad_alloc();
-    }
-
-    // $AARRGGBB in native byte order is QImage's ARGB32 layout.
-    auto Bitmap = std::make_unique<TBitmap32>();
-    Bitmap->SetSizeForOverwrite(Image.width(), Image.height());
-    const std::size_t RowBytes = std::size_t(Image.width()) * sizeof(TColor32);
-    for (int Y = 0; Y < Image.height(); ++Y)
-        std::memcpy(Bitmap->ScanLine(Y), Image.constScanLine(Y), RowBytes);
-    Loaded.Picture = std::move(Bitmap);
+    if (Deep)
+        Loaded.Deep = BitmapOf<TBitmap64, TColor64>(std::move(Image), QImage::Format_RGBA64);
+    else
+        Loaded.Picture = BitmapOf<TBitmap32, TColor32>(std::move(Image), QImage::Format_ARGB32);
     return Loaded;
 }
 
