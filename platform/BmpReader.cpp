@@ -176,6 +176,8 @@ void CheckPixelFormat(const THeaderFields& F, const TBmpLayout& L)
         Fail("OS/2 Huffman 1D compression is not supported");
     if (F.Os2 && L.Compression == bcJpeg)
         Fail("OS/2 RLE24 compression is not supported");
+    if (F.Os2 && L.Compression == bcAlphaBitFields) // OS/2 headers have no room for masks
+        Fail("unsupported compression %u in an OS/2 2.x header", L.Compression);
     switch (L.Compression) {
     case bcRgb:
     case bcRle8:

@@ -670,6 +670,8 @@ TEST(BmpHeaders, RefusalsNameWhatTheFileHolds)
          "OS/2 Huffman 1D compression is not supported"},
         {"OS/2 RLE24", [](TBmpFile& F) { F.HeaderSize = 64; F.Compression = 4; },
          "OS/2 RLE24 compression is not supported"},
+        {"OS/2 masks", [](TBmpFile& F) { F.HeaderSize = 42; F.BitCount = 16; F.Compression = 6; },
+         "unsupported compression 6 in an OS/2 2.x header"},
     };
     for (const auto& Case : Cases) {
         TBmpFile F = Small24();
