@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             std::abort();
         return 0;
     }
-    velk::fuzz::CheckEditable(Curves);
+    velk::fuzz::CheckEditable(Curves, velk::fuzz::TSlotOrder::RisingX);
     const QByteArray Written = velk::CurveAcv(Curves);
     const velk::TCurveSet Again = velk::ParseAcv(Written);
     if (std::memcmp(&Again, &Curves, sizeof Curves) != 0 || velk::CurveAcv(Again) != Written)

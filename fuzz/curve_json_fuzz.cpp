@@ -1,6 +1,7 @@
 // libFuzzer target of the JSON curve-file reader: any bytes either give a
-// curve set the dialog can edit, or a TCurveFileError with a message; a set
-// read, written and read again comes back the same, entry for entry.
+// curve set the dialog can edit (its slots in any order), or a
+// TCurveFileError with a message; a set read, written and read again comes
+// back the same, entry for entry.
 #include "fuzz/curve_set_check.h"
 #include "io/CurveFile.h"
 
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             std::abort();
         return 0;
     }
-    velk::fuzz::CheckEditable(Curves);
+    velk::fuzz::CheckEditable(Curves, velk::fuzz::TSlotOrder::Any);
     const velk::TCurveSet Again = velk::ParseCurveJson(velk::CurveJson(Curves));
     if (std::memcmp(&Again, &Curves, sizeof Curves) != 0)
         std::abort();

@@ -1,6 +1,8 @@
 // What the curve-file fuzzers demand of every set a reader returns: the
-// dialog could edit it (occupied slots in 0..255, X strictly increasing in
-// slot order, a point in every smooth channel, kinds known).
+// dialog could edit it (occupied slots in 0..255, a point in every smooth
+// channel, kinds known). The dialog takes occupied slots in any order of
+// their X, so only a reader that promises rising X from slot to slot (.acv)
+// asks for that as well.
 #pragma once
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
@@ -9,7 +11,9 @@
 
 namespace velk::fuzz {
 
-inline void CheckEditable(const TCurveSet& Curves)
+enum class TSlotOrder { Any, RisingX };
+
+inline void CheckEditable(const TCurveSet& Curves, TSlotOrder Order)
 {
     for (int C = 0; C < CurveChannelCount; ++C) {
         if (Curves.Kind[C] != ckSmooth && Curves.Kind[C] != ckFree)
@@ -22,7 +26,9 @@ inline void CheckEditable(const TCurveSet& Curves)
                     std::abort();
                 continue;
             }
-            if (P.X < 0 || P.X > 255 || P.Y < 0 || P.Y > 255 || P.X <= LastX)
+            if (P.X < 0 || P.X > 255 || P.Y < 0 || P.Y > 255)
+                std::abort();
+            if (Order == TSlotOrder::RisingX && P.X <= LastX)
                 std::abort();
             LastX = P.X;
             AnyPoint = true;
