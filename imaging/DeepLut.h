@@ -38,6 +38,13 @@ void BuildDeepLut(TDeepLut& Lut, const TCurveSet& Curves);
 // tables must be built.
 void ApplyDeepLut(const TDeepLut& Lut, const TBitmap64& Source, TBitmap64& Destination);
 
+// The kernel of ApplyDeepLut and of OK's correction, on the calling thread:
+// Destination[i] is Source[i] mapped (the same memory is allowed), and,
+// when Reduced is not null, Reduced[i] the 8-bit reduction of that
+// (Level8Of16 of each level, alpha included).
+void MapDeepPixels(const TDeepLut& Lut, const TColor64* Source, TColor64* Destination, TColor32* Reduced,
+                   std::size_t Count);
+
 // The pass of ApplyDeepLut over rows FirstRow .. EndRow - 1 only, on the
 // calling thread, into a Destination already sized like Source.
 void ApplyDeepLutRows(const TDeepLut& Lut, const TBitmap64& Source, TBitmap64& Destination,

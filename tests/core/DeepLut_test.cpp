@@ -202,6 +202,52 @@ TEST(DeepLut, TheRowPassWritesOnlyItsRows)
         }
 }
 
+// The kernel steps two pixels at a time from an aligned pixel: every start
+// (aligned or not, for the pixels and for the reduction apart), every run
+// length, in place and apart, with and without the reduction, gives each
+// pixel its mapping and writes nothing outside the run.
+TEST(DeepLut, TheKernelMapsEveryRunWhateverItsAlignment)
+{
+    const TDeepLut Lut = RandomTables();
+    TBitmap64 Noise(16, 1);
+    velk_testing::FillNoise(Noise, 9);
+    const TColor64 Untouched64 = Color64(1, 2, 3, 4);
+    const TColor32 Untouched32 = 0x01020304;
+    for (const bool InPlace : {false, true})
+        for (const bool Reduce : {false, true})
+            for (std::size_t SourceStart = 0; SourceStart < 3; ++SourceStart)
+                for (std::size_t ReducedStart = 0; ReducedStart < 3; ++ReducedStart)
+                    for (std::size_t Count = 0; Count <= 9; ++Count) {
+                        SCOPED_TRACE(testing::Message() << (InPlace ? "in place" : "apart") << (Reduce ? ", reduced" : "")
+                                                        << ", from " << SourceStart << " and " << ReducedStart
+                                                        << ", " << Count << " pixels");
+                        std::vector<TColor64> Source(Noise.Bits(), Noise.Bits() + 16);
+                        std::vector<TColor64> Apart(16, Untouched64);
+                        std::vector<TColor32> Reduced(16, Untouched32);
+                        TColor64* Destination = InPlace ? &Source[SourceStart] : &Apart[SourceStart + 1];
+                        MapDeepPixels(Lut, &Source[SourceStart], Destination, Reduce ? &Reduced[ReducedStart] : nullptr,
+                                      Count);
+                        for (std::size_t I = 0; I < 16; ++I) {
+                            const bool InRun = I >= SourceStart && I < SourceStart + Count;
+                            if (InPlace)
+                                ASSERT_EQ(Source[I], InRun ? Mapped(Lut, Noise.Bits()[I]) : Noise.Bits()[I]) << I;
+                            else
+                                ASSERT_EQ(Apart[I], I >= SourceStart + 1 && I < SourceStart + 1 + Count
+                                                        ? Mapped(Lut, Noise.Bits()[I - 1])
+                                                        : Untouched64)
+                                    << I;
+                            if (!Reduce || I < ReducedStart || I >= ReducedStart + Count) {
+                                ASSERT_EQ(Reduced[I], Untouched32) << I;
+                                continue;
+                            }
+                            const TColor64 M = Mapped(Lut, Noise.Bits()[SourceStart + I - ReducedStart]);
+                            ASSERT_EQ(Reduced[I], Color32(Level8Of16(M.R), Level8Of16(M.G), Level8Of16(M.B),
+                                                          Level8Of16(M.A)))
+                                << I;
+                        }
+                    }
+}
+
 TEST(DeepLut, AnEmptyPictureGivesAnEmptyPicture)
 {
     const TDeepLut Lut = RandomTables();
