@@ -73,10 +73,16 @@ struct TLoad {
     void StopIfCancelled() const
     {
         if (CancelAsked())
-            throw TPictureLoadCancelled(QStringLiteral("Cannot open \"%1\": the load was cancelled")
-                                            .arg(ShownFileName(FileName))
-                                            .toLocal8Bit()
-                                            .toStdString());
+            StopCancelled();
+    }
+
+    // Ends the load whose reader has seen its cancel.
+    [[noreturn]] void StopCancelled() const
+    {
+        throw TPictureLoadCancelled(QStringLiteral("Cannot open \"%1\": the load was cancelled")
+                                        .arg(ShownFileName(FileName))
+                                        .toLocal8Bit()
+                                        .toStdString());
     }
 };
 
@@ -250,7 +256,7 @@ TLoadedPicture LoadDeepPnm(const TLoad& Load, const std::uint8_t* Bytes, bool Gr
         Fail(Load.FileName, QString::fromUtf8(E.what()));
     }
     if (!Loaded.Deep && !Loaded.Picture)
-        Load.StopIfCancelled();
+        Load.StopCancelled();
     Load.TellGrey(Grey);
     return Loaded;
 }
