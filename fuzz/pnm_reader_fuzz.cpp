@@ -4,16 +4,12 @@
 // reduction of the 16-bit one, and a decoded picture written back at maxval
 // 65535 reads back the same.
 #include "io/DeepPnm.h"
+#include "fuzz/size_check.h"
 
 #include <cstdlib>
 #include <vector>
 
 namespace {
-
-// Small enough that a file declaring a huge picture stays inside libFuzzer's memory limit.
-constexpr long long FuzzMaxPixels = 1 << 20;
-
-struct TTooLarge {};
 
 template <typename TBitmap>
 using TDecoder = std::unique_ptr<TBitmap> (*)(const std::uint8_t*, std::size_t,
@@ -23,23 +19,16 @@ using TDecoder = std::unique_ptr<TBitmap> (*)(const std::uint8_t*, std::size_t,
 template <typename TBitmap>
 std::unique_ptr<TBitmap> Decoded(TDecoder<TBitmap> Decode, const std::uint8_t* Data, std::size_t Size)
 {
-    int AskedWidth = 0, AskedHeight = 0;
+    velk::fuzz::TAskedSize Asked;
     try {
-        auto Picture = Decode(Data, Size, [&](int Width, int Height) {
-            AskedWidth = Width;
-            AskedHeight = Height;
-            if (Width <= 0 || Height <= 0)
-                std::abort();
-            if ((long long)Width * Height > FuzzMaxPixels)
-                throw TTooLarge{};
-        }, {});
-        if (!Picture || Picture->Width() != AskedWidth || Picture->Height() != AskedHeight)
+        auto Picture = Decode(Data, Size, velk::fuzz::SizeCheck(Asked), {});
+        if (!Picture || Picture->Width() != Asked.Width || Picture->Height() != Asked.Height)
             std::abort();
         return Picture;
     } catch (const velk::TPnmReadError& E) {
         if (E.what()[0] == '\0')
             std::abort();
-    } catch (const TTooLarge&) {
+    } catch (const velk::fuzz::TTooLarge&) {
     }
     return nullptr;
 }

@@ -141,6 +141,22 @@ TPnmHeader CheckedHeader(const std::uint8_t* Data, std::size_t Size,
     return Header;
 }
 
+// The picture of the file, each row of 16-bit pixels stored by Store(Row,
+// Width, Out) into the bitmap's row; nullptr when cancelled.
+template <typename TBitmap, typename TStore>
+std::unique_ptr<TBitmap> DecodeInto(const std::uint8_t* Data, std::size_t Size,
+                                    const std::function<void(int Width, int Height)>& CheckSize,
+                                    const std::function<bool()>& Cancelled, const TStore& Store)
+{
+    const TPnmHeader Header = CheckedHeader(Data, Size, CheckSize);
+    auto Picture = std::make_unique<TBitmap>();
+    Picture->SetSizeForOverwrite(Header.Width, Header.Height);
+    const bool Done = DecodeRows(Data, Header, Cancelled, [&](int Y, const TColor64* Row) {
+        Store(Row, Header.Width, Picture->ScanLine(Y));
+    });
+    return Done ? std::move(Picture) : nullptr;
+}
+
 // The sRGB curve and its inverse, as Qt's colour space applies them.
 long double LinearOf(long double Encoded)
 {
@@ -192,28 +208,19 @@ std::unique_ptr<TBitmap64> DecodeDeepPnm(const std::uint8_t* Data, std::size_t S
                                          const std::function<void(int Width, int Height)>& CheckSize,
                                          const std::function<bool()>& Cancelled)
 {
-    const TPnmHeader Header = CheckedHeader(Data, Size, CheckSize);
-    auto Picture = std::make_unique<TBitmap64>();
-    Picture->SetSizeForOverwrite(Header.Width, Header.Height);
-    const bool Done = DecodeRows(Data, Header, Cancelled, [&](int Y, const TColor64* Row) {
-        std::copy(Row, Row + Header.Width, Picture->ScanLine(Y));
+    return DecodeInto<TBitmap64>(Data, Size, CheckSize, Cancelled, [](const TColor64* Row, int Width, TColor64* Out) {
+        std::copy(Row, Row + Width, Out);
     });
-    return Done ? std::move(Picture) : nullptr;
 }
 
 std::unique_ptr<TBitmap32> DecodeDeepPnmReduced(const std::uint8_t* Data, std::size_t Size,
                                                 const std::function<void(int Width, int Height)>& CheckSize,
                                                 const std::function<bool()>& Cancelled)
 {
-    const TPnmHeader Header = CheckedHeader(Data, Size, CheckSize);
-    auto Picture = std::make_unique<TBitmap32>();
-    Picture->SetSizeForOverwrite(Header.Width, Header.Height);
-    const bool Done = DecodeRows(Data, Header, Cancelled, [&](int Y, const TColor64* Row) {
-        TColor32* Out = Picture->ScanLine(Y);
-        for (int X = 0; X < Header.Width; ++X)
-            Out[X] = Color32(Level8Of16(Row[X].R), Level8Of16(Row[X].G), Level8Of16(Row[X].B), 255);
+    return DecodeInto<TBitmap32>(Data, Size, CheckSize, Cancelled, [](const TColor64* Row, int Width, TColor32* Out) {
+        for (int X = 0; X < Width; ++X)
+            Out[X] = Color32(Level8Of16(Row[X].R), Level8Of16(Row[X].G), Level8Of16(Row[X].B));
     });
-    return Done ? std::move(Picture) : nullptr;
 }
 
 std::uint16_t PgmGreyOf(TColor64 C)

@@ -4,7 +4,6 @@
 // cut and oversized files are refused naming the file; 8-bit callers get
 // the rounded reduction; a 16-bit document saves as P6 or P5 at maxval
 // 65535; files of maxval 255 and the plain kinds stay Qt's.
-#include "imaging/DeepLut.h"
 #include "io/CurveFile.h"
 #include "io/DeepPnm.h"
 #include "io/PictureLoader.h"
@@ -13,7 +12,6 @@
 #include "tests/support/ApplyRun.h"
 #include "tests/support/BitmapAssertions.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/CurveSets.h"
 #include "tests/support/DeepPictures.h"
 #include "tests/support/QtFiles.h"
 
@@ -458,24 +456,12 @@ TEST_F(DeepPnm, AFailedWriteKeepsTheOldFileAndSaysWhy)
 
 // ------------------------------------------------------------------ apply
 
-TBitmap64 Corrected(const TBitmap64& Picture, const TCurveSet& Curves)
-{
-    TDeepLut Lut;
-    BuildDeepLut(Lut, Curves);
-    TBitmap64 Result;
-    ApplyDeepLut(Lut, Picture, Result);
-    return Result;
-}
-
 class DeepPnmApply : public DeepPnm {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(Folder.isValid());
-        TCurveSet Set = velk_testing::IdentitySet();
-        velk_testing::SetSmoothChannel(Set, ccValue, {{0, 0}, {64, 40}, {192, 220}, {255, 255}});
-        velk_testing::SetSmoothChannel(Set, ccRed, {{0, 10}, {128, 150}, {255, 255}});
-        WriteCurveFile(Set, Path("s.json"));
+        WriteCurveFile(velk_testing::DeepSCurves(), Path("s.json"));
         Input = velk_testing::PixelsOf(velk_testing::DeepSample(PNG_COLOR_TYPE_RGB, false, 31, 17));
         ASSERT_EQ(SaveDeepPicture(Input, Path("in.ppm")), TSaveOutcome::Saved);
     }
@@ -485,7 +471,7 @@ protected:
 // A 16-bit PPM in, PPM or 16-bit PNG out: corrected by the 16-bit tables.
 TEST_F(DeepPnmApply, SixteenBitPpmComesOutCorrectedAtSixteenBits)
 {
-    const TBitmap64 Expected = Corrected(Input, ReadCurveFile(Path("s.json")));
+    const TBitmap64 Expected = velk_testing::CorrectedAtSixteenBits(Input, ReadCurveFile(Path("s.json")));
     for (const char* Name : {"out.ppm", "out.png"}) {
         SCOPED_TRACE(Name);
         const velk_testing::TRun R = velk_testing::Apply({Path("s.json"), Path("in.ppm"), "-o", Path(Name)});
@@ -501,7 +487,7 @@ TEST_F(DeepPnmApply, SixteenBitPpmComesOutCorrectedAtSixteenBits)
 TEST_F(DeepPnmApply, DepthEightWritesTheReductionAtMaxval255)
 {
     TBitmap32 Expected;
-    ReduceToBitmap32(Corrected(Input, ReadCurveFile(Path("s.json"))), Expected);
+    ReduceToBitmap32(velk_testing::CorrectedAtSixteenBits(Input, ReadCurveFile(Path("s.json"))), Expected);
     const velk_testing::TRun R =
         velk_testing::Apply({Path("s.json"), Path("in.ppm"), "-o", Path("out.ppm"), "--depth", "8"});
     ASSERT_EQ(R.Status, 0) << R.Err;
