@@ -4,30 +4,22 @@
 // and no libpng error escapes as anything else.
 #include "io/DeepPng.h"
 #include "io/PngReader.h"
+#include "fuzz/size_check.h"
 
 #include <cstdlib>
 
 namespace {
 
-// Small enough that a file declaring a huge picture stays inside libFuzzer's memory limit.
-constexpr long long FuzzMaxPixels = 1 << 20;
-
-struct TTooLarge {};
+using velk::fuzz::TAskedSize;
+using velk::fuzz::TTooLarge;
 
 template <typename TDecode>
 void Check(TDecode Decode, const std::uint8_t* Data, std::size_t Size)
 {
-    int AskedWidth = 0, AskedHeight = 0;
+    TAskedSize Asked;
     try {
-        const auto Picture = Decode(Data, Size, [&](int Width, int Height) {
-            AskedWidth = Width;
-            AskedHeight = Height;
-            if (Width <= 0 || Height <= 0)
-                std::abort();
-            if ((long long)Width * Height > FuzzMaxPixels)
-                throw TTooLarge{};
-        });
-        if (Picture->Width() != AskedWidth || Picture->Height() != AskedHeight)
+        const auto Picture = Decode(Data, Size, velk::fuzz::SizeCheck(Asked));
+        if (Picture->Width() != Asked.Width || Picture->Height() != Asked.Height)
             std::abort();
     } catch (const velk::TPngReadError& E) {
         if (E.what()[0] == '\0')

@@ -42,11 +42,13 @@ const char ApplyUsage[] =
     "\n"
     "  -o, --output OUT   a file when one PICTURE is given, else a folder (created if missing)\n"
     "                     that receives each picture under its own name\n"
-    "  --format FORMAT    bmp, png, jpeg, tiff or webp (where Qt's plugins write them);\n"
+    "  --format FORMAT    bmp, png, jpeg, tiff, webp, ppm or pgm (where Qt's plugins write\n"
+    "                     them);\n"
     "                     default: OUT's extension, or each picture's own format\n"
     "  --quality Q        1..100 for JPEG and WebP (JPEG default 92)\n"
-    "  --depth 8          write 16-bit pictures at 8 bits; without it a 16-bit PNG or TIFF is\n"
-    "                     corrected at 16 bits and written at 16 bits as PNG or TIFF\n"
+    "  --depth 8          write 16-bit pictures at 8 bits; without it a 16-bit PNG, TIFF, PPM\n"
+    "                     or PGM is corrected at 16 bits and written at 16 bits as PNG, TIFF,\n"
+    "                     PPM or PGM\n"
     "  --jobs N           pictures worked on at once (default: every core); at most N\n"
     "                     pictures are in memory at once\n"
     "  --overwrite        replace existing outputs (never an input); without it they are skipped\n"
@@ -619,7 +621,7 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
                 if (!Loaded.Deep) {
                     SavePicture(*Loaded.Picture, J.Output, Saving);
                 } else if (!O.EightBitsOnly) {
-                    SaveDeepPicture(*Loaded.Deep, J.Output, Saving); // 16 bits as PNG or TIFF
+                    SaveDeepPicture(*Loaded.Deep, J.Output, Saving); // 16 bits as PNG, TIFF, PPM, PGM
                 } else {
                     TBitmap32 Reduced;
                     ReduceToBitmap32(*Loaded.Deep, Reduced);

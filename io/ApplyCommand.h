@@ -5,9 +5,10 @@
 // - Each picture is corrected exactly as OK in the Curves dialog corrects
 //   it: one lookup table built by BuildLut from the curve file (three
 //   tables, as the dialog's preview), applied by the very row pass of
-//   ApplyLut; alpha passes unchanged. A 16-bit PNG or TIFF is corrected as
-//   OK corrects a 16-bit document: by the 16-bit tables (BuildDeepLut,
-//   ApplyDeepLut's row pass), and written at 16 bits as PNG or TIFF, as
+//   ApplyLut; alpha passes unchanged. A 16-bit PNG, TIFF, PPM or PGM is
+//   corrected as OK corrects a 16-bit document: by the 16-bit tables
+//   (BuildDeepLut, ApplyDeepLut's row pass), and written at 16 bits as PNG,
+//   TIFF, PPM or PGM, as
 //   the rounded 8-bit reduction of the result in the other formats or with
 //   --depth 8 (SaveDeepPicture).
 // - OUT is a file when one picture is given (unless OUT is an existing

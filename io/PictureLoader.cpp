@@ -1,6 +1,7 @@
 #include "io/PictureLoader.h"
 
 #include "io/DeepPng.h"
+#include "io/DeepPnm.h"
 #include "io/FileName.h"
 #include "io/JpegReader.h"
 #include "io/PngReader.h"
@@ -72,10 +73,16 @@ struct TLoad {
     void StopIfCancelled() const
     {
         if (CancelAsked())
-            throw TPictureLoadCancelled(QStringLiteral("Cannot open \"%1\": the load was cancelled")
-                                            .arg(ShownFileName(FileName))
-                                            .toLocal8Bit()
-                                            .toStdString());
+            StopCancelled();
+    }
+
+    // Ends the load whose reader has seen its cancel.
+    [[noreturn]] void StopCancelled() const
+    {
+        throw TPictureLoadCancelled(QStringLiteral("Cannot open \"%1\": the load was cancelled")
+                                        .arg(ShownFileName(FileName))
+                                        .toLocal8Bit()
+                                        .toStdString());
     }
 };
 
@@ -228,6 +235,30 @@ std::unique_ptr<TBitmap64> LoadDeepPng(const TLoad& Load, const std::uint8_t* By
     } catch (const TPngReadError& E) {
         Fail(Load.FileName, QString::fromUtf8(E.what()));
     }
+}
+
+// A binary PGM or PPM of maxval 256..65535: at 16 bits, or reduced to 8
+// bits for an 8-bit caller, with the memory check of what is made.
+TLoadedPicture LoadDeepPnm(const TLoad& Load, const std::uint8_t* Bytes, bool Grey)
+{
+    const auto CheckSize = [&](int Width, int Height) {
+        Load.TellSize(Width, Height);
+        CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height), Load.KeepDepth);
+    };
+    TLoadedPicture Loaded;
+    try {
+        const std::size_t Size = std::size_t(Load.File.Size());
+        if (Load.KeepDepth)
+            Loaded.Deep = DecodeDeepPnm(Bytes, Size, CheckSize, Load.Options.Cancelled);
+        else
+            Loaded.Picture = DecodeDeepPnmReduced(Bytes, Size, CheckSize, Load.Options.Cancelled);
+    } catch (const TPnmReadError& E) {
+        Fail(Load.FileName, QString::fromUtf8(E.what()));
+    }
+    if (!Loaded.Deep && !Loaded.Picture)
+        Load.StopCancelled();
+    Load.TellGrey(Grey);
+    return Loaded;
 }
 
 // The formats Qt's plugins decode 16-bit samples into.
@@ -441,7 +472,7 @@ TLoadedPicture LoadWithQt(const TLoad& Load, const QString& Suffix)
     return Loaded;
 }
 
-enum class TDecoder { Bmp, Jpeg, Png, Qt };
+enum class TDecoder { Bmp, Jpeg, Png, Pnm, Qt };
 
 // The table from extension (lower case) to decoder; every extension not in
 // it goes to the Qt plugin registered for it, if any.
@@ -452,6 +483,7 @@ struct TDecoderOfSuffix {
 constexpr TDecoderOfSuffix Decoders[] = {
     {"bmp", TDecoder::Bmp},  {"jpg", TDecoder::Jpeg},  {"jpeg", TDecoder::Jpeg},
     {"jpe", TDecoder::Jpeg}, {"jfif", TDecoder::Jpeg}, {"png", TDecoder::Png},
+    {"pbm", TDecoder::Pnm},  {"pgm", TDecoder::Pnm},   {"ppm", TDecoder::Pnm},
 };
 
 // The decoder of Suffix; Qt's only when a plugin reads it.
@@ -483,6 +515,22 @@ TLoadedPicture DecodeAtDepth(const TLoad& Load, TDecoder Decoder, const QString&
             }
         }
         return LoadPng(Load);
+    case TDecoder::Pnm: {
+        // Binary files of 16-bit samples are ours; the others Qt's plugin's.
+        const std::uint8_t* Bytes = ReadWhole(Load);
+        const std::size_t Size = std::size_t(Load.File.Size());
+        if (!IsBinaryPnm(Bytes, Size))
+            break;
+        TPnmHeader Header;
+        try {
+            Header = ReadPnmHeader(Bytes, Size);
+        } catch (const TPnmReadError& E) {
+            Fail(Load.FileName, QString::fromUtf8(E.what()));
+        }
+        if (Header.Maxval > 255)
+            return LoadDeepPnm(Load, Bytes, Header.Grey);
+        break;
+    }
     case TDecoder::Qt:
         break;
     }

@@ -9,8 +9,13 @@
 //   ".jpeg", ".jpe" and ".jfif" to TurboJPEG (io/JpegReader.h); ".png" to
 //   libpng (io/PngReader.h), every colour type and bit depth; ".gif" to
 //   Qt's GIF plugin once the file's block structure has been checked whole
-//   (platform/GifStructure.h); every other extension to the Qt image plugin
-//   registered for it. Never to a guess from the content.
+//   (platform/GifStructure.h); ".pgm", ".ppm" and ".pbm" to our own netpbm
+//   reader (io/DeepPnm.h) when the file is binary PGM or PPM (P5, P6) of
+//   maxval 256..65535, else to Qt's plugin (maxval up to 255, the plain
+//   kinds, PBM), a damaged P5 or P6 header being refused by ours; every
+//   other extension to the Qt image plugin registered for it. Never to a
+//   guess from the content: the PGM and PPM files' bytes choose only among
+//   the readers of their extension.
 // - Only regular files are read: the file is opened without blocking and
 //   examined first, and read to at most the size it had then
 //   (platform/RegularFile.h). A FIFO, a device or a directory is "not a
@@ -47,7 +52,7 @@
 //   never turn a picture themselves. A missing, damaged or invalid tag
 //   means as stored. The metadata's warnings never fail a load.
 // - A picture of 16-bit samples comes out of LoadPicture rounded to 8 bits;
-//   LoadPictureWithDepth keeps a 16-bit PNG or TIFF at 16 bits.
+//   LoadPictureWithDepth keeps a 16-bit PNG, TIFF, PGM or PPM at 16 bits.
 // - File names are QStrings made by FileNameFromNative (io/FileName.h),
 //   which keeps names that are not valid UTF-8 openable.
 // - No widget is touched: LoadPicture may run on any thread.
@@ -93,8 +98,9 @@ struct TLoadOptions {
     // written into what the picture is saved as.
     TPictureMetadata* Metadata = nullptr;
     // When set, receives whether the file stores grey levels only: a PNG of
-    // colour type 0 or 4, a one-component JPEG, a grey picture of a Qt
-    // plugin (TIFF). Palette pictures are not, whatever their colours.
+    // colour type 0 or 4, a one-component JPEG, a 16-bit PGM, a grey
+    // picture of a Qt plugin (TIFF, PGM). Palette pictures are not,
+    // whatever their colours.
     bool* GreySource = nullptr;
     // When set, asked on the loading thread between the pieces of the read
     // (the file's bytes a few MiB at a time, a BMP file's pieces of rows,
@@ -117,8 +123,10 @@ struct TLoadedPicture {
 };
 
 // LoadPicture, except that a PNG of 16-bit samples (every colour type, tRNS
-// included) and a TIFF that Qt's plugin reads at 16 bits (RGBA64, RGBX64,
-// Grayscale16) come back as Deep, every sample as the file holds it. The
+// included), a binary PGM or PPM of maxval above 255 (scaled to 16 bits
+// exactly: io/DeepPnm.h) and a TIFF that Qt's plugin reads at 16 bits
+// (RGBA64, RGBX64, Grayscale16) come back as Deep, every sample as the file
+// holds it. The
 // memory check of a deep picture is DeepPictureOverBudget's, checked before
 // its pixels are allocated: its 8-byte pixels and the program's 8-bit copies
 // of its reduction; for a batch, 8 + 4 bytes a pixel (the picture and the

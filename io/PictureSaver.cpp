@@ -1,6 +1,7 @@
 #include "io/PictureSaver.h"
 
 #include "io/DeepPng.h"
+#include "io/DeepPnm.h"
 #include "io/JpegWriter.h"
 #include "io/PngWriter.h"
 #include "io/ProgramSettings.h"
@@ -52,6 +53,10 @@ std::vector<TPictureFormat> FindWritableFormats()
         Formats.push_back({"tiff", QStringLiteral("TIFF"), {QStringLiteral("tif"), QStringLiteral("tiff")}});
     if (Plugins.contains("webp"))
         Formats.push_back({"webp", QStringLiteral("WebP"), {QStringLiteral("webp")}});
+    if (Plugins.contains("ppm"))
+        Formats.push_back({"ppm", QStringLiteral("PPM"), {QStringLiteral("ppm")}});
+    if (Plugins.contains("pgm"))
+        Formats.push_back({"pgm", QStringLiteral("PGM"), {QStringLiteral("pgm")}});
     return Formats;
 }
 
@@ -253,7 +258,10 @@ int ConfiguredJpegQuality()
     return Valid && Setting >= 1 && Setting <= 100 ? Setting : DefaultJpegQuality;
 }
 
-bool FormatKeepsSixteenBits(const QByteArray& Format) { return Format == "png" || Format == "tiff"; }
+bool FormatKeepsSixteenBits(const QByteArray& Format)
+{
+    return Format == "png" || Format == "tiff" || Format == "ppm" || Format == "pgm";
+}
 
 namespace {
 
@@ -275,7 +283,8 @@ TSampleLayout LayoutOf(const TBitmap32& Picture, const QByteArray& Format, const
 }
 TSampleLayout LayoutOf(const TBitmap64&, const QByteArray&, const TSavePictureOptions&) { return TSampleLayout::Colour; }
 
-// A 16-bit picture's bytes, as PNG or TIFF (FormatKeepsSixteenBits).
+// A 16-bit picture's bytes (FormatKeepsSixteenBits): PNG, PPM and PGM go
+// into Sink, the plugin's TIFF comes back whole.
 template <typename TFailed>
 QByteArray DeepBytes(const TBitmap64& Picture, const QByteArray& Format, const TByteSink& Sink, int Quality,
                      const QString& FileName, const TFailed& EncoderFailed)
@@ -284,6 +293,14 @@ QByteArray DeepBytes(const TBitmap64& Picture, const QByteArray& Format, const T
         try {
             EncodeDeepPng(Picture, Sink, DefaultPngCompressionLevel);
         } catch (const TPngWriteError& E) {
+            EncoderFailed(E);
+        }
+        return QByteArray();
+    }
+    if (Format == "ppm" || Format == "pgm") {
+        try {
+            EncodeDeepPnm(Picture, Format == "pgm", Sink);
+        } catch (const TPnmWriteError& E) {
             EncoderFailed(E);
         }
         return QByteArray();
@@ -335,7 +352,6 @@ TSaveOutcome SaveWhereQtNamesIt(const TPicture& Picture, const QString& FileName
             Fail(FileName, File.Failed() ? File.FailureCause() : QString::fromUtf8(E.what()));
         };
         if constexpr (std::is_same_v<TPicture, TBitmap64>) {
-            // PNG goes into Sink; the plugin's TIFF comes back whole.
             const QByteArray Bytes = DeepBytes(Picture, Format, Sink, Options.Quality, FileName, EncoderFailed);
             if (WithMetadata)
                 Encoded += Bytes;

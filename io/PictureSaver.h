@@ -3,13 +3,15 @@
 // Rules:
 // - The format is the one asked for or, when none is, the one the file
 //   name's extension names (in any case): bmp, png, jpg/jpeg, tif/tiff,
-//   webp. TIFF and WebP are offered only where an installed Qt image plugin
-//   can write them.
+//   webp, ppm, pgm. TIFF, WebP, PPM and PGM are offered only where an
+//   installed Qt image plugin can write them.
 // - BMP goes through our own writer (platform/BmpWriter): 24 bits when every
 //   alpha is 255, otherwise 32 bits with an alpha mask. PNG goes through
 //   libpng (io/PngWriter), JPEG through TurboJPEG (io/JpegWriter), both
-//   straight from the bitmap's rows; TIFF and WebP through QImageWriter.
-//   PNG, TIFF and WebP keep alpha when the picture has any; JPEG has none.
+//   straight from the bitmap's rows; TIFF, WebP, PPM (binary, P6) and PGM
+//   (binary, P5: Qt's grey of each colour) through QImageWriter.
+//   PNG, TIFF and WebP keep alpha when the picture has any; JPEG, PPM and
+//   PGM have none.
 //   Qt's TIFF plugin stores alpha premultiplied, so the colour of a
 //   translucent pixel may come back a level or so off there; BMP and PNG
 //   give back every pixel exactly.
@@ -29,7 +31,8 @@
 // - Every write, the last included, is checked to its last byte, and the
 //   file is synced to disk before it replaces the target. TIFF and WebP are
 //   encoded in memory first (Qt's plugins do not report every failed write
-//   of their own) and then written the same way.
+//   of their own) and then written the same way; so are the 8-bit PPM and
+//   PGM files, which come from Qt's plugin too.
 // - A save that fails for any reason (no permission, missing folder, disk
 //   full, file-size limit, writer error) leaves an existing file at that
 //   path byte for byte as it was and no partial file behind, and throws
@@ -84,12 +87,12 @@ public:
 constexpr int DefaultJpegQuality = 92;
 
 struct TPictureFormat {
-    QByteArray Name;       // "bmp", "png", "jpeg", "tiff", "webp"
+    QByteArray Name;       // "bmp", "png", "jpeg", "tiff", "webp", "ppm", "pgm"
     QString Title;         // "BMP", "PNG", ...
     QStringList Extensions; // without the dot; the first is the one to add
 };
 
-// BMP, PNG and JPEG, then TIFF and WebP where a plugin can write them.
+// BMP, PNG and JPEG, then TIFF, WebP, PPM and PGM where a plugin can write them.
 const std::vector<TPictureFormat>& WritablePictureFormats();
 
 // The writable format whose name or extension is Word (any case, with or
@@ -132,10 +135,12 @@ TSaveOutcome SavePicture(const TBitmap32& Picture, const QString& FileName, cons
 // Whether the writable format Format ("png", "tiff", ...) stores 16-bit samples.
 bool FormatKeepsSixteenBits(const QByteArray& Format);
 
-// SavePicture for a 16-bit picture: PNG through libpng (io/DeepPng.h) and
+// SavePicture for a 16-bit picture: PNG through libpng (io/DeepPng.h),
 // TIFF through Qt's plugin (RGBA64, or RGBX64 when every pixel is opaque),
-// both at 16 bits, every sample given back exactly; BMP, JPEG and WebP get
-// its 8-bit reduction (ReduceToBitmap32, rounded), made here.
+// and PPM and PGM through our netpbm writer (io/DeepPnm.h: P6 or P5 at
+// maxval 65535, PGM with the grey of Qt's 8-bit PGM at 16 bits), all at 16
+// bits, every sample given back exactly (PGM: every grey one); BMP, JPEG
+// and WebP get its 8-bit reduction (ReduceToBitmap32, rounded), made here.
 TSaveOutcome SaveDeepPicture(const TBitmap64& Picture, const QString& FileName,
                              const TSavePictureOptions& Options = {});
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the readers in io/ (the JSON and .acv
-# curve files, the PNG reader, the picture metadata) with clang into
-# build-fuzz/ and runs each on RUNS inputs (default 50000), seeded with the
-# files of tests/data/curves, tests/data/png and tests/data/metadata:
+# curve files, the PNG and netpbm readers, the picture metadata) with clang
+# into build-fuzz/ and runs each on RUNS inputs (default 50000), seeded with
+# the files of tests/data/curves, tests/data/png, tests/data/pnm and
+# tests/data/metadata:
 # fuzz-io.sh [RUNS [SEED]]. With a SEED the run is the same inputs each time
 # and on every machine (CI); without, libFuzzer picks one. Exits non-zero
 # when a fuzzer finds a crash, a leak, a time-out or undefined behaviour; the
@@ -12,11 +13,11 @@ cd "$(dirname "$0")/.."
 runs=${1:-50000}
 fuzz_seed=${2:-0} # libFuzzer's 0: a seed of its own
 source scripts/fuzz-build.sh
-fuzz_build curve_json_fuzz acv_reader_fuzz png_reader_fuzz picture_metadata_fuzz
+fuzz_build curve_json_fuzz acv_reader_fuzz png_reader_fuzz pnm_reader_fuzz picture_metadata_fuzz
 
 status=0
 for target in curve_json_fuzz:curves/*.json acv_reader_fuzz:curves/*.acv png_reader_fuzz:png/*.png \
-    picture_metadata_fuzz:metadata/*; do
+    pnm_reader_fuzz:pnm/* picture_metadata_fuzz:metadata/*; do
   fuzzer=${target%%:*}
   seeds=${target#*:}
   # The fuzzer adds what it finds to its corpus: give it a copy of the seeds.

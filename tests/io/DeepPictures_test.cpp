@@ -3,14 +3,12 @@
 // save at 16 bits (read back by plain libpng), correct at 16 bits in apply,
 // and reduce to 8 bits with --depth 8 or an 8-bit format; cut and oversized
 // files are refused naming the file.
-#include "imaging/DeepLut.h"
 #include "io/CurveFile.h"
 #include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
 #include "platform/PictureBudget.h"
 #include "tests/support/ApplyRun.h"
 #include "tests/support/BitmapAssertions.h"
-#include "tests/support/CurveSets.h"
 #include "tests/support/DeepPictures.h"
 #include "tests/support/QtFiles.h"
 
@@ -45,25 +43,6 @@ std::string LoadFailure(const QString& Path)
         return E.what();
     }
     return std::string();
-}
-
-// An S-curve on Value and a lift on red: smooth, so that levels between the
-// 8-bit ones come out between theirs.
-TCurveSet SCurves()
-{
-    TCurveSet Set = velk_testing::IdentitySet();
-    velk_testing::SetSmoothChannel(Set, ccValue, {{0, 0}, {64, 40}, {192, 220}, {255, 255}});
-    velk_testing::SetSmoothChannel(Set, ccRed, {{0, 10}, {128, 150}, {255, 255}});
-    return Set;
-}
-
-TBitmap64 Corrected(const TBitmap64& Picture, const TCurveSet& Curves)
-{
-    TDeepLut Lut;
-    BuildDeepLut(Lut, Curves);
-    TBitmap64 Result;
-    ApplyDeepLut(Lut, Picture, Result);
-    return Result;
 }
 
 class DeepPictures : public ::testing::Test {
@@ -231,7 +210,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Folder.isValid());
-        WriteCurveFile(SCurves(), Path("s.json"));
+        WriteCurveFile(velk_testing::DeepSCurves(), Path("s.json"));
         Input = velk_testing::PixelsOf(velk_testing::DeepSample(PNG_COLOR_TYPE_RGB_ALPHA, false, 31, 17));
     }
     TBitmap64 Input;
@@ -240,7 +219,7 @@ protected:
 // 16 bits in, 16 bits out, with the pixels of the 16-bit tables.
 TEST_F(DeepApply, SixteenBitPngAndTiffComeOutCorrectedAtSixteenBits)
 {
-    const TBitmap64 Expected = Corrected(Input, ReadCurveFile(Path("s.json")));
+    const TBitmap64 Expected = velk_testing::CorrectedAtSixteenBits(Input, ReadCurveFile(Path("s.json")));
     for (const char* Name : {"in.png", "in.tif"}) {
         SCOPED_TRACE(Name);
         ASSERT_EQ(SaveDeepPicture(Input, Path(Name)), TSaveOutcome::Saved);
@@ -262,7 +241,7 @@ TEST_F(DeepApply, SixteenBitPngAndTiffComeOutCorrectedAtSixteenBits)
 TEST_F(DeepApply, DepthEightWritesTheReductionOfTheSixteenBitResult)
 {
     TBitmap32 Expected;
-    ReduceToBitmap32(Corrected(Input, ReadCurveFile(Path("s.json"))), Expected);
+    ReduceToBitmap32(velk_testing::CorrectedAtSixteenBits(Input, ReadCurveFile(Path("s.json"))), Expected);
     ASSERT_EQ(SaveDeepPicture(Input, Path("in.png")), TSaveOutcome::Saved);
     const velk_testing::TRun R =
         velk_testing::Apply({Path("s.json"), Path("in.png"), "-o", Path("out.png"), "--depth", "8"});

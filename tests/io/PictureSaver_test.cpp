@@ -443,7 +443,8 @@ TEST_P(FailedWrite, OnAFullDiskKeepsTheOldFileAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FailedWrite,
-                         ::testing::Values("out.bmp", "out.png", "out.jpg", "out.tif", "out.webp"),
+                         ::testing::Values("out.bmp", "out.png", "out.jpg", "out.tif", "out.webp", "out.ppm",
+                                           "out.pgm"),
                          [](const auto& Info) { return QString::fromLatin1(Info.param).section('.', 1).toStdString(); });
 
 // Without a temporary file beside the target there is no atomic save: a

@@ -1,9 +1,12 @@
 // 16-bit pictures for the tests: PNG files of every colour type with levels
-// that 8 bits cannot hold, the pixels a reader must give for them, and a
-// comparison of 16-bit bitmaps that names the first difference.
+// that 8 bits cannot hold, the pixels a reader must give for them, a
+// comparison of 16-bit bitmaps that names the first difference, and the
+// correction a 16-bit picture must get.
 #pragma once
 
+#include "imaging/DeepLut.h"
 #include "platform/Bitmap64.h"
+#include "tests/support/CurveSets.h"
 #include "tests/support/SixteenBitPng.h"
 
 #include <cstdint>
@@ -76,6 +79,26 @@ inline std::string DeepDifference(const velk::TBitmap64& A, const velk::TBitmap6
                        std::to_string(Q.A);
         }
     return std::string();
+}
+
+// An S-curve on Value and a lift on red: smooth, so that levels between the
+// 8-bit ones come out between theirs.
+inline velk::TCurveSet DeepSCurves()
+{
+    velk::TCurveSet Set = IdentitySet();
+    SetSmoothChannel(Set, velk::ccValue, {{0, 0}, {64, 40}, {192, 220}, {255, 255}});
+    SetSmoothChannel(Set, velk::ccRed, {{0, 10}, {128, 150}, {255, 255}});
+    return Set;
+}
+
+// Picture corrected by Curves as OK corrects a 16-bit document.
+inline velk::TBitmap64 CorrectedAtSixteenBits(const velk::TBitmap64& Picture, const velk::TCurveSet& Curves)
+{
+    velk::TDeepLut Lut;
+    velk::BuildDeepLut(Lut, Curves);
+    velk::TBitmap64 Result;
+    velk::ApplyDeepLut(Lut, Picture, Result);
+    return Result;
 }
 
 } // namespace velk_testing
