@@ -228,10 +228,16 @@ std::unique_ptr<TBitmap32> LoadPng(const TLoad& Load)
 std::unique_ptr<TBitmap64> LoadDeepPng(const TLoad& Load, const std::uint8_t* Bytes)
 {
     try {
-        return DecodeDeepPng(Bytes, std::size_t(Load.File.Size()), [&](int Width, int Height) {
-            Load.TellSize(Width, Height);
-            CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height), true);
-        });
+        auto Picture = DecodeDeepPng(
+            Bytes, std::size_t(Load.File.Size()),
+            [&](int Width, int Height) {
+                Load.TellSize(Width, Height);
+                CheckMemory(Load, std::uint64_t(Width), std::uint64_t(Height), true);
+            },
+            Load.Options.Cancelled);
+        if (!Picture)
+            Load.StopCancelled(); // the decoder saw the cancel
+        return Picture;
     } catch (const TPngReadError& E) {
         Fail(Load.FileName, QString::fromUtf8(E.what()));
     }

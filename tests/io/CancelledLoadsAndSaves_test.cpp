@@ -60,6 +60,33 @@ TEST_P(CancelledLoad, StopsAtTheNextPieceOnceAskedAndKeepsNothing)
 INSTANTIATE_TEST_SUITE_P(Formats, CancelledLoad, ::testing::Values("bmp", "png", "jpg", "tif"),
                          [](const auto& Info) { return std::string(Info.param); });
 
+// A 16-bit PNG kept at 16 bits is asked between libpng's pieces too, not
+// only while its bytes are read.
+TEST(CancelledDeepLoad, StopsAtTheNextPieceOfA16BitPng)
+{
+    QTemporaryDir Folder;
+    const QString Name = Folder.filePath(QStringLiteral("deep.png"));
+    TBitmap64 Deep(2000, 1500);
+    for (std::size_t I = 0; I < Deep.PixelCount(); ++I)
+        Deep.Bits()[I] = Color64(std::uint16_t(I * 7919), std::uint16_t(I * 104729), std::uint16_t(I));
+    SaveDeepPicture(Deep, Name);
+
+    std::atomic<int> Asked{0};
+    TLoadOptions Options;
+    Options.Cancelled = [&] {
+        ++Asked;
+        return false;
+    };
+    ASSERT_TRUE(LoadPictureWithDepth(Name, Options).Deep);
+    const int Pieces = Asked.load();
+    ASSERT_GE(Pieces, 3) << "the decode is not asked";
+
+    Asked = 0;
+    Options.Cancelled = [&] { return ++Asked >= Pieces - 1; };
+    EXPECT_THROW(LoadPictureWithDepth(Name, Options), TPictureLoadCancelled);
+    EXPECT_EQ(Asked.load(), Pieces - 1) << "the load went on after its cancel";
+}
+
 TEST(CancelledSave, StopsAtTheNextWriteAndLeavesTheTargetAsItWas)
 {
     QTemporaryDir Folder;
