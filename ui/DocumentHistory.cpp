@@ -1,0 +1,138 @@
+#include "ui/DocumentHistory.h"
+
+#include "platform/PictureBudget.h"
+#include "ui/FailureBox.h"
+#include "ui/StatusLine.h"
+
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace velk {
+
+TDocumentHistory::TDocumentHistory(QWidget* FailureWindow, QStatusBar* MessageBar, QPushButton* Undo,
+                                   QPushButton* Redo)
+    : Window(FailureWindow), Messages(MessageBar), UndoButton(Undo), RedoButton(Redo)
+{
+}
+
+void TDocumentHistory::RecordLoad(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep, bool WasDeep,
+                                  const QString& FileName, const TPictureMetadata& Metadata)
+{
+    MetadataOfFiles[FileName] = Metadata;
+    if (WasDeep || Deep)
+        StartDeep(Picture, Deep, FileName);
+    else
+        RecordPicture(Picture, FileName);
+    SavedStateId = States.CurrentId();
+}
+
+void TDocumentHistory::StartDeep(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep,
+                                 const QString& FileName)
+{
+    const bool Dropped = !States.Empty();
+    States.Clear();
+    if (Deep) {
+        States.RecordDeepPicture(Deep, "Open", FileName.toStdString(), CurrentPictureBudget().AvailableBytes);
+        KnownDocument.Assign(Picture);
+        ShowButtons();
+    } else {
+        RecordPicture(Picture, FileName);
+    }
+    if (Dropped)
+        Messages->showMessage(
+            QStringLiteral("Undo does not reach past a 16-bit picture: the steps before it were dropped."));
+}
+
+void TDocumentHistory::RecordPicture(const TBitmap32& Picture, const QString& FileName)
+{
+    const int Dropped =
+        States.RecordPicture(Picture, "Open", FileName.toStdString(), CurrentPictureBudget().AvailableBytes);
+    KnownDocument.Assign(Picture);
+    ShowDroppedSteps(Dropped);
+}
+
+void TDocumentHistory::RecordCorrection(const TVelkLut& Tables, const TBitmap32& Picture, const QString& FileName)
+{
+    const int Dropped = States.RecordCorrection(Tables, Picture, "Curves", FileName.toStdString(),
+                                                CurrentPictureBudget().AvailableBytes);
+    KnownDocument.Assign(Picture);
+    ShowDroppedSteps(Dropped);
+}
+
+void TDocumentHistory::RecordDeepCorrection(const TDeepLut& Tables, const std::shared_ptr<TBitmap64>& Deep,
+                                            const TBitmap32& Picture, const QString& FileName)
+{
+    const int Dropped = States.RecordDeepCorrection(Tables, Deep, "Curves", FileName.toStdString(),
+                                                    CurrentPictureBudget().AvailableBytes);
+    KnownDocument.Assign(Picture);
+    ShowDroppedSteps(Dropped);
+}
+
+void TDocumentHistory::KeepDocument(const TBitmap32& Picture, const QString& FileName)
+{
+    if (Picture.Empty() || KnownDocument.SharesPixelsWith(Picture))
+        return;
+    const bool Fresh = States.Empty();
+    RecordPicture(Picture, FileName);
+    if (Fresh)
+        SavedStateId = States.CurrentId();
+}
+
+void TDocumentHistory::RecordSave(const TBitmap32& Picture, const QString& FileName)
+{
+    KeepDocument(Picture, FileName);
+    SavedStateId = States.CurrentId();
+}
+
+void TDocumentHistory::ShowDroppedSteps(int Dropped)
+{
+    if (Dropped > 0)
+        Messages->showMessage(DroppedStepsMessage(Dropped, CurrentPictureBudget()));
+    ShowButtons();
+}
+
+void TDocumentHistory::ShowButtons()
+{
+    UndoButton->setEnabled(States.CanUndo());
+    RedoButton->setEnabled(States.CanRedo());
+}
+
+bool TDocumentHistory::Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName,
+                               TPictureMetadata& Metadata)
+{
+    try {
+        States.RestoreDeepPicture(Deep, Picture);
+    } catch (const std::exception& Failure) {
+        ShowFailure(Window, FailureMessage(Failure));
+        return false;
+    }
+    KnownDocument.Assign(Picture);
+    FileName = QString::fromStdString(States.Tag());
+    Metadata = MetadataOfFiles.value(FileName);
+    ShowButtons();
+    return true;
+}
+
+bool TDocumentHistory::Undo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName,
+                            TPictureMetadata& Metadata)
+{
+    if (!States.Undo())
+        return false;
+    if (Restore(Picture, Deep, FileName, Metadata))
+        return true;
+    States.Redo();
+    return false;
+}
+
+bool TDocumentHistory::Redo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName,
+                            TPictureMetadata& Metadata)
+{
+    if (!States.Redo())
+        return false;
+    if (Restore(Picture, Deep, FileName, Metadata))
+        return true;
+    States.Undo();
+    return false;
+}
+
+} // namespace velk

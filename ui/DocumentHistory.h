@@ -1,0 +1,94 @@
+// The main window's undo history: what a load, an OK of "Curves..." and a
+// save record of the document, and what "Undo" and "Redo" bring back. The
+// states themselves are kept by TPictureHistory (imaging/PictureHistory.h).
+//
+// Rules:
+// - Each load and each OK that changed the pixels is a state, tagged with
+//   the document's file. Undo and redo give back the state's picture byte
+//   for byte (a deep document's 16-bit pixels and their reduction as OK made
+//   them), the file's name, and the metadata that file had when it was
+//   loaded in this run.
+// - A history holds 8-bit states or 16-bit ones, never both: it starts
+//   afresh when a 16-bit document comes or goes, and the status bar says so.
+// - The history remembers the document it last knew by sharing its pixels:
+//   a document set from outside (as tests do) no longer shares them, and
+//   becomes a state of its own before the next correction or a save.
+// - Steps that would leave the memory budget (CurrentPictureBudget) go
+//   oldest first, and the status bar says so. The Undo and Redo buttons are
+//   enabled while there is a step to take.
+// - Changed: the current state is not the one last loaded or saved, so an
+//   undo back to that one leaves nothing unsaved.
+#pragma once
+
+#include "imaging/DeepLut.h"
+#include "imaging/GR32_VelkLutLib.h"
+#include "imaging/PictureHistory.h"
+#include "io/PictureMetadata.h"
+#include "platform/Bitmap32.h"
+#include "platform/Bitmap64.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QPushButton;
+class QStatusBar;
+class QWidget;
+
+namespace velk {
+
+class TDocumentHistory {
+public:
+    // Failures are reported over Window, messages shown in Messages.
+    TDocumentHistory(QWidget* Window, QStatusBar* Messages, QPushButton* UndoButton, QPushButton* RedoButton);
+
+    // A load of FileName: Picture, with Deep its 16-bit pixels (null for an
+    // 8-bit one), becomes the current state, the one last loaded or saved.
+    // WasDeep: the document it replaces was deep.
+    void RecordLoad(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep, bool WasDeep,
+                    const QString& FileName, const TPictureMetadata& Metadata);
+    // An OK: Picture is ApplyLut(Tables) of the current state's picture.
+    void RecordCorrection(const TVelkLut& Tables, const TBitmap32& Picture, const QString& FileName);
+    // An OK on a deep document: Deep is ApplyDeepLut(Tables) of the current
+    // state's 16-bit pixels, Picture its reduction.
+    void RecordDeepCorrection(const TDeepLut& Tables, const std::shared_ptr<TBitmap64>& Deep,
+                              const TBitmap32& Picture, const QString& FileName);
+    // Records Picture, unless it is the document the history last knew (see the rules).
+    void KeepDocument(const TBitmap32& Picture, const QString& FileName);
+    // A save of Picture succeeded: it is now the state last saved.
+    void RecordSave(const TBitmap32& Picture, const QString& FileName);
+    bool Changed() const { return States.CurrentId() != SavedStateId; }
+
+    // Step back or forward and put that state into the document's parts;
+    // false when there is no step, or when its picture could not be remade
+    // (reported; the history and the parts stay as they were).
+    bool Undo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName, TPictureMetadata& Metadata);
+    bool Redo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName, TPictureMetadata& Metadata);
+
+    const TPictureHistory& Steps() const { return States; }
+
+private:
+    void RecordPicture(const TBitmap32& Picture, const QString& FileName);
+    // A fresh history of a load when it or the document before was deep.
+    void StartDeep(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep, const QString& FileName);
+    // Says in the status bar when Dropped (> 0) steps had to go, and shows the buttons.
+    void ShowDroppedSteps(int Dropped);
+    void ShowButtons();
+    bool Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName, TPictureMetadata& Metadata);
+
+    QWidget* Window;
+    QStatusBar* Messages;
+    QPushButton* UndoButton;
+    QPushButton* RedoButton;
+    TPictureHistory States;
+    // The document as the history last knew it (shared pixels), and the id
+    // of the state last loaded or saved.
+    TBitmap32 KnownDocument;
+    std::uint64_t SavedStateId = 0;
+    // The metadata of each file loaded in this run, for the states of that file.
+    QHash<QString, TPictureMetadata> MetadataOfFiles;
+};
+
+} // namespace velk
