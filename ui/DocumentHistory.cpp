@@ -15,32 +15,19 @@ TDocumentHistory::TDocumentHistory(QWidget* FailureWindow, QStatusBar* MessageBa
 {
 }
 
-void TDocumentHistory::RecordLoad(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep, bool WasDeep,
+void TDocumentHistory::RecordLoad(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep,
                                   const QString& FileName, const TPictureMetadata& Metadata)
 {
     MetadataOfFiles[FileName] = Metadata;
-    if (WasDeep || Deep)
-        StartDeep(Picture, Deep, FileName);
-    else
-        RecordPicture(Picture, FileName);
-    SavedStateId = States.CurrentId();
-}
-
-void TDocumentHistory::StartDeep(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep,
-                                 const QString& FileName)
-{
-    const bool Dropped = !States.Empty();
-    States.Clear();
     if (Deep) {
-        States.RecordDeepPicture(Deep, "Open", FileName.toStdString(), CurrentPictureBudget().AvailableBytes);
+        const int Dropped =
+            States.RecordDeepPicture(Deep, "Open", FileName.toStdString(), CurrentPictureBudget().AvailableBytes);
         KnownDocument.Assign(Picture);
-        ShowButtons();
+        ShowDroppedSteps(Dropped);
     } else {
         RecordPicture(Picture, FileName);
     }
-    if (Dropped)
-        Messages->showMessage(
-            QStringLiteral("Undo does not reach past a 16-bit picture: the steps before it were dropped."));
+    SavedStateId = States.CurrentId();
 }
 
 void TDocumentHistory::RecordPicture(const TBitmap32& Picture, const QString& FileName)

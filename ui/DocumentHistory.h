@@ -7,9 +7,9 @@
 //   the document's file. Undo and redo give back the state's picture byte
 //   for byte (a deep document's 16-bit pixels and their reduction as OK made
 //   them), the file's name, and the metadata that file had when it was
-//   loaded in this run.
-// - A history holds 8-bit states or 16-bit ones, never both: it starts
-//   afresh when a 16-bit document comes or goes, and the status bar says so.
+//   loaded in this run. States of 8-bit and 16-bit documents follow one
+//   another in one history, so undo and redo cross from a file of one depth
+//   to a file of the other.
 // - The history remembers the document it last knew by sharing its pixels:
 //   a document set from outside (as tests do) no longer shares them, and
 //   becomes a state of its own before the next correction or a save.
@@ -46,9 +46,8 @@ public:
 
     // A load of FileName: Picture, with Deep its 16-bit pixels (null for an
     // 8-bit one), becomes the current state, the one last loaded or saved.
-    // WasDeep: the document it replaces was deep.
-    void RecordLoad(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep, bool WasDeep,
-                    const QString& FileName, const TPictureMetadata& Metadata);
+    void RecordLoad(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep, const QString& FileName,
+                    const TPictureMetadata& Metadata);
     // An OK: Picture is ApplyLut(Tables) of the current state's picture.
     void RecordCorrection(const TVelkLut& Tables, const TBitmap32& Picture, const QString& FileName);
     // An OK on a deep document: Deep is ApplyDeepLut(Tables) of the current
@@ -71,8 +70,6 @@ public:
 
 private:
     void RecordPicture(const TBitmap32& Picture, const QString& FileName);
-    // A fresh history of a load when it or the document before was deep.
-    void StartDeep(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep, const QString& FileName);
     // Says in the status bar when Dropped (> 0) steps had to go, and shows the buttons.
     void ShowDroppedSteps(int Dropped);
     void ShowButtons();

@@ -285,7 +285,6 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     // Nothing below allocates: the document and the view take over the
     // memory prepared above.
     DocumentBitmap->TakePixels(*Loaded->Picture);
-    const bool WasDeep = bool(DeepDocument);
     DeepDocument = std::move(Loaded->Deep);
     img32Viewer->Bitmap().TakePixels(Loaded->View);
     const QString ProfileWarning = img32Viewer->SetPictureProfile(Loaded->Profile);
@@ -297,7 +296,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     DocumentGreySource = Loaded->GreySource;
     ShowStatus();
     RememberFolderOf(FileName);
-    History->RecordLoad(*DocumentBitmap, DeepDocument, WasDeep, FileName, DocumentMetadata);
+    History->RecordLoad(*DocumentBitmap, DeepDocument, FileName, DocumentMetadata);
     if (!ProfileWarning.isEmpty())
         ShowFailure(this, QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(FileName), ProfileWarning));
     return true;

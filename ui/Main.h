@@ -21,9 +21,9 @@
 //   through DeepPictureWriter (PNG and TIFF at 16 bits). The status line
 //   says "16-bit". The undo history keeps a deep document's 16-bit load and
 //   the 16-bit tables of each OK on it, and undo and redo remake both the
-//   16-bit pixels and their reduction exactly as OK made them; undo does
-//   not reach into or out of a deep document from another file, and the
-//   status bar says so when steps go.
+//   16-bit pixels and their reduction exactly as OK made them. Its states
+//   of 8-bit and deep documents follow one another, so undo and redo cross
+//   between files of either depth, each state coming back at its own.
 // - frmMain is the single instance, set by the program start (or a test).
 //
 // The window's parts that stand on their own live in units of their own:
