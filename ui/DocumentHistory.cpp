@@ -19,40 +19,24 @@ void TDocumentHistory::RecordLoad(const TBitmap32& Picture, const std::shared_pt
                                   const QString& FileName, const TPictureMetadata& Metadata)
 {
     MetadataOfFiles[FileName] = Metadata;
-    if (Deep) {
-        const int Dropped =
-            States.RecordDeepPicture(Deep, "Open", FileName.toStdString(), CurrentPictureBudget().AvailableBytes);
-        KnownDocument.Assign(Picture);
-        ShowDroppedSteps(Dropped);
-    } else {
-        RecordPicture(Picture, FileName);
-    }
+    const std::string Tag = FileName.toStdString();
+    const std::uint64_t Available = CurrentPictureBudget().AvailableBytes;
+    Recorded(Picture, Deep ? States.RecordDeepPicture(Deep, "Open", Tag, Available)
+                           : States.RecordPicture(Picture, "Open", Tag, Available));
     SavedStateId = States.CurrentId();
-}
-
-void TDocumentHistory::RecordPicture(const TBitmap32& Picture, const QString& FileName)
-{
-    const int Dropped =
-        States.RecordPicture(Picture, "Open", FileName.toStdString(), CurrentPictureBudget().AvailableBytes);
-    KnownDocument.Assign(Picture);
-    ShowDroppedSteps(Dropped);
 }
 
 void TDocumentHistory::RecordCorrection(const TVelkLut& Tables, const TBitmap32& Picture, const QString& FileName)
 {
-    const int Dropped = States.RecordCorrection(Tables, Picture, "Curves", FileName.toStdString(),
-                                                CurrentPictureBudget().AvailableBytes);
-    KnownDocument.Assign(Picture);
-    ShowDroppedSteps(Dropped);
+    Recorded(Picture, States.RecordCorrection(Tables, Picture, "Curves", FileName.toStdString(),
+                                              CurrentPictureBudget().AvailableBytes));
 }
 
 void TDocumentHistory::RecordDeepCorrection(const TDeepLut& Tables, const std::shared_ptr<TBitmap64>& Deep,
                                             const TBitmap32& Picture, const QString& FileName)
 {
-    const int Dropped = States.RecordDeepCorrection(Tables, Deep, "Curves", FileName.toStdString(),
-                                                    CurrentPictureBudget().AvailableBytes);
-    KnownDocument.Assign(Picture);
-    ShowDroppedSteps(Dropped);
+    Recorded(Picture, States.RecordDeepCorrection(Tables, Deep, "Curves", FileName.toStdString(),
+                                                  CurrentPictureBudget().AvailableBytes));
 }
 
 void TDocumentHistory::KeepDocument(const TBitmap32& Picture, const QString& FileName)
@@ -60,7 +44,8 @@ void TDocumentHistory::KeepDocument(const TBitmap32& Picture, const QString& Fil
     if (Picture.Empty() || KnownDocument.SharesPixelsWith(Picture))
         return;
     const bool Fresh = States.Empty();
-    RecordPicture(Picture, FileName);
+    Recorded(Picture, States.RecordPicture(Picture, "Open", FileName.toStdString(),
+                                           CurrentPictureBudget().AvailableBytes));
     if (Fresh)
         SavedStateId = States.CurrentId();
 }
@@ -71,8 +56,9 @@ void TDocumentHistory::RecordSave(const TBitmap32& Picture, const QString& FileN
     SavedStateId = States.CurrentId();
 }
 
-void TDocumentHistory::ShowDroppedSteps(int Dropped)
+void TDocumentHistory::Recorded(const TBitmap32& Picture, int Dropped)
 {
+    KnownDocument.Assign(Picture);
     if (Dropped > 0)
         Messages->showMessage(DroppedStepsMessage(Dropped, CurrentPictureBudget()));
     ShowButtons();

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QPushButton;
 class QStatusBar;
@@ -69,9 +70,9 @@ public:
     const TPictureHistory& Steps() const { return States; }
 
 private:
-    void RecordPicture(const TBitmap32& Picture, const QString& FileName);
-    // Says in the status bar when Dropped (> 0) steps had to go, and shows the buttons.
-    void ShowDroppedSteps(int Dropped);
+    // Picture has become the current state, Dropped of the oldest going for
+    // it: the history knows it, and the status bar says what went.
+    void Recorded(const TBitmap32& Picture, int Dropped);
     void ShowButtons();
     bool Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName, TPictureMetadata& Metadata);
 
