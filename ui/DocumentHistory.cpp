@@ -15,11 +15,10 @@ TDocumentHistory::TDocumentHistory(QWidget* FailureWindow, QStatusBar* MessageBa
 {
 }
 
-void TDocumentHistory::RecordLoad(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep,
-                                  const QString& FileName, const TPictureMetadata& Metadata)
+void TDocumentHistory::RecordLoad(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep, const TFile& File)
 {
-    MetadataOfFiles[FileName] = Metadata;
-    const std::string Tag = FileName.toStdString();
+    Files[File.Name] = File;
+    const std::string Tag = File.Name.toStdString();
     const std::uint64_t Available = CurrentPictureBudget().AvailableBytes;
     Recorded(Picture, Deep ? States.RecordDeepPicture(Deep, "Open", Tag, Available)
                            : States.RecordPicture(Picture, "Open", Tag, Available));
@@ -70,8 +69,7 @@ void TDocumentHistory::ShowButtons()
     RedoButton->setEnabled(States.CanRedo());
 }
 
-bool TDocumentHistory::Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName,
-                               TPictureMetadata& Metadata)
+bool TDocumentHistory::Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep)
 {
     try {
         States.RestoreDeepPicture(Deep, Picture);
@@ -80,32 +78,36 @@ bool TDocumentHistory::Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& D
         return false;
     }
     KnownDocument.Assign(Picture);
-    FileName = QString::fromStdString(States.Tag());
-    Metadata = MetadataOfFiles.value(FileName);
     ShowButtons();
     return true;
 }
 
-bool TDocumentHistory::Undo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName,
-                            TPictureMetadata& Metadata)
+bool TDocumentHistory::Undo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep)
 {
     if (!States.Undo())
         return false;
-    if (Restore(Picture, Deep, FileName, Metadata))
+    if (Restore(Picture, Deep))
         return true;
     States.Redo();
     return false;
 }
 
-bool TDocumentHistory::Redo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName,
-                            TPictureMetadata& Metadata)
+bool TDocumentHistory::Redo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep)
 {
     if (!States.Redo())
         return false;
-    if (Restore(Picture, Deep, FileName, Metadata))
+    if (Restore(Picture, Deep))
         return true;
     States.Undo();
     return false;
+}
+
+TDocumentHistory::TFile TDocumentHistory::CurrentFile() const
+{
+    const QString Name = QString::fromStdString(States.Tag());
+    TFile File = Files.value(Name);
+    File.Name = Name;
+    return File;
 }
 
 } // namespace velk

@@ -6,8 +6,9 @@
 // - Each load and each OK that changed the pixels is a state, tagged with
 //   the document's file. Undo and redo give back the state's picture byte
 //   for byte (a deep document's 16-bit pixels and their reduction as OK made
-//   them), the file's name, and the metadata that file had when it was
-//   loaded in this run. States of 8-bit and 16-bit documents follow one
+//   them), and the file: its name, and what the file had when it was loaded
+//   in this run (its metadata, with the colour profile the viewer shows it
+//   in, and whether it stores grey levels only). States of 8-bit and 16-bit documents follow one
 //   another in one history, so undo and redo cross from a file of one depth
 //   to a file of the other.
 // - The history remembers the document it last knew by sharing its pixels:
@@ -42,13 +43,19 @@ namespace velk {
 
 class TDocumentHistory {
 public:
+    // A file loaded in this run, as the states of that file bring it back.
+    struct TFile {
+        QString Name;
+        TPictureMetadata Metadata;
+        bool GreySource = false; // see TSavePictureOptions::GreySource
+    };
+
     // Failures are reported over Window, messages shown in Messages.
     TDocumentHistory(QWidget* Window, QStatusBar* Messages, QPushButton* UndoButton, QPushButton* RedoButton);
 
-    // A load of FileName: Picture, with Deep its 16-bit pixels (null for an
+    // A load of File: Picture, with Deep its 16-bit pixels (null for an
     // 8-bit one), becomes the current state, the one last loaded or saved.
-    void RecordLoad(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep, const QString& FileName,
-                    const TPictureMetadata& Metadata);
+    void RecordLoad(const TBitmap32& Picture, const std::shared_ptr<TBitmap64>& Deep, const TFile& File);
     // An OK: Picture is ApplyLut(Tables) of the current state's picture.
     void RecordCorrection(const TVelkLut& Tables, const TBitmap32& Picture, const QString& FileName);
     // An OK on a deep document: Deep is ApplyDeepLut(Tables) of the current
@@ -61,11 +68,14 @@ public:
     void RecordSave(const TBitmap32& Picture, const QString& FileName);
     bool Changed() const { return States.CurrentId() != SavedStateId; }
 
-    // Step back or forward and put that state into the document's parts;
-    // false when there is no step, or when its picture could not be remade
-    // (reported; the history and the parts stay as they were).
-    bool Undo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName, TPictureMetadata& Metadata);
-    bool Redo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName, TPictureMetadata& Metadata);
+    // Step back or forward and put that state's pictures into Picture and
+    // Deep (CurrentFile then says whose they are); false when there is no
+    // step, or when its picture could not be remade (reported; the history
+    // and the pictures stay as they were).
+    bool Undo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep);
+    bool Redo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep);
+    // The file of the current state (a document set from outside: its name only).
+    TFile CurrentFile() const;
 
     const TPictureHistory& Steps() const { return States; }
 
@@ -74,7 +84,7 @@ private:
     // it: the history knows it, and the status bar says what went.
     void Recorded(const TBitmap32& Picture, int Dropped);
     void ShowButtons();
-    bool Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep, QString& FileName, TPictureMetadata& Metadata);
+    bool Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep);
 
     QWidget* Window;
     QStatusBar* Messages;
@@ -85,8 +95,8 @@ private:
     // of the state last loaded or saved.
     TBitmap32 KnownDocument;
     std::uint64_t SavedStateId = 0;
-    // The metadata of each file loaded in this run, for the states of that file.
-    QHash<QString, TPictureMetadata> MetadataOfFiles;
+    // Each file loaded in this run, by name, for the states of that file.
+    QHash<QString, TFile> Files;
 };
 
 } // namespace velk

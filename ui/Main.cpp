@@ -296,7 +296,7 @@ bool TfrmMain::OpenPicture(const QString& FileName)
     DocumentGreySource = Loaded->GreySource;
     ShowStatus();
     RememberFolderOf(FileName);
-    History->RecordLoad(*DocumentBitmap, DeepDocument, FileName, DocumentMetadata);
+    History->RecordLoad(*DocumentBitmap, DeepDocument, {FileName, DocumentMetadata, DocumentGreySource});
     if (!ProfileWarning.isEmpty())
         ShowFailure(this, QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(FileName), ProfileWarning));
     return true;
@@ -491,6 +491,13 @@ bool TfrmMain::SaveDocument(const QString& FileName, const QByteArray& Format, b
 
 void TfrmMain::ShowRestoredDocument()
 {
+    const TDocumentHistory::TFile File = History->CurrentFile();
+    DocumentFileName = File.Name;
+    DocumentMetadata = File.Metadata;
+    DocumentGreySource = File.GreySource;
+    // What the profile lacks was said at the load.
+    const QByteArray& Profile = DocumentMetadata.IccProfile;
+    img32Viewer->SetPictureProfile(std::vector<std::uint8_t>(Profile.begin(), Profile.end()));
     img32Viewer->Bitmap().Assign(*DocumentBitmap);
     ShowStatus();
     DocumentCounts.Clear();
@@ -498,14 +505,14 @@ void TfrmMain::ShowRestoredDocument()
 
 void TfrmMain::UndoPicture()
 {
-    if (RefuseWhileBusy() || !History->Undo(*DocumentBitmap, DeepDocument, DocumentFileName, DocumentMetadata))
+    if (RefuseWhileBusy() || !History->Undo(*DocumentBitmap, DeepDocument))
         return;
     ShowRestoredDocument();
 }
 
 void TfrmMain::RedoPicture()
 {
-    if (RefuseWhileBusy() || !History->Redo(*DocumentBitmap, DeepDocument, DocumentFileName, DocumentMetadata))
+    if (RefuseWhileBusy() || !History->Redo(*DocumentBitmap, DeepDocument))
         return;
     ShowRestoredDocument();
 }

@@ -193,7 +193,8 @@ public:
     // The metadata of the file the document was loaded from, kept through
     // every OK and written into each save while the save dialog's "Keep
     // metadata" is on; an undo or redo to the picture of another file brings
-    // that file's metadata back with it. What of it was damaged at the load, or left out of
+    // that file's metadata back with it, and its grey source and the colour
+    // profile the viewer shows it in. What of it was damaged at the load, or left out of
     // the file at a save, shows in lblMetadataNote under the box until the
     // next load or save; the note is hidden while there is nothing to say.
     TPictureMetadata DocumentMetadata;
@@ -256,7 +257,8 @@ private:
     TCountedPicture DocumentCounts;
 
     std::unique_ptr<TDocumentHistory> History;
-    // Shows the document that an undo or redo has brought back.
+    // Shows the document that an undo or redo has brought back, taking its
+    // file's name, metadata, grey source and colour profile from the history.
     void ShowRestoredDocument();
     // The tables the last preview step mapped the document through.
     TVelkLut PreviewTables;
