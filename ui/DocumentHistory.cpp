@@ -69,12 +69,15 @@ void TDocumentHistory::ShowButtons()
     RedoButton->setEnabled(States.CanRedo());
 }
 
-bool TDocumentHistory::Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep)
+bool TDocumentHistory::Step(bool Back, TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep)
 {
+    if (!(Back ? States.Undo() : States.Redo()))
+        return false;
     try {
         States.RestoreDeepPicture(Deep, Picture);
     } catch (const std::exception& Failure) {
         ShowFailure(Window, FailureMessage(Failure));
+        Back ? States.Redo() : States.Undo();
         return false;
     }
     KnownDocument.Assign(Picture);
@@ -82,25 +85,9 @@ bool TDocumentHistory::Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& D
     return true;
 }
 
-bool TDocumentHistory::Undo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep)
-{
-    if (!States.Undo())
-        return false;
-    if (Restore(Picture, Deep))
-        return true;
-    States.Redo();
-    return false;
-}
+bool TDocumentHistory::Undo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep) { return Step(true, Picture, Deep); }
 
-bool TDocumentHistory::Redo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep)
-{
-    if (!States.Redo())
-        return false;
-    if (Restore(Picture, Deep))
-        return true;
-    States.Undo();
-    return false;
-}
+bool TDocumentHistory::Redo(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep) { return Step(false, Picture, Deep); }
 
 TDocumentHistory::TFile TDocumentHistory::CurrentFile() const
 {

@@ -84,7 +84,8 @@ private:
     // it: the history knows it, and the status bar says what went.
     void Recorded(const TBitmap32& Picture, int Dropped);
     void ShowButtons();
-    bool Restore(TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep);
+    // Undo (Back) or Redo, and the restore of the state stepped to.
+    bool Step(bool Back, TBitmap32& Picture, std::shared_ptr<TBitmap64>& Deep);
 
     QWidget* Window;
     QStatusBar* Messages;
