@@ -79,7 +79,7 @@ int TPictureHistory::RecordDeepCorrection(const TDeepLut& Tables, const std::sha
 int TPictureHistory::RecordCorrection(const TVelkLut& Tables, const TBitmap32& Document, const std::string& What,
                                       const std::string& Tag, std::uint64_t AvailableBytes)
 {
-    if (States.empty())
+    if (States.empty() || States[Current].DeepLoad)
         return RecordPicture(Document, What, Tag, AvailableBytes);
     const TState& Before = States[Current];
     TState State = Named(What, Tag);

@@ -27,6 +27,10 @@
 //   ApplyDeepLut and the 8-bit document as its reduction, as OK made them.
 //   The 16-bit pictures are shared with the caller, who changes one in place
 //   only while no one else holds it.
+// - 8-bit and 16-bit states live in one history, in any order: each state
+//   is restored at the depth it was recorded at. A correction of the other
+//   depth than the current state's has nothing to be composed with, and is
+//   recorded as a load of its picture.
 #pragma once
 
 #include "imaging/DeepLut.h"
@@ -51,13 +55,15 @@ public:
     int RecordPicture(const TBitmap32& Picture, const std::string& What, const std::string& Tag,
                       std::uint64_t AvailableBytes);
     // A correction: Document, the new current picture, is ApplyLut(Tables) of
-    // the current state's picture (tables 0..2 are read). Returns as RecordPicture.
+    // the current state's picture (tables 0..2 are read); after a 16-bit
+    // state, RecordPicture(Document). Returns as RecordPicture.
     int RecordCorrection(const TVelkLut& Tables, const TBitmap32& Document, const std::string& What,
                          const std::string& Tag, std::uint64_t AvailableBytes);
 
     // A 16-bit load and a correction of a 16-bit state: Deep is the document's
     // 16-bit picture (shared, not copied), ApplyDeepLut(Tables) of the current
-    // state's for a correction. Return as RecordPicture.
+    // state's for a correction (after an 8-bit state, RecordDeepPicture(Deep)).
+    // Return as RecordPicture.
     int RecordDeepPicture(const std::shared_ptr<TBitmap64>& Deep, const std::string& What,
                           const std::string& Tag, std::uint64_t AvailableBytes);
     int RecordDeepCorrection(const TDeepLut& Tables, const std::shared_ptr<TBitmap64>& Deep,

@@ -21,10 +21,18 @@
 //   through DeepPictureWriter (PNG and TIFF at 16 bits). The status line
 //   says "16-bit". The undo history keeps a deep document's 16-bit load and
 //   the 16-bit tables of each OK on it, and undo and redo remake both the
-//   16-bit pixels and their reduction exactly as OK made them; undo does
-//   not reach into or out of a deep document from another file, and the
-//   status bar says so when steps go.
+//   16-bit pixels and their reduction exactly as OK made them. Its states
+//   of 8-bit and deep documents follow one another, so undo and redo cross
+//   between files of either depth, each state coming back at its own.
 // - frmMain is the single instance, set by the program start (or a test).
+//
+// The window's parts that stand on their own live in units of their own:
+// the history's wiring (ui/DocumentHistory.h), the zoom (ui/ViewerZoom.h),
+// the status line (ui/StatusLine.h), the background loads and saves
+// (ui/BackgroundJobs.h, ui/DocumentLoad.h, ui/DocumentSave.h), OK on a deep
+// document (ui/DeepDocumentCorrection.h), the dialogs and the question
+// before unsaved work goes (ui/OpenPictureDialog.h, ui/SaveChangesQuestion.h),
+// the last folder (ui/LastFolder.h) and the file a drop names (ui/DroppedFile.h).
 #pragma once
 
 #include "engine/GR32_VelkBaseCurvesLib.h"
@@ -37,9 +45,11 @@
 #include "platform/Bitmap32.h"
 #include "platform/Bitmap64.h"
 #include "ui/CurvesDialogHost.h"
+#include "ui/DocumentHistory.h"
+#include "ui/OpenPictureDialog.h"
+#include "ui/SaveChangesQuestion.h"
 #include "ui/SavePictureDialog.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -48,7 +58,6 @@
 #include <functional>
 #include <memory>
 
-class QButtonGroup;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -57,33 +66,10 @@ class QUrl;
 
 namespace velk {
 
+class TBackgroundJobs;
 class TImage32;
 class TPanel;
-
-// The picture-open dialog. Run stands in for the file dialog when set (tests);
-// it returns the chosen path or an empty text for a cancelled dialog.
-class TOpenPictureDialog {
-public:
-    QString Filter = QStringLiteral("Bitmaps (*.bmp)");
-    QString FileName;
-    // The folder the dialog starts in (empty: Qt's choice).
-    QString InitialDir;
-    std::function<QString(QWidget* Parent)> Run;
-
-    // True when a file was chosen; FileName then holds it.
-    bool Execute(QWidget* Parent);
-};
-
-// The question before a correction kept with OK and not saved would go:
-// "Save changes to NAME?" with Save, Discard and Cancel. Run stands in for
-// the message box when set (tests).
-class TSaveChangesQuestion {
-public:
-    enum TAnswer { Save, Discard, Cancel };
-    std::function<TAnswer(QWidget* Parent, const QString& Name)> Run;
-
-    TAnswer Ask(QWidget* Parent, const QString& Name);
-};
+class TViewerZoom;
 
 class TfrmMain : public QMainWindow, public TCurvesDialogHost {
     Q_OBJECT
@@ -149,7 +135,7 @@ public:
     void ZoomOneToOne();
     // Steps the zoom by Steps around Anchor, a point of the box's viewport.
     void ZoomBy(int Steps, QPoint Anchor);
-    bool FitsPicture() const { return FitMode; }
+    bool FitsPicture() const;
 
     // The Curves dialog's view boxes. Before/after: false shows the document
     // in the viewer in place of its bitmap, true shows the bitmap again; no
@@ -180,7 +166,7 @@ public:
     QLabel* lblProgress = nullptr;
     QProgressBar* prgbrProgress = nullptr;
     QPushButton* btnCancelProgress = nullptr;
-    bool Busy() const { return bool(CurrentJob); }
+    bool Busy() const;
     void CancelBusy();
     // Reads a picture file on the worker thread; LoadPictureWithDepth unless
     // a test replaces it (and passes Options on: they ask for the file's
@@ -207,7 +193,8 @@ public:
     // The metadata of the file the document was loaded from, kept through
     // every OK and written into each save while the save dialog's "Keep
     // metadata" is on; an undo or redo to the picture of another file brings
-    // that file's metadata back with it. What of it was damaged at the load, or left out of
+    // that file's metadata back with it, and its grey source and the colour
+    // profile the viewer shows it in. What of it was damaged at the load, or left out of
     // the file at a save, shows in lblMetadataNote under the box until the
     // next load or save; the note is hidden while there is nothing to say.
     TPictureMetadata DocumentMetadata;
@@ -222,7 +209,7 @@ public:
     QPushButton* btnRedoPicture = nullptr;
     void UndoPicture();
     void RedoPicture();
-    const TPictureHistory& PictureHistory() const { return DocumentHistory; }
+    const TPictureHistory& PictureHistory() const { return History->Steps(); }
     // Whether the document differs from the one last loaded or saved: an
     // undo back to that one counts as unchanged.
     bool DocumentChanged() const;
@@ -262,48 +249,20 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
-    // The zoom at Step, keeping the picture point at Anchor of the viewport in place.
-    void SetZoom(int Step, QPoint Anchor);
-    // Runs Change (which rezooms the viewer), keeping the picture point at Anchor in place.
-    void ChangeZoom(const std::function<void()>& Change, QPoint Anchor);
-    // The viewer's size that fits the box: the picture's own if it fits.
-    QSize FitSize() const;
-    // Enters or leaves Fit: the viewer's place in the box goes with it.
-    void SetFitMode(bool Fit);
-    void Refit();
-    // The pointer's place in the viewport, or its centre when the pointer is elsewhere.
-    QPoint ZoomAnchor() const;
-    void ShowZoomButtons();
+    std::unique_ptr<TViewerZoom> Zoom;
     void ShowStatus();
 
     // At the press on "Curves...": counts the document unless a load or save runs.
     void CountDocumentAhead();
     TCountedPicture DocumentCounts;
 
-    // Record the document as a step of the history: a load's picture, or
-    // the correction the last preview step made of the document before.
-    // They say in the status bar when older steps had to go.
-    void RecordLoad(const char* What);
-    void RecordCorrection();
-    void ShowDroppedSteps(int Dropped);
-    // The history holds the document as its current state (a document set
-    // from outside, as tests do, becomes the first state).
-    void KeepDocumentInHistory();
-    // Makes the history's current state the document and shows it; false
-    // (reported, nothing changed) when its picture could not be remade.
-    bool ShowHistoryState();
-    void ShowPictureHistory();
-    TPictureHistory DocumentHistory;
-    // The document as the history last knew it (shared pixels), and the id
-    // of the state last loaded or saved.
-    TBitmap32 HistoryDocument;
-    std::uint64_t SavedStateId = 0;
+    std::unique_ptr<TDocumentHistory> History;
+    // Shows the document that an undo or redo has brought back, taking its
+    // file's name, metadata, grey source and colour profile from the history.
+    void ShowRestoredDocument();
     // The tables the last preview step mapped the document through.
     TVelkLut PreviewTables;
 
-    QButtonGroup* ZoomButtons = nullptr;
-    bool FitMode = false;
-    int WheelTurn = 0;
     TVelkLut LiveTables;
     // A deep document's 16-bit tables of the curve set PreviewBitmap was last
     // mapped with in this showing of the dialog, built at each preview step
@@ -312,25 +271,12 @@ private:
     bool DeepTablesMapped = false;
     // OK on a deep document: its 16-bit pixels through DeepTables.
     void AcceptDeepCorrection();
-    // A fresh history of the document just opened, when it or the one
-    // before was deep (see the rules).
-    void StartDeepHistory();
 
-    struct TBackgroundJob;
-    // Runs Work on the thread pool and waits in an event loop; false when
-    // cancelled, else true with Work's exception (if any) in Failure.
-    bool RunInBackground(const QString& Caption, std::function<void()> Work, std::exception_ptr& Failure);
+    std::unique_ptr<TBackgroundJobs> Jobs;
     // Refuses (with a message) while a load or save runs.
     bool RefuseWhileBusy();
-    void RememberFolder(const QString& FileName);
     // Shows Warnings about FileName's metadata in lblMetadataNote; none hides it.
     void ShowMetadataNote(const QString& FileName, const QStringList& Warnings);
-    // The metadata of each file loaded in this run, for the history's steps.
-    QHash<QString, TPictureMetadata> MetadataOfFiles;
-    std::shared_ptr<TBackgroundJob> CurrentJob;
-    // The last cancelled job, while its work may still be stopping.
-    std::shared_ptr<TBackgroundJob> StoppingJob;
-    QString CurrentJobCaption;
     bool SaveRunning = false;
     bool CloseAfterSave = false;
 };

@@ -222,5 +222,129 @@ TEST(PictureHistory, ALoneSixteenBitCorrectionThatWouldNotFitKeepsTheDocumentIns
     EXPECT_EQ(Deep, Later);
 }
 
+// One state of a history of both depths, as the caller made it.
+struct TMadeState {
+    std::shared_ptr<TBitmap64> Deep; // null for an 8-bit state
+    std::shared_ptr<TBitmap32> Document;
+};
+
+std::string StateDifference(const TPictureHistory& History, const TMadeState& Made)
+{
+    std::shared_ptr<TBitmap64> Deep;
+    TBitmap32 Document;
+    History.RestoreDeepPicture(Deep, Document);
+    if (bool(Deep) != bool(Made.Deep))
+        return Made.Deep ? "restored at 8 bits" : "restored at 16 bits";
+    if (Deep && !SameDeep(*Deep, *Made.Deep))
+        return "other 16-bit pixels";
+    return BitmapDifference(Document, *Made.Document);
+}
+
+TEST(PictureHistory, EightAndSixteenBitStatesComeBackEachAtItsOwnDepth)
+{
+    std::mt19937 Random(11);
+    TPictureHistory History;
+    std::vector<TMadeState> Made;
+    const auto Record8 = [&](bool Correction) {
+        TMadeState State;
+        if (Correction) {
+            const TVelkLut Tables = RandomTables(Random);
+            State.Document = Corrected(Tables, *Made.back().Document);
+            History.RecordCorrection(Tables, *State.Document, "Curves", "eight", Plenty);
+        } else {
+            State.Document = SamplePicture(13, 7);
+            History.RecordPicture(*State.Document, "Open", "eight", Plenty);
+        }
+        Made.push_back(State);
+    };
+    const auto Record16 = [&](bool Correction) {
+        TMadeState State;
+        if (Correction) {
+            const TDeepLut Tables = RandomDeepTables(Random);
+            State.Deep = std::make_shared<TBitmap64>();
+            ApplyDeepLut(Tables, *Made.back().Deep, *State.Deep);
+            History.RecordDeepCorrection(Tables, State.Deep, "Curves", "sixteen", Plenty);
+        } else {
+            State.Deep = RandomDeepPicture(Random, 11, 5);
+            History.RecordDeepPicture(State.Deep, "Open", "sixteen", Plenty);
+        }
+        State.Document = std::make_shared<TBitmap32>();
+        ReduceToBitmap32(*State.Deep, *State.Document);
+        Made.push_back(State);
+    };
+    Record8(false);
+    Record8(true);
+    Record16(false);
+    Record16(true);
+    Record16(true);
+    Record8(false);
+    Record8(true);
+    ASSERT_EQ(History.Size(), Made.size());
+    for (std::size_t State = Made.size(); State-- > 0;) {
+        EXPECT_EQ(StateDifference(History, Made[State]), "") << "state " << State;
+        EXPECT_EQ(History.Undo(), State > 0);
+    }
+    for (std::size_t State = 1; State < Made.size(); ++State) {
+        ASSERT_TRUE(History.Redo());
+        EXPECT_EQ(StateDifference(History, Made[State]), "") << "state " << State << " redone";
+    }
+}
+
+// A correction has nothing to compose with a state of the other depth: the
+// fault was an 8-bit correction after a 16-bit state kept the 16-bit state's
+// missing 8-bit load, and its restore read through a null picture.
+TEST(PictureHistory, ACorrectionAfterAStateOfTheOtherDepthIsKeptAsALoadOfItsPicture)
+{
+    std::mt19937 Random(13);
+    TPictureHistory History;
+    const auto Deep = RandomDeepPicture(Random, 6, 4);
+    History.RecordDeepPicture(Deep, "Open", "sixteen", Plenty);
+    const auto Eight = SamplePicture(6, 4);
+    History.RecordCorrection(RandomTables(Random), *Eight, "Curves", "sixteen", Plenty);
+    std::shared_ptr<TBitmap64> Restored16;
+    TBitmap32 Document;
+    History.RestoreDeepPicture(Restored16, Document);
+    EXPECT_FALSE(Restored16);
+    EXPECT_TRUE(Document.SharesPixelsWith(*Eight));
+
+    const auto Later = RandomDeepPicture(Random, 6, 4);
+    History.RecordDeepCorrection(RandomDeepTables(Random), Later, "Curves", "eight", Plenty);
+    History.RestoreDeepPicture(Restored16, Document);
+    EXPECT_EQ(Restored16, Later);
+    ASSERT_TRUE(History.Undo());
+    ASSERT_TRUE(History.Undo());
+    History.RestoreDeepPicture(Restored16, Document);
+    EXPECT_EQ(Restored16, Deep);
+}
+
+TEST(PictureHistory, LoadsOfBothDepthsAreCountedEachAtItsBytesAPixel)
+{
+    // Four loads of 10 x 10: 8-bit, 16-bit, 8-bit, and the current one.
+    const std::uint64_t Current = PictureBytesNeeded(10, 10), Eight = 10 * 10 * 4, Sixteen = 10 * 10 * 8;
+    struct TCase {
+        const char* Name;
+        std::uint64_t Available;
+        int Dropped;
+    } const Cases[] = {
+        {"everything fits", Current + 2 * Eight + Sixteen, 0},
+        {"one byte short: the oldest 8-bit load goes", Current + 2 * Eight + Sixteen - 1, 1},
+        {"room for the 16-bit one and one 8-bit", Current + Eight + Sixteen, 1},
+        {"one byte short of that: the 16-bit one goes too", Current + Eight + Sixteen - 1, 2},
+        {"room for the current one only", Current, 3},
+    };
+    for (const TCase& Case : Cases) {
+        std::mt19937 Random(17);
+        TPictureHistory History;
+        const auto A = SamplePicture(10, 10), C = SamplePicture(10, 10), D = SamplePicture(10, 10);
+        int Dropped = History.RecordPicture(*A, "Open", "a", Case.Available);
+        Dropped += History.RecordDeepPicture(RandomDeepPicture(Random, 10, 10), "Open", "b", Case.Available);
+        Dropped += History.RecordPicture(*C, "Open", "c", Case.Available);
+        Dropped += History.RecordPicture(*D, "Open", "d", Case.Available);
+        EXPECT_EQ(Dropped, Case.Dropped) << Case.Name;
+        EXPECT_LE(History.BytesHeld(), Case.Available) << Case.Name;
+        EXPECT_EQ(History.Size(), std::size_t(4 - Case.Dropped)) << Case.Name;
+    }
+}
+
 } // namespace
 } // namespace velk

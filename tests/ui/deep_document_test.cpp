@@ -184,7 +184,7 @@ TEST_F(DeepDocumentTest, UndoAndRedoOfOkOnASixteenBitDocumentGiveBackItsPixelsEx
 }
 
 // Cancel keeps the 16-bit pixels; an 8-bit picture opened next is an 8-bit
-// document again, and undo does not lead back into the 16-bit one.
+// document again, and undo leads back into the 16-bit one.
 TEST_F(DeepDocumentTest, CancelKeepsTheSixteenBitsAndAnEightBitPictureDropsThem)
 {
     OpenDeep(velk_testing::DeepSample(PNG_COLOR_TYPE_RGB, false), "rgb.png");
@@ -201,7 +201,84 @@ TEST_F(DeepDocumentTest, CancelKeepsTheSixteenBitsAndAnEightBitPictureDropsThem)
     ASSERT_TRUE(Main->OpenPicture(Eight));
     EXPECT_FALSE(Main->DeepDocument);
     EXPECT_TRUE(Main->lblStatus->text().contains("   8-bit   ")) << Main->lblStatus->text().toStdString();
+    Main->UndoPicture();
+    ASSERT_TRUE(Main->DeepDocument);
+    EXPECT_EQ(DeepDifference(*Main->DeepDocument, Original), "");
+}
+
+// Undo and redo cross between an 8-bit picture and a 16-bit one opened after
+// it, OK kept on each: every state comes back at its own depth, byte for
+// byte, and a save after an undo writes the depth of the state undone to.
+TEST_F(DeepDocumentTest, UndoAndRedoCrossBetweenAnEightBitAndASixteenBitDocument)
+{
+    const QString EightPath = Folder.filePath("eight.bmp");
+    SavePicture(*SamplePicture(23, 13), EightPath);
+    ASSERT_TRUE(Main->OpenPicture(EightPath));
+    std::vector<TBitmap32> Eight(2);
+    Eight[0].Assign(*Main->DocumentBitmap);
+    EditAndAccept();
+    ASSERT_FALSE(Main->DeepDocument);
+    Eight[1].Assign(*Main->DocumentBitmap);
+    ASSERT_NE(BitmapDifference(Eight[1], Eight[0]), "") << "the edit changed nothing";
+
+    OpenDeep(velk_testing::DeepSample(PNG_COLOR_TYPE_RGB, false, 23, 13), "rgb.png");
+    std::vector<TBitmap64> Sixteen(2);
+    Sixteen[0].Assign(Original);
+    TDeepLut Lut;
+    BuildDeepLut(Lut, EditAndAccept());
+    ApplyDeepLut(Lut, Sixteen[0], Sixteen[1]);
+    ASSERT_NE(DeepDifference(Sixteen[1], Sixteen[0]), "") << "the edit changed nothing";
+
+    const auto Status = [&] { return Main->lblStatus->text().toStdString(); };
+    const auto ExpectEight = [&](std::size_t State, const char* When) {
+        SCOPED_TRACE(When);
+        EXPECT_FALSE(Main->DeepDocument);
+        EXPECT_TRUE(velk_testing::SameBitmap(Eight[State], *Main->DocumentBitmap));
+        EXPECT_TRUE(velk_testing::SameBitmap(Eight[State], Main->img32Viewer->Bitmap()));
+        EXPECT_EQ(Main->DocumentFileName, EightPath);
+        EXPECT_NE(Status().find("   8-bit   "), std::string::npos) << Status();
+    };
+    const auto ExpectSixteen = [&](std::size_t State, const char* When) {
+        SCOPED_TRACE(When);
+        ASSERT_TRUE(Main->DeepDocument);
+        EXPECT_EQ(DeepDifference(*Main->DeepDocument, Sixteen[State]), "");
+        TBitmap32 Reduced;
+        ReduceToBitmap32(Sixteen[State], Reduced);
+        EXPECT_TRUE(velk_testing::SameBitmap(Reduced, *Main->DocumentBitmap));
+        EXPECT_TRUE(velk_testing::SameBitmap(Reduced, Main->img32Viewer->Bitmap()));
+        EXPECT_EQ(Main->DocumentFileName, Folder.filePath("rgb.png"));
+        EXPECT_NE(Status().find("   16-bit   "), std::string::npos) << Status();
+    };
+    Main->btnUndoPicture->click();
+    ExpectSixteen(0, "undo of the 16-bit OK");
+    Main->btnUndoPicture->click();
+    ExpectEight(1, "undo of the 16-bit load");
+    Main->btnUndoPicture->click();
+    ExpectEight(0, "undo of the 8-bit OK");
     EXPECT_FALSE(Main->PictureHistory().CanUndo());
+    Main->btnRedoPicture->click();
+    ExpectEight(1, "redo of the 8-bit OK");
+
+    const QString SavedEight = Folder.filePath("saved-eight.png");
+    ASSERT_TRUE(Main->SaveDocument(SavedEight)) << Failures.join('\n').toStdString();
+    TSixteenBitPng Read;
+    int Depth = 0;
+    ASSERT_TRUE(velk_testing::ReadPngFile(velk_testing::ReadWholeFile(SavedEight), Read, Depth));
+    EXPECT_EQ(Depth, 8);
+    const TLoadedPicture Loaded = LoadPictureWithDepth(SavedEight);
+    ASSERT_TRUE(Loaded.Picture);
+    EXPECT_EQ(BitmapDifference(*Loaded.Picture, Eight[1]), "");
+
+    Main->btnRedoPicture->click();
+    ExpectSixteen(0, "redo of the 16-bit load");
+    Main->btnRedoPicture->click();
+    ExpectSixteen(1, "redo of the 16-bit OK");
+    EXPECT_FALSE(Main->PictureHistory().CanRedo());
+    const QString SavedSixteen = Folder.filePath("saved-sixteen.png");
+    ASSERT_TRUE(Main->SaveDocument(SavedSixteen)) << Failures.join('\n').toStdString();
+    ASSERT_TRUE(velk_testing::ReadPngFile(velk_testing::ReadWholeFile(SavedSixteen), Read, Depth));
+    EXPECT_EQ(Depth, 16);
+    EXPECT_EQ(DeepDifference(velk_testing::PixelsOf(Read), Sixteen[1]), "");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui_fixture.h"
 
 #include "platform/PictureBudget.h"
+#include "tests/support/IccProfiles.h"
 
 #include <QStatusBar>
 
@@ -162,6 +163,43 @@ TEST_F(DocumentHistoryTest, StepsBeyondTheMemoryBudgetGoOldestFirstAndTheStatusB
     Main->btnUndoPicture->click();
     EXPECT_EQ(BitmapDifference(*Main->DocumentBitmap, *Files["b.bmp"]), "");
     EXPECT_FALSE(Main->btnUndoPicture->isEnabled());
+}
+
+// The fault: an undo to the state of another file brought back its pixels,
+// name and metadata, but the document kept the later file's grey source and
+// the viewer its colour profile, so the grey file was saved in colour and
+// the tagged one shown in the wrong colours.
+TEST_F(DocumentHistoryTest, RegressionAnUndoToAnotherFileBringsBackItsGreySourceAndColourProfile)
+{
+    Files["grey.png"] = SamplePicture(16, 8);
+    Files["plain.png"] = SamplePicture(16, 8);
+    const std::vector<std::uint8_t> Wide = velk_testing::WideGamutProfile();
+    Main->PictureReader = [&](const QString& FileName, const TLoadOptions& Options) {
+        auto Picture = std::make_unique<TBitmap32>();
+        Picture->Assign(*Files.at(FileName));
+        if (FileName == "grey.png") {
+            *Options.GreySource = true;
+            Options.Metadata->IccProfile = QByteArray(reinterpret_cast<const char*>(Wide.data()), qsizetype(Wide.size()));
+        }
+        return Picture;
+    };
+    bool SavedGrey = false;
+    Main->PictureWriter = [&](const TBitmap32&, const QString&, const TSavePictureOptions& Options) {
+        SavedGrey = Options.GreySource;
+    };
+    ASSERT_TRUE(Main->OpenPicture("grey.png"));
+    ASSERT_TRUE(Main->img32Viewer->ShowsInScreenColours());
+    ASSERT_TRUE(Main->OpenPicture("plain.png"));
+    ASSERT_FALSE(Main->img32Viewer->ShowsInScreenColours());
+
+    Main->btnUndoPicture->click();
+    EXPECT_TRUE(Main->img32Viewer->ShowsInScreenColours());
+    ASSERT_TRUE(Main->SaveDocument("grey-again.png"));
+    EXPECT_TRUE(SavedGrey);
+    Main->btnRedoPicture->click();
+    EXPECT_FALSE(Main->img32Viewer->ShowsInScreenColours());
+    ASSERT_TRUE(Main->SaveDocument("plain-again.png"));
+    EXPECT_FALSE(SavedGrey);
 }
 
 } // namespace

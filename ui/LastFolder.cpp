@@ -1,0 +1,30 @@
+#include "ui/LastFolder.h"
+
+#include "io/ProgramSettings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace velk {
+
+namespace {
+
+QSettings ProgramSettings() { return QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")); }
+
+const QString LastFolderKey = QStringLiteral("Folders/Last");
+
+} // namespace
+
+QString LastFolder()
+{
+    const QString Last = ProgramSettingsAreReadable() ? ProgramSettings().value(LastFolderKey).toString() : QString();
+    return !Last.isEmpty() && QFileInfo(Last).isDir() ? Last : QString();
+}
+
+void RememberFolderOf(const QString& FileName)
+{
+    if (ProgramSettingsAreReadable())
+        ProgramSettings().setValue(LastFolderKey, QFileInfo(FileName).absolutePath());
+}
+
+} // namespace velk
