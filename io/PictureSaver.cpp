@@ -252,9 +252,7 @@ int ConfiguredJpegQuality()
     if (!ProgramSettingsAreReadable())
         return DefaultJpegQuality;
     bool Valid = false;
-    const int Setting = QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves"))
-                            .value(QStringLiteral("Save/JpegQuality"))
-                            .toInt(&Valid);
+    const int Setting = ProgramSettings().value(QStringLiteral("Save/JpegQuality")).toInt(&Valid);
     return Valid && Setting >= 1 && Setting <= 100 ? Setting : DefaultJpegQuality;
 }
 

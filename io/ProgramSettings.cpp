@@ -16,6 +16,8 @@ QString ProgramSettingsFile()
     return Probe.endsWith(Suffix) ? Probe.left(Probe.size() - Suffix.size()) + QStringLiteral("velk-curves.conf") : QString();
 }
 
+QSettings ProgramSettings() { return QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")); }
+
 bool ProgramSettingsAreReadable()
 {
     const QString File = ProgramSettingsFile();

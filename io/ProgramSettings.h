@@ -13,6 +13,7 @@
 //   without opening it; a symbolic link to a regular file is regular.
 #pragma once
 
+#include <QSettings>
 #include <QString>
 
 namespace velk {
@@ -22,5 +23,8 @@ QString ProgramSettingsFile();
 
 // Whether that file is missing or a regular file.
 bool ProgramSettingsAreReadable();
+
+// The program's settings; made only after ProgramSettingsAreReadable said yes.
+QSettings ProgramSettings();
 
 } // namespace velk

@@ -9,8 +9,6 @@ namespace velk {
 
 namespace {
 
-QSettings ProgramSettings() { return QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")); }
-
 const QString LastFolderKey = QStringLiteral("Folders/Last");
 
 } // namespace

@@ -20,8 +20,6 @@ QString FilterOf(const TPictureFormat& F)
     return QStringLiteral("%1 (%2)").arg(F.Title, Patterns.join(QLatin1Char(' ')));
 }
 
-QSettings ProgramSettings() { return QSettings(QStringLiteral("Velk"), QStringLiteral("velk-curves")); }
-
 const QString KeepMetadataKey = QStringLiteral("Save/KeepMetadata");
 
 // Qt's own save dialog with the "Keep metadata" box under its fields; the
