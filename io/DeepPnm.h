@@ -10,9 +10,9 @@
 //   whitespace byte, after which the samples start. A comment right after
 //   maxval ends the header with its line, as netpbm's own reader takes it.
 // - Samples are big-endian 16-bit words (single bytes when maxval is below
-//   256), grey (P5) or red, green, blue (P6), rows top first. Each is scaled to 16 bits exactly, in integers:
-//   v * 65535 / maxval rounded to nearest, ties to even (maxval 65535 keeps
-//   it as it is). P5 gives equal red, green and blue; alpha is 65535.
+//   256), grey (P5) or red, green, blue (P6), rows top first. Each is scaled
+//   to 16 bits exactly, in integers: v * 65535 / maxval rounded to nearest,
+//   ties to even (maxval 65535 keeps it as it is). P5 gives equal red, green and blue; alpha is 65535.
 // - Refused with TPnmReadError, its message naming the kind of file: a
 //   missing or bad header field, width or height 0, maxval 0 or above
 //   65535, a sample above maxval (netpbm calls that file invalid), and a
@@ -68,8 +68,9 @@ TPnmHeader ReadPnmHeader(const std::uint8_t* Data, std::size_t Size);
 // The 16-bit level of sample V (0..Maxval), ties to even.
 std::uint16_t PnmLevel16(unsigned V, unsigned Maxval);
 
-// The file at 16 bits (the loader gives it those of maxval 256..65535). Cancelled is asked between
-// pieces of rows: once it says yes, the decode gives nullptr.
+// The file at 16 bits (the loader gives it those of maxval 256..65535).
+// Cancelled is asked between pieces of rows: once it says yes, the decode
+// gives nullptr.
 std::unique_ptr<TBitmap64> DecodeDeepPnm(const std::uint8_t* Data, std::size_t Size,
                                          const std::function<void(int Width, int Height)>& CheckSize,
                                          const std::function<bool()>& Cancelled = {});

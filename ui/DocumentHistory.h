@@ -8,9 +8,9 @@
 //   for byte (a deep document's 16-bit pixels and their reduction as OK made
 //   them), and the file: its name, and what the file had when it was loaded
 //   in this run (its metadata, with the colour profile the viewer shows it
-//   in, and whether it stores grey levels only). States of 8-bit and 16-bit documents follow one
-//   another in one history, so undo and redo cross from a file of one depth
-//   to a file of the other.
+//   in, and whether it stores grey levels only). States of 8-bit and 16-bit
+//   documents follow one another in one history, so undo and redo cross
+//   from a file of one depth to a file of the other.
 // - The history remembers the document it last knew by sharing its pixels:
 //   a document set from outside (as tests do) no longer shares them, and
 //   becomes a state of its own before the next correction or a save.
