@@ -12,7 +12,8 @@
 // - Samples are big-endian 16-bit words (single bytes when maxval is below
 //   256), grey (P5) or red, green, blue (P6), rows top first. Each is scaled
 //   to 16 bits exactly, in integers: v * 65535 / maxval rounded to nearest,
-//   ties to even (maxval 65535 keeps it as it is). P5 gives equal red, green and blue; alpha is 65535.
+//   ties to even (maxval 65535 keeps it as it is). P5 gives equal red,
+//   green and blue; alpha is 65535.
 // - Refused with TPnmReadError, its message naming the kind of file: a
 //   missing or bad header field, width or height 0, maxval 0 or above
 //   65535, a sample above maxval (netpbm calls that file invalid), and a
