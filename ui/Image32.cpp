@@ -1,6 +1,7 @@
 #include "ui/Image32.h"
 
 #include "ui/ScreenColourProfile.h"
+#include "ui/WindowScreen.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -41,7 +42,6 @@ void CopyOpaque(const TColor32* Source, std::uint32_t* Target, int Count)
 QImage DefaultPaintBuffer(QSize Size) { return QImage(Size, QImage::Format_RGB32); }
 
 TImage32::TPaintBufferAllocator PaintBufferAllocator = &DefaultPaintBuffer;
-TImage32::TScreenProfileReader ScreenProfileReader = &ScreenColourProfile;
 
 void DefaultLevelsBuilder(TViewPyramid& Pyramid, const TBitmap32& Picture, int Depth) { Pyramid.Build(Picture, Depth); }
 
@@ -68,6 +68,7 @@ TImage32::TImage32(QWidget* Parent) : QWidget(Parent)
     ResizeSubscription = FBitmap.OnResize.Subscribe([this] { FitToBitmap(); });
     ChangeSubscription = FBitmap.OnChange.Subscribe([this] { BitmapChanged(); });
     FitToBitmap();
+    new TWindowScreenWatch(this, [this](QScreen* Screen) { FollowScreen(Screen); });
 }
 
 TImage32::~TImage32()
@@ -82,20 +83,48 @@ void TImage32::SetPaintBufferAllocator(TPaintBufferAllocator Allocator)
 }
 
 void TImage32::SetLevelsBuilder(TLevelsBuilder Builder) { LevelsBuilder = Builder ? Builder : &DefaultLevelsBuilder; }
-void TImage32::SetScreenProfileReader(TScreenProfileReader Reader)
-{
-    ScreenProfileReader = Reader ? Reader : &ScreenColourProfile;
-}
+void TImage32::SetScreenProfileReader(TScreenProfileReader Reader) { velk::SetScreenProfileReader(Reader); }
 
 QString TImage32::SetPictureProfile(const std::vector<std::uint8_t>& Profile)
 {
+    PictureProfile = Profile;
+    ProfileScreen = screen();
+    return MakeScreenColours();
+}
+
+QString TImage32::MakeScreenColours()
+{
     std::string Warning;
-    auto Transform = Profile.empty() ? nullptr : ViewColourTransform(Profile, ScreenProfileReader(screen()), &Warning);
+    auto Transform = PictureProfile.empty()
+                         ? nullptr
+                         : ViewColourTransform(PictureProfile, ReadScreenProfile(ProfileScreen), &Warning);
     if (Transform != ScreenColours) {
         ScreenColours = std::move(Transform);
         update();
     }
     return QString::fromStdString(Warning);
+}
+
+void TImage32::FollowScreen(QScreen* Screen)
+{
+    bool Changed = false;
+    if (FDevicePixels && devicePixelRatioF() != SizedAtRatio) {
+        FitToBitmap();
+        update();
+        Changed = true;
+    }
+    if (Screen && Screen != ProfileScreen) {
+        ProfileScreen = Screen;
+        Changed = true;
+        // An untagged picture needs no screen's profile; the next tagged one reads it.
+        if (!PictureProfile.empty()) {
+            const QString Warning = MakeScreenColours();
+            if (!Warning.isEmpty() && OnScreenColoursWarning)
+                OnScreenColoursWarning(Warning);
+        }
+    }
+    if (Changed && OnScreenChanged)
+        OnScreenChanged();
 }
 
 QSize TImage32::sizeHint() const { return ControlSize(); }
@@ -180,6 +209,7 @@ void TImage32::FitToBitmap()
     if (Fitting())
         ChooseFitLevel();
     const QSize Shown = ShownSize();
+    SizedAtRatio = PixelRatio();
     setFixedSize(ControlSize());
     // A smaller picture needs a smaller buffer; a large one should not stay
     // allocated after the picture has gone.

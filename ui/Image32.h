@@ -26,6 +26,12 @@
 //   pool, as its last step. Nothing else changes: the bitmap, the picture
 //   shown instead and every level keep the file's values. Untagged pictures,
 //   and sRGB ones on an sRGB screen, are painted exactly as without it.
+// - The screen is the one the control's window is on (ui/WindowScreen.h):
+//   when the window moves to another screen the transform is made again
+//   from that screen's profile and the control repaints; a control that
+//   counts device pixels takes the new screen's ratio for its size. A
+//   profile is read only for a tagged picture, and not again while the
+//   screen stays the same.
 // - While a button is held Qt keeps the pointer with the control, so moves and
 //   the release arrive from anywhere, with coordinates beyond the bitmap.
 //   The second press of a double click is reported as a press like any other.
@@ -43,11 +49,12 @@
 #include "imaging/ViewColourTransform.h"
 #include "imaging/ViewPyramid.h"
 #include "platform/Bitmap32.h"
+#include "ui/ScreenColourProfile.h"
 
 #include <QImage>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
-
-class QScreen;
 
 #include <cstdint>
 #include <functional>
@@ -74,7 +81,7 @@ public:
 
     // Reads the profile of the screen the control is on; ScreenColourProfile
     // (ui/ScreenColourProfile.h) unless a test replaces it.
-    using TScreenProfileReader = std::vector<std::uint8_t> (*)(const QScreen* Screen);
+    using TScreenProfileReader = velk::TScreenProfileReader;
 
     static constexpr int MinZoomStep = -4;
     static constexpr int MaxZoomStep = 4;
@@ -124,7 +131,8 @@ public:
 
     static void SetPaintBufferAllocator(TPaintBufferAllocator Allocator);
     static void SetLevelsBuilder(TLevelsBuilder Builder);
-    // nullptr restores ScreenColourProfile.
+    // nullptr restores ScreenColourProfile. The open dialog's preview reads
+    // through the same reader (ReadScreenProfile).
     static void SetScreenProfileReader(TScreenProfileReader Reader);
 
     // The ICC profile of the pictures the control shows (empty: none), read
@@ -134,6 +142,11 @@ public:
     QString SetPictureProfile(const std::vector<std::uint8_t>& Profile);
     // True when paints convert into the screen's colours.
     bool ShowsInScreenColours() const { return bool(ScreenColours); }
+    // Why the profile of the screen the window moved to cannot be used (the
+    // pictures are then shown as they are), as SetPictureProfile returns it.
+    std::function<void(const QString& Warning)> OnScreenColoursWarning;
+    // After the window moved to another screen and the control followed it.
+    std::function<void()> OnScreenChanged;
 
     void SetCountsDevicePixels(bool On);
     bool CountsDevicePixels() const { return FDevicePixels; }
@@ -158,6 +171,10 @@ private:
     // Converts the pixels of ShownArea (in shown pixels) of Level into Exposed from its corner.
     void ConvertShown(const TBitmap32& Level, const QRect& ShownArea);
     int PointerPixel(qreal Coordinate) const;
+    // The window is on Screen now (TWindowScreenWatch).
+    void FollowScreen(QScreen* Screen);
+    // The transform from PictureProfile into the screen's profile, read now.
+    QString MakeScreenColours();
     bool FDevicePixels = false;
     void PaintShortOfMemory(const QRect& Area);
 
@@ -183,6 +200,11 @@ private:
     bool Mapped = false;
     TVelkLut Tables;
     std::shared_ptr<const TViewColourTransform> ScreenColours; // null: pixels shown as they are
+    std::vector<std::uint8_t> PictureProfile;
+    // The screen ScreenColours was made for (null once that screen has gone),
+    // and the device pixel ratio the control's size was set at.
+    QPointer<QScreen> ProfileScreen;
+    qreal SizedAtRatio = 1.0;
 };
 
 } // namespace velk

@@ -211,6 +211,13 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
         Zoom->KeepFitting();
         ShowStatus();
     });
+    // On another screen the fit counts that screen's device pixels.
+    img32Viewer->OnScreenChanged = [this] { Zoom->KeepFitting(); };
+    // Said once the window system's move has been handled, not inside it.
+    img32Viewer->OnScreenColoursWarning = [this](const QString& Warning) {
+        const QString Message = QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(DocumentFileName), Warning);
+        QTimer::singleShot(0, this, [this, Message] { ShowFailure(this, Message); });
+    };
     // While the Curves dialog shows, the pointer on the picture picks from it.
     img32Viewer->OnMouseMove = [this](Qt::KeyboardModifiers, int X, int Y) {
         if (frmVelkCurves && frmVelkCurves->isVisible()) {

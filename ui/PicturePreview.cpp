@@ -6,6 +6,7 @@
 #include "io/PictureMetadata.h"
 #include "ui/PoolWork.h"
 #include "ui/ScreenColourProfile.h"
+#include "ui/WindowScreen.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -79,9 +80,6 @@ struct TPicturePreviewPane::TShared {
 TPicturePreviewPane::TPicturePreviewPane(QWidget* Parent)
     : QWidget(Parent), Shared(std::make_shared<TShared>())
 {
-    ThumbnailReader = [Screen = ScreenColourProfile(nullptr)](const QString& FileName, int Bound) {
-        return ReadThumbnail(FileName, Bound, Screen);
-    };
     {
         const std::lock_guard<std::mutex> Guard(Shared->Lock);
         Shared->Pane = this;
@@ -98,6 +96,27 @@ TPicturePreviewPane::TPicturePreviewPane(QWidget* Parent)
     lblCaption->setFixedWidth(ThumbnailSide);
     Layout->addWidget(lblThumbnail);
     Layout->addWidget(lblCaption, 1);
+    new TWindowScreenWatch(this, [this](QScreen* Screen) {
+        // Before the first selection nothing needs the profile yet.
+        if (!ProfileRead || !ReadProfileOf(Screen) || FileShown.isEmpty() || ThumbnailReader)
+            return;
+        const QString File = FileShown;
+        Pending = false;
+        ShowFile(File);
+    });
+}
+
+bool TPicturePreviewPane::ReadProfileOf(QScreen* Screen)
+{
+    if (ProfileRead && ProfileScreen && Screen == ProfileScreen)
+        return false;
+    ProfileRead = true;
+    ProfileScreen = Screen;
+    std::vector<std::uint8_t> Profile = ReadScreenProfile(Screen);
+    if (Profile == ScreenProfile)
+        return false;
+    ScreenProfile = std::move(Profile);
+    return true;
 }
 
 TPicturePreviewPane::~TPicturePreviewPane()
@@ -128,7 +147,12 @@ void TPicturePreviewPane::ShowFile(const QString& FileName)
     FileShown = FileName;
     const unsigned Mine = Generation;
     const std::shared_ptr<TShared> State = Shared;
-    StartOnPool([State, Mine, FileName, Reader = ThumbnailReader] {
+    std::function<TThumbnail(const QString&, int)> Reader = ThumbnailReader;
+    if (!Reader) {
+        ReadProfileOf(screen());
+        Reader = [Profile = ScreenProfile](const QString& File, int Bound) { return ReadThumbnail(File, Bound, Profile); };
+    }
+    StartOnPool([State, Mine, FileName, Reader = std::move(Reader)] {
         TThumbnail Result = Reader(FileName, ThumbnailSide);
         // The pane is not destroyed while Lock is held and it is set; a call
         // still queued when it goes is dropped with it.

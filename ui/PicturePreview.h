@@ -10,7 +10,10 @@
 // - A file with an ICC profile other than the screen's is shown in the
 //   screen's colours, as the viewer shows it (imaging/ViewColourTransform.h):
 //   the thumbnail's pixels are converted once they are halved down. The
-//   pane reads the screen's profile when it is made.
+//   screen is the one the dialog is on: the pane reads its profile
+//   (ReadScreenProfile) at the first selection and again only on another
+//   screen; when the dialog moves to a screen of another profile, the file
+//   shown is decoded again for it.
 // - The pane decodes each selection on the global thread pool and shows only
 //   the latest one; a result that arrives after another selection, or after
 //   the pane has gone, is dropped.
@@ -19,6 +22,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
+#include <QScreen>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -61,8 +66,8 @@ public:
     // True while a decode for the file shown last is under way.
     bool Decoding() const { return Pending; }
 
-    // What decodes a selection on the pool (ReadThumbnail); tests replace
-    // it to hold or count the decodes.
+    // What decodes a selection on the pool; tests set it to hold or count
+    // the decodes. Empty, the default: ReadThumbnail for the pane's screen.
     std::function<TThumbnail(const QString& FileName, int Bound)> ThumbnailReader;
 
 private:
@@ -70,6 +75,9 @@ private:
     // Called by name from the pool: takes the results the decodes left in Shared.
     Q_INVOKABLE void TakeArrived();
     void TakeResult(unsigned Generation, const TThumbnail& Result);
+    // Reads the profile of Screen unless it is the screen read last; true
+    // when the profile read differs from the one before.
+    bool ReadProfileOf(QScreen* Screen);
 
     QLabel* lblThumbnail = nullptr;
     QLabel* lblCaption = nullptr;
@@ -77,6 +85,9 @@ private:
     unsigned Generation = 0;
     bool Pending = false;
     QString FileShown; // the file of the latest decode; empty once cleared
+    bool ProfileRead = false;
+    QPointer<QScreen> ProfileScreen; // of ScreenProfile; null once that screen has gone
+    std::vector<std::uint8_t> ScreenProfile;
 };
 
 std::unique_ptr<QFileDialog> CreatePictureOpenDialog(QWidget* Parent, const QString& Filter, const QString& Folder);

@@ -17,7 +17,16 @@ struct TFreeReply {
     void operator()(void* Reply) const { std::free(Reply); }
 };
 
+TScreenProfileReader ScreenProfileReader = &ScreenColourProfile;
+
 } // namespace
+
+std::vector<std::uint8_t> ReadScreenProfile(const QScreen* Screen) { return ScreenProfileReader(Screen); }
+
+void SetScreenProfileReader(TScreenProfileReader Reader)
+{
+    ScreenProfileReader = Reader ? Reader : &ScreenColourProfile;
+}
 
 std::vector<std::uint8_t> ScreenColourProfile(const QScreen* Screen)
 {
