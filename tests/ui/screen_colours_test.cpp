@@ -5,6 +5,8 @@
 // pixels stay the file's; the open dialog's thumbnail is converted too.
 #include "ui_fixture.h"
 
+#include "screen_pixels.h"
+
 #include "io/PictureLoader.h"
 #include "io/PictureMetadata.h"
 #include "io/PictureSaver.h"
@@ -16,8 +18,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <lcms2.h>
-
 #include <memory>
 #include <vector>
 
@@ -25,28 +25,6 @@ namespace velk::test {
 namespace {
 
 using TProfileBytes = std::vector<std::uint8_t>;
-
-// Picture's opaque pixels as Little CMS converts them, one at a time, from
-// From into To (empty: sRGB), relative colorimetric with black-point
-// compensation.
-std::unique_ptr<TBitmap32> ConvertedApart(const TBitmap32& Picture, const TProfileBytes& From, const TProfileBytes& To = {})
-{
-    cmsHPROFILE In = cmsOpenProfileFromMem(From.data(), cmsUInt32Number(From.size()));
-    cmsHPROFILE Out = To.empty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(To.data(), cmsUInt32Number(To.size()));
-    cmsHTRANSFORM Apart = cmsCreateTransform(In, TYPE_BGRA_8, Out, TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC,
-                                             cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
-    auto Result = std::make_unique<TBitmap32>(Picture.Width(), Picture.Height());
-    for (int Y = 0; Y < Picture.Height(); ++Y)
-        for (int X = 0; X < Picture.Width(); ++X) {
-            TColor32 C = Picture.Pixel(X, Y) | 0xFF000000u;
-            cmsDoTransform(Apart, &C, &C, 1);
-            Result->SetPixel(X, Y, C);
-        }
-    cmsDeleteTransform(Apart);
-    cmsCloseProfile(In);
-    cmsCloseProfile(Out);
-    return Result;
-}
 
 QImage Grabbed(QWidget* Widget) { return Widget->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
@@ -152,29 +130,6 @@ TEST_F(ScreenColoursTest, AProfileLittleCmsRefusesIsShownAsItIsWithAWarning)
     EXPECT_NE(Viewer->SetPictureProfile(Broken), QString());
     EXPECT_FALSE(Viewer->ShowsInScreenColours());
     EXPECT_EQ(ShownDifference(Grabbed(Viewer), Picture), std::string());
-}
-
-// An opaque noise picture of Width x Height pixels.
-std::unique_ptr<TBitmap32> OpaqueNoise(int Width, int Height, std::uint64_t Seed)
-{
-    auto Picture = std::make_unique<TBitmap32>(Width, Height);
-    velk_testing::FillNoise(*Picture, Seed);
-    for (std::size_t I = 0; I < Picture->PixelCount(); ++I)
-        Picture->Bits()[I] |= 0xFF000000u;
-    return Picture;
-}
-
-// A PNG carrying Profile byte for byte in its iCCP chunk.
-QString TaggedPng(const QTemporaryDir& Folder, const char* Name, const TBitmap32& Picture, const TProfileBytes& Profile)
-{
-    const QString Path = Folder.filePath(QString::fromLatin1(Name));
-    SavePicture(Picture, Path);
-    if (Profile.empty())
-        return Path;
-    TPictureMetadata Metadata;
-    Metadata.IccProfile = QByteArray(reinterpret_cast<const char*>(Profile.data()), qsizetype(Profile.size()));
-    EXPECT_TRUE(WritePictureMetadata(Metadata, Path, "png", Picture.Width(), Picture.Height()).isEmpty());
-    return Path;
 }
 
 // The main window shows a tagged file in the screen's colours and keeps the

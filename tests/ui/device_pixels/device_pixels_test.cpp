@@ -4,6 +4,8 @@
 // 2 x 2 blocks, and the pointer maps to the device pixel under it.
 #include "ui_fixture.h"
 
+#include "screen_pixels.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
@@ -34,18 +36,6 @@ protected:
         const QImage Image = Control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(Image.devicePixelRatio(), 2.0);
         return Image;
-    }
-    // Empty when the first Width x Height device pixels of Image show Level
-    // with each of its pixels a Block x Block square.
-    static std::string BlocksDifference(const QImage& Image, const TBitmap32& Level, int Block)
-    {
-        if (Image.width() < Level.Width() * Block || Image.height() < Level.Height() * Block)
-            return "too small: " + std::to_string(Image.width()) + " x " + std::to_string(Image.height());
-        for (int Y = 0; Y < Level.Height() * Block; ++Y)
-            for (int X = 0; X < Level.Width() * Block; ++X)
-                if (Image.pixel(X, Y) != (Level.Pixel(X / Block, Y / Block) | 0xFF000000u))
-                    return "first difference at (" + std::to_string(X) + ", " + std::to_string(Y) + ")";
-        return std::string();
     }
     std::unique_ptr<TBitmap32> Picture;
 };
