@@ -68,11 +68,13 @@ TImage32::TImage32(QWidget* Parent) : QWidget(Parent)
     ResizeSubscription = FBitmap.OnResize.Subscribe([this] { FitToBitmap(); });
     ChangeSubscription = FBitmap.OnChange.Subscribe([this] { BitmapChanged(); });
     FitToBitmap();
-    new TWindowScreenWatch(this, [this](QScreen* Screen) { FollowScreen(Screen); });
+    ProfileScreen = screen();
+    ScreenWatch = std::make_unique<TWindowScreenWatch>(this, [this](QScreen* Screen) { FollowScreen(Screen); });
 }
 
 TImage32::~TImage32()
 {
+    ScreenWatch.reset();
     FBitmap.OnChange.Unsubscribe(ChangeSubscription);
     FBitmap.OnResize.Unsubscribe(ResizeSubscription);
 }

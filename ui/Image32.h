@@ -63,6 +63,8 @@
 
 namespace velk {
 
+class TWindowScreenWatch;
+
 class TImage32 : public QWidget {
     Q_OBJECT
 
@@ -205,6 +207,8 @@ private:
     // and the device pixel ratio the control's size was set at.
     QPointer<QScreen> ProfileScreen;
     qreal SizedAtRatio = 1.0;
+    // Last, so that it goes first: it calls FollowScreen.
+    std::unique_ptr<TWindowScreenWatch> ScreenWatch;
 };
 
 } // namespace velk

@@ -96,7 +96,7 @@ TPicturePreviewPane::TPicturePreviewPane(QWidget* Parent)
     lblCaption->setFixedWidth(ThumbnailSide);
     Layout->addWidget(lblThumbnail);
     Layout->addWidget(lblCaption, 1);
-    new TWindowScreenWatch(this, [this](QScreen* Screen) {
+    ScreenWatch = std::make_unique<TWindowScreenWatch>(this, [this](QScreen* Screen) {
         // Before the first selection nothing needs the profile yet.
         if (!ProfileRead || !ReadProfileOf(Screen) || FileShown.isEmpty() || ThumbnailReader)
             return;
@@ -121,6 +121,7 @@ bool TPicturePreviewPane::ReadProfileOf(QScreen* Screen)
 
 TPicturePreviewPane::~TPicturePreviewPane()
 {
+    ScreenWatch.reset();
     const std::lock_guard<std::mutex> Guard(Shared->Lock);
     Shared->Pane = nullptr;
     Shared->Arrived.clear();

@@ -38,6 +38,8 @@ class QLabel;
 
 namespace velk {
 
+class TWindowScreenWatch;
+
 struct TThumbnail {
     QImage Image;       // at most Bound x Bound, aspect kept; null on failure
     QSize PictureSize;  // of the whole picture; invalid when unknown
@@ -88,6 +90,7 @@ private:
     bool ProfileRead = false;
     QPointer<QScreen> ProfileScreen; // of ScreenProfile; null once that screen has gone
     std::vector<std::uint8_t> ScreenProfile;
+    std::unique_ptr<TWindowScreenWatch> ScreenWatch;
 };
 
 std::unique_ptr<QFileDialog> CreatePictureOpenDialog(QWidget* Parent, const QString& Filter, const QString& Folder);

@@ -9,11 +9,13 @@
 namespace velk {
 
 TWindowScreenWatch::TWindowScreenWatch(QWidget* Watched, std::function<void(QScreen* Screen)> Report)
-    : QObject(Watched), Widget(Watched), OnScreen(std::move(Report))
+    : Widget(Watched), OnScreen(std::move(Report))
 {
     Widget->installEventFilter(this);
     Attach();
 }
+
+TWindowScreenWatch::~TWindowScreenWatch() { Widget->removeEventFilter(this); }
 
 bool TWindowScreenWatch::eventFilter(QObject* Watched, QEvent* Event)
 {

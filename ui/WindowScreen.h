@@ -25,8 +25,10 @@ namespace velk {
 
 class TWindowScreenWatch : public QObject {
 public:
-    // Watches Widget (which owns the watch) and calls OnScreen with the screen.
+    // Watches Widget and calls OnScreen with the screen. The widget keeps the
+    // watch and ends it before its own members go (its events reach the watch).
     TWindowScreenWatch(QWidget* Widget, std::function<void(QScreen* Screen)> OnScreen);
+    ~TWindowScreenWatch() override;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
