@@ -35,13 +35,17 @@ const TProfileBytes& WideProfile()
     return Profile;
 }
 
-// The screens' profiles, by name, and how often each was read.
+// The screens' profiles, by name, and how often each was read; Wide's is
+// cut short while WideProfileBroken.
 std::map<std::string, int> ProfileReads;
+bool WideProfileBroken = false;
 TProfileBytes ProfileOfScreen(const QScreen* Screen)
 {
     const std::string Name = Screen ? Screen->name().toStdString() : std::string("(none)");
     ++ProfileReads[Name];
-    return Name == "Wide" ? WideProfile() : TProfileBytes();
+    if (Name != "Wide")
+        return TProfileBytes();
+    return WideProfileBroken ? TProfileBytes(WideProfile().begin(), WideProfile().begin() + 200) : WideProfile();
 }
 
 QScreen* ScreenNamed(const char* Name)
@@ -70,6 +74,7 @@ protected:
     {
         ASSERT_EQ(QGuiApplication::screens().size(), 3) << "QT_QPA_PLATFORM must name three_screens.json";
         ProfileReads.clear();
+        WideProfileBroken = false;
         TImage32::SetScreenProfileReader(&ProfileOfScreen);
         TFormsFixture::SetUp();
         Picture = OpaqueNoise(97, 61, 0x9E3779B97F4A7C15u);
@@ -144,6 +149,21 @@ TEST_F(ScreenChangeTest, AProfileIsReadOnlyForATaggedPictureAndOncePerScreenChan
     DragOnto(Main, "Plain");
     EXPECT_TRUE(ProfileReads.empty()) << "an untagged picture needs no screen's profile";
     EXPECT_EQ(ShownDifference(Shown(), *Picture), std::string());
+}
+
+TEST_F(ScreenChangeTest, AScreenProfileLittleCmsRefusesIsSaidOnceAndThePictureShownAsItIs)
+{
+    ShowTaggedDocument(WideProfile());
+    WideProfileBroken = true;
+    DragOnto(Main, "Wide");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Failures.size(), 1);
+    EXPECT_TRUE(Failures[0].contains(QStringLiteral("screen's colour profile cannot be used"))) << Failures[0].toStdString();
+    EXPECT_FALSE(Main->img32Viewer->ShowsInScreenColours());
+    EXPECT_EQ(ShownDifference(Shown(), *Picture), std::string());
+    Main->move(Main->pos() + QPoint(10, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Failures.size(), 1) << "not again on the same screen";
 }
 
 // Regression: a window placed on another screen before it was first shown
