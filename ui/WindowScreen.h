@@ -1,6 +1,6 @@
 // Tells a widget which screen its window is on, each time that may have
-// changed: for what depends on the screen (its colour profile, its device
-// pixels), which Qt widgets do not hear of by themselves.
+// changed, for what depends on the screen (its colour profile, its device
+// pixels): Qt's public signal of a move to another screen is the window's.
 //
 // Rules:
 // - Follows QWindow::screenChanged of the widget's top-level window. That
