@@ -10,8 +10,10 @@
 #include "platform/PictureBudget.h"
 #include "tests/support/ApplyRun.h"
 #include "tests/support/BitmapAssertions.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DeepPictures.h"
 #include "tests/support/QtFiles.h"
+#include "tests/support/Sanitizers.h"
 
 #include <QFile>
 #include <QImage>
@@ -20,8 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -290,6 +296,54 @@ INSTANTIATE_TEST_SUITE_P(AllOfThem, DeepTiffLayouts,
                                            TTiffCase{"Grey", TTiffLayout::Grey, 0},
                                            TTiffCase{"PremultipliedRgba", TTiffLayout::PremultipliedRgba, 0}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The address space the process has mapped now.
+std::uint64_t AddressSpaceInUse()
+{
+    std::ifstream Statm("/proc/self/statm");
+    std::uint64_t Pages = 0;
+    Statm >> Pages;
+    return Pages * std::uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// A 16-bit TIFF was once held twice while it loaded, in Qt's image and in
+// the bitmap it was copied into (an RGB one three times, converted between):
+// with address space for the file and one and a half copies of its pixels,
+// an uncompressed one failed for want of memory.
+TEST_F(DeepPictures, ASixteenBitTiffLoadsWithRoomForOneCopyOfItsPixels)
+{
+#ifdef VELK_SANITIZER_RESERVES_ADDRESS_SPACE
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
+#else
+    constexpr int Width = 2048, Height = 2048; // 32 MiB of pixels, and a file as large
+    const std::uint64_t PixelBytes = std::uint64_t(Width) * Height * sizeof(TColor64);
+    ASSERT_TRUE(velk_testing::WriteWholeFile(Path("small.tif"), DeepTiff(3, 2, TTiffLayout::Rgb).Bytes));
+    for (const TTiffLayout Layout : {TTiffLayout::Rgb, TTiffLayout::Rgba}) {
+        SCOPED_TRACE(int(Layout));
+        const TDeepTiff Tiff = DeepTiff(Width, Height, Layout);
+        ASSERT_TRUE(velk_testing::WriteWholeFile(Path("large.tif"), Tiff.Bytes));
+        const TBitmap64 Expected = PixelsOf(Tiff, Width, Height, Layout);
+        const velk_testing::TChildOutcome Outcome = velk_testing::RunInChild([&]() -> std::string {
+            LoadPictureWithDepth(Path("small.tif")); // Qt's TIFF plugin is mapped before the limit
+            // The budget is set aside: what counts here is the memory the load takes.
+            const TScopedPictureBudget Budget(std::uint64_t(1) << 40);
+            rlimit Limit{};
+            getrlimit(RLIMIT_AS, &Limit);
+            Limit.rlim_cur = rlim_t(AddressSpaceInUse() + std::uint64_t(Tiff.Bytes.size()) + PixelBytes * 3 / 2);
+            if (setrlimit(RLIMIT_AS, &Limit) != 0)
+                return "cannot set the address-space limit";
+            try {
+                const TLoadedPicture Loaded = LoadPictureWithDepth(Path("large.tif"));
+                return Loaded.Deep ? DeepDifference(*Loaded.Deep, Expected) : "no 16-bit picture";
+            } catch (const TPictureLoadError& E) {
+                return E.what();
+            }
+        });
+        EXPECT_TRUE(Outcome.Exited && Outcome.Status == 0) << Outcome.Status;
+        EXPECT_EQ(Outcome.Report, "");
+    }
+#endif
+}
 
 // JPEG, BMP and WebP hold 8 bits: they get the rounded reduction.
 TEST_F(DeepPictures, EightBitFormatsGetTheRoundedReduction)
