@@ -87,6 +87,37 @@ TEST(CancelledDeepLoad, StopsAtTheNextPieceOfA16BitPng)
     EXPECT_EQ(Asked.load(), Pieces - 1) << "the load went on after its cancel";
 }
 
+// A 16-bit TIFF, which Qt's plugin decodes into the bitmap's own pixels, is
+// asked at every read of the plugin: cancelled halfway through the decode,
+// it stops at the next one.
+TEST(CancelledDeepLoad, StopsAtTheNextReadOfA16BitTiff)
+{
+    QTemporaryDir Folder;
+    const QString Name = Folder.filePath(QStringLiteral("deep.tif"));
+    TBitmap64 Deep(2000, 1500);
+    for (std::size_t I = 0; I < Deep.PixelCount(); ++I)
+        Deep.Bits()[I] = Color64(std::uint16_t(I * 7919), std::uint16_t(I * 104729), std::uint16_t(I));
+    SaveDeepPicture(Deep, Name);
+
+    std::atomic<int> Asked{0};
+    TLoadOptions Options;
+    Options.Cancelled = [&] {
+        ++Asked;
+        return false;
+    };
+    ASSERT_TRUE(LoadPictureWithDepth(Name, Options).Deep);
+    const int Pieces = Asked.load();
+    // The file's bytes are read in pieces of 4 MiB, each asked, and once more at their end.
+    const int ReadPieces = int((QFile(Name).size() + (4 << 20) - 1) / (4 << 20)) + 1;
+    ASSERT_GE(Pieces, ReadPieces + 4) << "the decode is not asked";
+
+    Asked = 0;
+    const int Cancel = (ReadPieces + Pieces) / 2;
+    Options.Cancelled = [&] { return ++Asked >= Cancel; };
+    EXPECT_THROW(LoadPictureWithDepth(Name, Options), TPictureLoadCancelled);
+    EXPECT_LE(Asked.load(), Cancel + 1) << "the decode went on after its cancel";
+}
+
 TEST(CancelledSave, StopsAtTheNextWriteAndLeavesTheTargetAsItWas)
 {
     QTemporaryDir Folder;
