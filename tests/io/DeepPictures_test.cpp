@@ -238,7 +238,7 @@ TDeepTiff DeepTiff(int Width, int Height, TTiffLayout Layout, int Orientation = 
 // The pixels a loader gives for Tiff: grey as red, green and blue alike,
 // alpha 65535 where the file has none, premultiplied colours divided by
 // alpha as Qt converts them.
-TBitmap64 PixelsOf(const TDeepTiff& Tiff, int Width, int Height, TTiffLayout Layout)
+TBitmap64 TiffPixels(const TDeepTiff& Tiff, int Width, int Height, TTiffLayout Layout)
 {
     const int N = SamplesOf(Layout);
     TBitmap64 B(Width, Height);
@@ -275,7 +275,7 @@ TEST_P(DeepTiffLayouts, OpenWithEverySample)
     const TTiffCase& C = GetParam();
     const TDeepTiff Tiff = DeepTiff(13, 37, C.Layout, C.Orientation);
     ASSERT_TRUE(velk_testing::WriteWholeFile(Path("in.tif"), Tiff.Bytes));
-    TBitmap64 Expected = PixelsOf(Tiff, 13, 37, C.Layout);
+    TBitmap64 Expected = TiffPixels(Tiff, 13, 37, C.Layout);
     TurnUpright(Expected, C.Orientation == 0 ? 1 : C.Orientation);
 
     bool Grey = !(C.Layout == TTiffLayout::Grey);
@@ -322,7 +322,7 @@ TEST_F(DeepPictures, ASixteenBitTiffLoadsWithRoomForOneCopyOfItsPixels)
         SCOPED_TRACE(int(Layout));
         const TDeepTiff Tiff = DeepTiff(Width, Height, Layout);
         ASSERT_TRUE(velk_testing::WriteWholeFile(Path("large.tif"), Tiff.Bytes));
-        const TBitmap64 Expected = PixelsOf(Tiff, Width, Height, Layout);
+        const TBitmap64 Expected = TiffPixels(Tiff, Width, Height, Layout);
         const velk_testing::TChildOutcome Outcome = velk_testing::RunInChild([&]() -> std::string {
             LoadPictureWithDepth(Path("small.tif")); // Qt's TIFF plugin is mapped before the limit
             // The budget is set aside: what counts here is the memory the load takes.
