@@ -395,8 +395,9 @@ struct TQtPicture {
 };
 
 // RGBA64 and RGBX64 hold their pixels as TColor64 does: red first, each
-// level in native order, rows without padding at 8 bytes a pixel. The
-// plugin writes RGBX64's fourth level as 65535.
+// level in native order, rows without padding at 8 bytes a pixel. RGBX64's
+// fourth level is 65535, and Qt's conversion to RGBA64 keeps it as it is, so
+// a bitmap decoded into gets the levels the copy of the conversion got.
 bool HasDeepBitmapLayout(QImage::Format Format)
 {
     return Format == QImage::Format_RGBA64 || Format == QImage::Format_RGBX64;
@@ -486,10 +487,10 @@ TQtPicture ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8
 }
 
 // Image's pixels copied row by row into a fresh bitmap, once converted to
-// Format: the layout in which Qt holds the bitmap's pixels. The way of every
-// picture that Qt did not decode straight into its bitmap. ARGB32 is
+// Format: the layout in which Qt holds the bitmap's pixels. ARGB32 is
 // $AARRGGBB in native byte order, as TColor32; RGBA64 holds a picture Qt
 // decoded at 16 bits as TColor64 does, red first, each level in native order.
+// The way of every picture that Qt did not decode straight into its bitmap.
 template <typename TBitmap, typename TPixel>
 std::unique_ptr<TBitmap> BitmapOf(QImage Image, QImage::Format Format)
 {
