@@ -369,17 +369,21 @@ void RouteLibtiffMessages()
 }
 
 // The file's bytes for Qt's plugins, which read them through this device:
-// once the load's cancel is asked for, every read fails, and the plugin
-// stops at its next one.
+// once the load's cancel is asked for, the bytes end there, every read gives
+// none, and the plugin stops at its next one as at a cut file. Not a failed
+// read (-1): libtiff, given one inside a strip, wrote a byte before its own
+// buffer.
 class TCancellableBuffer : public QBuffer {
 public:
     TCancellableBuffer(QByteArray* Bytes, const TLoad& Load) : QBuffer(Bytes), Load(Load) {}
+
+    bool atEnd() const override { return Load.CancelAsked() || QBuffer::atEnd(); }
 
 protected:
     qint64 readData(char* Data, qint64 Size) override
     {
         if (Load.CancelAsked())
-            return -1;
+            return 0;
         return QBuffer::readData(Data, Size);
     }
 

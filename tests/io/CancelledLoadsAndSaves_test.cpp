@@ -108,8 +108,9 @@ TEST(CancelledDeepLoad, StopsAtTheNextPieceOfA16BitPng)
 
 // A 16-bit TIFF, which Qt's plugin decodes into the bitmap's own pixels, is
 // asked at every read of the plugin: cancelled halfway through the decode,
-// it stops at the next one.
-TEST(CancelledDeepLoad, StopsAtTheNextReadOfA16BitTiff)
+// it stops at the next one. The read that the cancel failed once made
+// libtiff write a byte before its strip buffer (AddressSanitizer saw it).
+TEST(CancelledDeepLoad, RegressionACancelInsideATiffStripStopsItWithinLibtiffsBuffer)
 {
     QTemporaryDir Folder;
     const QString Name = SavedDeepPicture(Folder, "deep.tif");
