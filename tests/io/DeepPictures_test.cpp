@@ -174,18 +174,19 @@ TDeepTiff DeepTiff(int Width, int Height, TTiffLayout Layout, int Orientation = 
         std::uint16_t Tag, Type; // type 3: 16-bit, 4: 32-bit
         std::vector<std::uint32_t> Values;
     };
-    std::vector<TEntry> Entries = {{256, 4, {std::uint32_t(Width)}},
-                                   {257, 4, {std::uint32_t(Height)}},
-                                   {258, 3, std::vector<std::uint32_t>(std::size_t(N), 16)},
-                                   {259, 3, {1}},
-                                   {262, 3, {Layout == TTiffLayout::Grey ? 1u : 2u}},
-                                   {273, 4, std::vector<std::uint32_t>(Strips)},
-                                   {274, 3, {std::uint32_t(Orientation)}},
-                                   {277, 3, {std::uint32_t(N)}},
-                                   {278, 4, {RowsPerStrip}},
-                                   {279, 4, std::vector<std::uint32_t>(Strips)},
-                                   {284, 3, {1}},
-                                   {338, 3, {Layout == TTiffLayout::PremultipliedRgba ? 1u : 2u}}};
+    std::vector<TEntry> Entries = {
+        {256, 4, {std::uint32_t(Width)}},
+        {257, 4, {std::uint32_t(Height)}},
+        {258, 3, std::vector<std::uint32_t>(std::size_t(N), 16)}, // bits of each sample
+        {259, 3, {1}},                                            // no compression
+        {262, 3, {Layout == TTiffLayout::Grey ? 1u : 2u}},        // black is 0; RGB
+        {273, 4, std::vector<std::uint32_t>(Strips)},             // where each strip starts
+        {274, 3, {std::uint32_t(Orientation)}},
+        {277, 3, {std::uint32_t(N)}}, // samples a pixel
+        {278, 4, {RowsPerStrip}},
+        {279, 4, std::vector<std::uint32_t>(Strips)},                         // bytes of each strip
+        {284, 3, {1}},                                                        // samples of a pixel together
+        {338, 3, {Layout == TTiffLayout::PremultipliedRgba ? 1u : 2u}}};      // the fourth: alpha, associated or not
     Entries.erase(std::remove_if(Entries.begin(), Entries.end(),
                                  [&](const TEntry& E) { return (E.Tag == 274 && Orientation == 0) || (E.Tag == 338 && N != 4); }),
                   Entries.end());
