@@ -369,17 +369,21 @@ void RouteLibtiffMessages()
 }
 
 // The file's bytes for Qt's plugins, which read them through this device:
-// once the load's cancel is asked for, every read fails, and the plugin
-// stops at its next one.
+// once the load's cancel is asked for, the bytes end there, every read gives
+// none, and the plugin stops at its next one as at a cut file. Not a failed
+// read (-1): libtiff, given one inside a strip, wrote a byte before its own
+// buffer.
 class TCancellableBuffer : public QBuffer {
 public:
     TCancellableBuffer(QByteArray* Bytes, const TLoad& Load) : QBuffer(Bytes), Load(Load) {}
+
+    bool atEnd() const override { return Load.CancelAsked() || QBuffer::atEnd(); }
 
 protected:
     qint64 readData(char* Data, qint64 Size) override
     {
         if (Load.CancelAsked())
-            return -1;
+            return 0;
         return QBuffer::readData(Data, Size);
     }
 
@@ -387,7 +391,49 @@ private:
     const TLoad& Load;
 };
 
-QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* Data)
+// What Qt's plugin decoded: the picture in Deep when it went straight into
+// a 16-bit bitmap's pixels, else in Image.
+struct TQtPicture {
+    QImage Image;
+    std::unique_ptr<TBitmap64> Deep;
+};
+
+// RGBA64 and RGBX64 hold their pixels as TColor64 does: red first, each
+// level in native order, rows without padding at 8 bytes a pixel. RGBX64's
+// fourth level is 65535, and Qt's conversion to RGBA64 keeps it as it is, so
+// a bitmap decoded into gets the levels the copy of the conversion got.
+bool HasDeepBitmapLayout(QImage::Format Format)
+{
+    return Format == QImage::Format_RGBA64 || Format == QImage::Format_RGBX64;
+}
+
+// Reads a picture the reader decodes as Format, of Size, into a fresh 16-bit
+// bitmap's own memory: Qt's plugins decode into the image they are given
+// when its size and format are the ones they decode, so the pixels are held
+// once, not in Qt's image and then in a copy. False when the read failed.
+// When the plugin made an image of its own instead (another format or size),
+// that image is the picture and the bitmap is let go before it is copied.
+bool ReadIntoDeepBitmap(QImageReader& Reader, QSize Size, QImage::Format Format, TQtPicture& Read)
+{
+    auto Bitmap = std::make_unique<TBitmap64>();
+    Bitmap->SetSizeForOverwrite(Size.width(), Size.height());
+    uchar* const Bits = reinterpret_cast<uchar*>(Bitmap->Bits());
+    QImage Target(Bits, Size.width(), Size.height(), qsizetype(Size.width()) * qsizetype(sizeof(TColor64)), Format);
+    if (!Reader.read(&Target))
+        return false;
+    if (Target.constBits() == Bits && Target.format() == Format && Target.size() == Size) {
+        Read.Deep = std::move(Bitmap);
+        return true;
+    }
+    // Still over the bitmap's memory, in a layout that is not TColor64's:
+    // the image takes its own copy before the bitmap goes.
+    Read.Image = Target.constBits() == Bits ? Target.copy() : std::move(Target);
+    if (Read.Image.isNull())
+        throw std::bad_alloc();
+    return true;
+}
+
+TQtPicture ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* Data)
 {
     RouteLibtiffMessages();
     // What the plugin and its library say goes into our message, on this
@@ -420,26 +466,35 @@ QImage ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8_t* 
         Reader.setScaledSize(Decoded);
     }
     // Qt decodes 16-bit samples into 8-byte pixels.
-    const bool Deep = IsDeepFormat(Reader.imageFormat());
+    const QImage::Format Format = Reader.imageFormat();
+    const bool Deep = IsDeepFormat(Format);
     CheckQtSize(Load, Decoded, LimitMiB, Deep && Load.KeepDepth);
 
-    QImage Image = Reader.read();
+    TQtPicture Read;
+    bool Succeeded = false;
+    if (Load.KeepDepth && HasDeepBitmapLayout(Format) && Decoded.isValid()) {
+        Succeeded = ReadIntoDeepBitmap(Reader, Decoded, Format, Read);
+    } else {
+        Read.Image = Reader.read();
+        Succeeded = !Read.Image.isNull();
+    }
     Load.StopIfCancelled(); // the plugin's reads have failed since
-    if (Image.isNull()) {
+    if (!Succeeded) {
         // The size may be known only now that the header has been read.
         const QSize Known = Reader.size();
         CheckQtSize(Load, Known, LimitMiB, Deep && Load.KeepDepth);
         Fail(Load.FileName, QtReadFailure(Reader, Suffix, Whole.isValid() ? Whole : Known, Buffer.pos(), Bytes.size(), Complaints));
     }
     if (!Whole.isValid())
-        Load.TellSize(Image.width(), Image.height());
-    return Image;
+        Load.TellSize(Read.Image.width(), Read.Image.height());
+    return Read;
 }
 
 // Image's pixels copied row by row into a fresh bitmap, once converted to
 // Format: the layout in which Qt holds the bitmap's pixels. ARGB32 is
 // $AARRGGBB in native byte order, as TColor32; RGBA64 holds a picture Qt
 // decoded at 16 bits as TColor64 does, red first, each level in native order.
+// The way of every picture that Qt did not decode straight into its bitmap.
 template <typename TBitmap, typename TPixel>
 std::unique_ptr<TBitmap> BitmapOf(QImage Image, QImage::Format Format)
 {
@@ -466,11 +521,17 @@ TLoadedPicture LoadWithQt(const TLoad& Load, const QString& Suffix)
             Fail(Load.FileName, QStringLiteral("not a complete GIF picture: %1").arg(QString::fromUtf8(E.what())));
         }
     }
-    QImage Image = ReadWithQt(Load, Suffix, Data);
+    TQtPicture Read = ReadWithQt(Load, Suffix, Data);
+    TLoadedPicture Loaded;
+    if (Read.Deep) {
+        Load.TellGrey(false);
+        Loaded.Deep = std::move(Read.Deep);
+        return Loaded;
+    }
+    QImage Image = std::move(Read.Image);
     const bool Deep = Load.KeepDepth && IsDeepFormat(Image.format());
     CheckQtSize(Load, Image.size(), 0, Deep);
     Load.TellGrey(Image.format() == QImage::Format_Grayscale8 || Image.format() == QImage::Format_Grayscale16);
-    TLoadedPicture Loaded;
     if (Deep)
         Loaded.Deep = BitmapOf<TBitmap64, TColor64>(std::move(Image), QImage::Format_RGBA64);
     else

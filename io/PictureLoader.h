@@ -130,7 +130,11 @@ struct TLoadedPicture {
 // memory check of a deep picture is DeepPictureOverBudget's, checked before
 // its pixels are allocated: its 8-byte pixels and the program's 8-bit copies
 // of its reduction; for a batch, 8 + 4 bytes a pixel (the picture and the
-// reduction an 8-bit output needs) and the file's bytes, N times.
+// reduction an 8-bit output needs) and the file's bytes, N times. A picture
+// that Qt's plugin decodes as RGBA64 or RGBX64 (TColor64's layout: a TIFF's
+// RGB and straight RGBA) is decoded straight into the returned bitmap's
+// pixels, held once while it loads; grey and premultiplied ones are decoded
+// into Qt's image, then converted into the bitmap.
 TLoadedPicture LoadPictureWithDepth(const QString& FileName, const TLoadOptions& Options = {});
 
 // The most loads that were inside Qt's readers at once in this process so

@@ -60,31 +60,66 @@ TEST_P(CancelledLoad, StopsAtTheNextPieceOnceAskedAndKeepsNothing)
 INSTANTIATE_TEST_SUITE_P(Formats, CancelledLoad, ::testing::Values("bmp", "png", "jpg", "tif"),
                          [](const auto& Info) { return std::string(Info.param); });
 
-// A 16-bit PNG kept at 16 bits is asked between libpng's pieces too, not
-// only while its bytes are read.
-TEST(CancelledDeepLoad, StopsAtTheNextPieceOfA16BitPng)
+// A 2000 x 1500 16-bit picture saved at 16 bits as Name in Folder: several
+// pieces of every read.
+QString SavedDeepPicture(const QTemporaryDir& Folder, const char* Name)
 {
-    QTemporaryDir Folder;
-    const QString Name = Folder.filePath(QStringLiteral("deep.png"));
+    const QString Path = Folder.filePath(QString::fromLatin1(Name));
     TBitmap64 Deep(2000, 1500);
     for (std::size_t I = 0; I < Deep.PixelCount(); ++I)
         Deep.Bits()[I] = Color64(std::uint16_t(I * 7919), std::uint16_t(I * 104729), std::uint16_t(I));
-    SaveDeepPicture(Deep, Name);
+    SaveDeepPicture(Deep, Path);
+    return Path;
+}
 
+// How often a whole load of Path at 16 bits asks whether it is cancelled.
+int QuestionsOfADeepLoad(const QString& Path)
+{
     std::atomic<int> Asked{0};
     TLoadOptions Options;
     Options.Cancelled = [&] {
         ++Asked;
         return false;
     };
-    ASSERT_TRUE(LoadPictureWithDepth(Name, Options).Deep);
-    const int Pieces = Asked.load();
-    ASSERT_GE(Pieces, 3) << "the decode is not asked";
+    EXPECT_TRUE(LoadPictureWithDepth(Path, Options).Deep);
+    return Asked.load();
+}
 
-    Asked = 0;
-    Options.Cancelled = [&] { return ++Asked >= Pieces - 1; };
-    EXPECT_THROW(LoadPictureWithDepth(Name, Options), TPictureLoadCancelled);
-    EXPECT_EQ(Asked.load(), Pieces - 1) << "the load went on after its cancel";
+// The questions that load asks, cancelled at question Cancel.
+int QuestionsOfADeepLoadCancelledAt(const QString& Path, int Cancel)
+{
+    std::atomic<int> Asked{0};
+    TLoadOptions Options;
+    Options.Cancelled = [&] { return ++Asked >= Cancel; };
+    EXPECT_THROW(LoadPictureWithDepth(Path, Options), TPictureLoadCancelled);
+    return Asked.load();
+}
+
+// A 16-bit PNG kept at 16 bits is asked between libpng's pieces too, not
+// only while its bytes are read.
+TEST(CancelledDeepLoad, StopsAtTheNextPieceOfA16BitPng)
+{
+    QTemporaryDir Folder;
+    const QString Name = SavedDeepPicture(Folder, "deep.png");
+    const int Pieces = QuestionsOfADeepLoad(Name);
+    ASSERT_GE(Pieces, 3) << "the decode is not asked";
+    EXPECT_EQ(QuestionsOfADeepLoadCancelledAt(Name, Pieces - 1), Pieces - 1) << "the load went on after its cancel";
+}
+
+// A 16-bit TIFF, which Qt's plugin decodes into the bitmap's own pixels, is
+// asked at every read of the plugin: cancelled halfway through the decode,
+// it stops at the next one. The read that the cancel failed once made
+// libtiff write a byte before its strip buffer (AddressSanitizer saw it).
+TEST(CancelledDeepLoad, RegressionACancelInsideATiffStripStopsItWithinLibtiffsBuffer)
+{
+    QTemporaryDir Folder;
+    const QString Name = SavedDeepPicture(Folder, "deep.tif");
+    const int Pieces = QuestionsOfADeepLoad(Name);
+    // The file's bytes are read in pieces of 4 MiB, each asked, and once more at their end.
+    const int ReadPieces = int((QFile(Name).size() + (4 << 20) - 1) / (4 << 20)) + 1;
+    ASSERT_GE(Pieces, ReadPieces + 4) << "the decode is not asked";
+    const int Cancel = (ReadPieces + Pieces) / 2;
+    EXPECT_LE(QuestionsOfADeepLoadCancelledAt(Name, Cancel), Cancel + 1) << "the decode went on after its cancel";
 }
 
 TEST(CancelledSave, StopsAtTheNextWriteAndLeavesTheTargetAsItWas)
