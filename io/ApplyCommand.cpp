@@ -566,10 +566,15 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
     // pictures in memory at once that the loader's budget check is told.
     std::promise<int> StartedPromise;
     const std::shared_future<int> Started = StartedPromise.get_future().share();
+    // The jobs begin only once the threads beyond the count have ended: until
+    // then their stacks hold the address space the budget check measures.
+    std::promise<void> BeginPromise;
+    const std::shared_future<void> Begin = BeginPromise.get_future().share();
     const auto Work = [&](int Index) {
         const int Workers = Started.get();
         if (Index >= Workers)
             return;
+        Begin.wait();
         for (int I; (I = Next.fetch_add(1)) < int(Jobs.size());) {
             const TJob& J = Jobs[std::size_t(I)];
             const TClock::time_point Start = TClock::now();
@@ -667,6 +672,7 @@ int ApplyCommand(const QStringList& Arguments, const TApplyStreams& Streams, TAp
     StartedPromise.set_value(Workers);
     for (std::size_t T = std::size_t(Workers) - 1; T < Threads.size(); ++T)
         Threads[T].join();
+    BeginPromise.set_value();
     Work(0);
     for (std::size_t T = 0; T + 1 < std::size_t(Workers); ++T)
         Threads[T].join();
