@@ -1,19 +1,23 @@
-// Loading a 16-bit TIFF of 6000 x 4000 pixels (24 Mpx, 183 MiB at 8 bytes a
-// pixel), opaque (Qt's RGBX64) and translucent (RGBA64), as the program saves
-// it, its file in the page cache: time and peak memory.
-// - Baseline_QtReadThenCopy: the file read into memory, decoded by Qt's TIFF
-//   plugin into an image of its own, converted to RGBA64 when it is not, and
-//   its rows copied into a fresh 16-bit bitmap (the loader's way before it
-//   decoded into the bitmap itself).
-// - LoadDeepTiff: the program's load (LoadPictureWithDepth).
+// Loading a TIFF of 6000 x 4000 pixels (24 Mpx) as the program saves it, its
+// file in the page cache: time and peak memory. At 16 bits (183 MiB at 8
+// bytes a pixel) opaque (Qt's RGBX64) and translucent (RGBA64); at 8 bits
+// (92 MiB at 4 bytes a pixel) opaque (Qt's RGB32) and translucent (Qt's
+// ARGB32_Premultiplied, which still goes through Qt's image).
+// - Baseline_QtReadThenCopy / Baseline_QtReadThenCopy8: the file read into
+//   memory, decoded by Qt's TIFF plugin into an image of its own, converted
+//   to RGBA64 (ARGB32) when it is not, and its rows copied into a fresh
+//   bitmap (the loader's way before it decoded into the bitmap itself).
+// - LoadDeepTiff: the program's load (LoadPictureWithDepth); LoadTiff8: the
+//   program's load of the 8-bit file (LoadPicture).
 // The peak is the process's resident peak (VmHWM) above what it held before
 // the load, reset before each one, in MiB, the file's bytes included
 // (file_MiB); pixel_copies_at_peak is the rest as a multiple of the
-// picture's 16-bit pixels.
+// picture's pixels at its depth.
 #include "bench/bench_pictures.h"
 #include "bench/peak_memory.h"
 #include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
+#include "platform/Bitmap32.h"
 #include "platform/Bitmap64.h"
 
 #include <QBuffer>
@@ -30,9 +34,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
+using velk::TBitmap32;
 using velk::TBitmap64;
 
 constexpr int Width = 6000;
@@ -44,12 +50,12 @@ QTemporaryDir& Folder()
     return Dir;
 }
 
-// The picture saved once, opaque (Translucent 0) or with one pixel in ten
-// translucent, which makes the save RGBA.
-const QString& SavedFile(bool Translucent)
+// The picture saved once, at 16 bits or 8 (Deep), opaque (Translucent
+// false) or with one pixel in ten translucent, which makes the save RGBA.
+const QString& SavedFile(bool Deep, bool Translucent)
 {
-    static QString Paths[2];
-    QString& Path = Paths[Translucent ? 1 : 0];
+    static QString Paths[2][2];
+    QString& Path = Paths[Deep ? 1 : 0][Translucent ? 1 : 0];
     if (Path.isEmpty()) {
         static QCoreApplication* App = [] {
             static int Argc = 1;
@@ -62,8 +68,16 @@ const QString& SavedFile(bool Translucent)
         if (Translucent)
             for (std::size_t I = 0; I < Picture->PixelCount(); I += 10)
                 Picture->Bits()[I].A = std::uint16_t(I % 65536);
-        Path = Folder().filePath(Translucent ? QStringLiteral("translucent.tif") : QStringLiteral("opaque.tif"));
-        velk::SaveDeepPicture(*Picture, Path);
+        Path = Folder().filePath(QStringLiteral("%1-%2.tif")
+                                     .arg(Deep ? QStringLiteral("deep") : QStringLiteral("eight"),
+                                          Translucent ? QStringLiteral("translucent") : QStringLiteral("opaque")));
+        if (Deep) {
+            velk::SaveDeepPicture(*Picture, Path);
+        } else {
+            TBitmap32 Reduced;
+            velk::ReduceToBitmap32(*Picture, Reduced);
+            velk::SavePicture(Reduced, Path);
+        }
     }
     return Path;
 }
@@ -77,7 +91,12 @@ bool ResetPeak()
     return bool(ClearRefs);
 }
 
-std::unique_ptr<TBitmap64> QtReadThenCopy(const QString& Path)
+// The bitmap type's own layout among Qt's formats.
+template <typename TBitmap>
+constexpr QImage::Format BitmapFormat = std::is_same_v<TBitmap, TBitmap64> ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
+
+template <typename TBitmap>
+std::unique_ptr<TBitmap> QtReadThenCopy(const QString& Path)
 {
     QFile File(Path);
     if (!File.open(QIODevice::ReadOnly))
@@ -90,23 +109,25 @@ std::unique_ptr<TBitmap64> QtReadThenCopy(const QString& Path)
     QImage Image = Reader.read();
     if (Image.isNull())
         return nullptr;
-    if (Image.format() != QImage::Format_RGBA64)
-        Image = Image.convertToFormat(QImage::Format_RGBA64);
-    auto Bitmap = std::make_unique<TBitmap64>();
+    if (Image.format() != BitmapFormat<TBitmap>)
+        Image = Image.convertToFormat(BitmapFormat<TBitmap>);
+    auto Bitmap = std::make_unique<TBitmap>();
     Bitmap->SetSizeForOverwrite(Image.width(), Image.height());
     for (int Y = 0; Y < Image.height(); ++Y)
-        std::memcpy(Bitmap->ScanLine(Y), Image.constScanLine(Y), std::size_t(Image.width()) * sizeof(velk::TColor64));
+        std::memcpy(Bitmap->ScanLine(Y), Image.constScanLine(Y), std::size_t(Image.width()) * sizeof(*Bitmap->Bits()));
     return Bitmap;
 }
 
 std::unique_ptr<TBitmap64> LoadDeepTiff(const QString& Path) { return velk::LoadPictureWithDepth(Path).Deep; }
+std::unique_ptr<TBitmap32> LoadTiff8(const QString& Path) { return velk::LoadPicture(Path); }
 
 // Times Load of the picture State.range(0) names; the counters give the
 // highest peak of its loads.
-template <std::unique_ptr<TBitmap64> (*Load)(const QString&)>
+template <typename TBitmap, std::unique_ptr<TBitmap> (*Load)(const QString&)>
 void BM_Load(benchmark::State& State)
 {
-    const QString& Path = SavedFile(State.range(0) != 0);
+    constexpr bool Deep = std::is_same_v<TBitmap, TBitmap64>;
+    const QString& Path = SavedFile(Deep, State.range(0) != 0);
     double Peak = 0.0;
     for (auto _ : State) {
         State.PauseTiming();
@@ -116,9 +137,9 @@ void BM_Load(benchmark::State& State)
             break;
         }
         State.ResumeTiming();
-        std::unique_ptr<TBitmap64> Loaded = Load(Path);
+        std::unique_ptr<TBitmap> Loaded = Load(Path);
         if (!Loaded || Loaded->Width() != Width) {
-            State.SkipWithError("not loaded at 16 bits");
+            State.SkipWithError("not loaded at its depth");
             break;
         }
         benchmark::DoNotOptimize(Loaded->Bits());
@@ -127,7 +148,7 @@ void BM_Load(benchmark::State& State)
         Loaded.reset();
         State.ResumeTiming();
     }
-    const double PictureMiB = double(Width) * Height * sizeof(velk::TColor64) / (1 << 20);
+    const double PictureMiB = double(Width) * Height * (Deep ? sizeof(velk::TColor64) : sizeof(velk::TColor32)) / (1 << 20);
     State.counters["peak_MiB"] = Peak;
     State.counters["picture_MiB"] = PictureMiB;
     const double FileMiB = double(QFile(Path).size()) / (1 << 20);
@@ -136,10 +157,14 @@ void BM_Load(benchmark::State& State)
     State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(PictureMiB * (1 << 20)));
 }
 
-void BM_Baseline_QtReadThenCopy(benchmark::State& State) { BM_Load<QtReadThenCopy>(State); }
-void BM_LoadDeepTiff(benchmark::State& State) { BM_Load<LoadDeepTiff>(State); }
+void BM_Baseline_QtReadThenCopy(benchmark::State& State) { BM_Load<TBitmap64, QtReadThenCopy<TBitmap64>>(State); }
+void BM_LoadDeepTiff(benchmark::State& State) { BM_Load<TBitmap64, LoadDeepTiff>(State); }
+void BM_Baseline_QtReadThenCopy8(benchmark::State& State) { BM_Load<TBitmap32, QtReadThenCopy<TBitmap32>>(State); }
+void BM_LoadTiff8(benchmark::State& State) { BM_Load<TBitmap32, LoadTiff8>(State); }
 
 BENCHMARK(BM_Baseline_QtReadThenCopy)->ArgName("translucent")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDeepTiff)->ArgName("translucent")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_QtReadThenCopy8)->ArgName("translucent")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTiff8)->ArgName("translucent")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

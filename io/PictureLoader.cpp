@@ -391,12 +391,24 @@ private:
     const TLoad& Load;
 };
 
-// What Qt's plugin decoded: the picture in Deep when it went straight into
-// a 16-bit bitmap's pixels, else in Image.
+// What Qt's plugin decoded: the picture in Picture or Deep when it went
+// straight into a bitmap's pixels, else in Image.
 struct TQtPicture {
     QImage Image;
+    std::unique_ptr<TBitmap32> Picture;
     std::unique_ptr<TBitmap64> Deep;
 };
+
+// ARGB32 and RGB32 hold their pixels as TColor32 does: $AARRGGBB in native
+// order, rows without padding at 4 bytes a pixel. RGB32's alpha is 255 (the
+// plugins here write it so), and Qt's conversion to ARGB32 keeps the bytes
+// as they are, so a bitmap decoded into gets the pixels the copy of the
+// conversion got. The premultiplied, indexed, grey and byte-ordered formats
+// differ.
+bool HasBitmapLayout(QImage::Format Format)
+{
+    return Format == QImage::Format_ARGB32 || Format == QImage::Format_RGB32;
+}
 
 // RGBA64 and RGBX64 hold their pixels as TColor64 does: red first, each
 // level in native order, rows without padding at 8 bytes a pixel. RGBX64's
@@ -407,28 +419,30 @@ bool HasDeepBitmapLayout(QImage::Format Format)
     return Format == QImage::Format_RGBA64 || Format == QImage::Format_RGBX64;
 }
 
-// Reads a picture the reader decodes as Format, of Size, into a fresh 16-bit
+// Reads a picture the reader decodes as Format, of Size, into a fresh
 // bitmap's own memory: Qt's plugins decode into the image they are given
 // when its size and format are the ones they decode, so the pixels are held
 // once, not in Qt's image and then in a copy. False when the read failed.
 // When the plugin made an image of its own instead (another format or size),
 // that image is the picture and the bitmap is let go before it is copied.
-bool ReadIntoDeepBitmap(QImageReader& Reader, QSize Size, QImage::Format Format, TQtPicture& Read)
+template <typename TBitmap, typename TPixel>
+bool ReadIntoBitmap(QImageReader& Reader, QSize Size, QImage::Format Format, std::unique_ptr<TBitmap>& Into,
+                    QImage& Image)
 {
-    auto Bitmap = std::make_unique<TBitmap64>();
+    auto Bitmap = std::make_unique<TBitmap>();
     Bitmap->SetSizeForOverwrite(Size.width(), Size.height());
     uchar* const Bits = reinterpret_cast<uchar*>(Bitmap->Bits());
-    QImage Target(Bits, Size.width(), Size.height(), qsizetype(Size.width()) * qsizetype(sizeof(TColor64)), Format);
+    QImage Target(Bits, Size.width(), Size.height(), qsizetype(Size.width()) * qsizetype(sizeof(TPixel)), Format);
     if (!Reader.read(&Target))
         return false;
     if (Target.constBits() == Bits && Target.format() == Format && Target.size() == Size) {
-        Read.Deep = std::move(Bitmap);
+        Into = std::move(Bitmap);
         return true;
     }
-    // Still over the bitmap's memory, in a layout that is not TColor64's:
+    // Still over the bitmap's memory, in a layout that is not the bitmap's:
     // the image takes its own copy before the bitmap goes.
-    Read.Image = Target.constBits() == Bits ? Target.copy() : std::move(Target);
-    if (Read.Image.isNull())
+    Image = Target.constBits() == Bits ? Target.copy() : std::move(Target);
+    if (Image.isNull())
         throw std::bad_alloc();
     return true;
 }
@@ -473,7 +487,9 @@ TQtPicture ReadWithQt(const TLoad& Load, const QString& Suffix, const std::uint8
     TQtPicture Read;
     bool Succeeded = false;
     if (Load.KeepDepth && HasDeepBitmapLayout(Format) && Decoded.isValid()) {
-        Succeeded = ReadIntoDeepBitmap(Reader, Decoded, Format, Read);
+        Succeeded = ReadIntoBitmap<TBitmap64, TColor64>(Reader, Decoded, Format, Read.Deep, Read.Image);
+    } else if (HasBitmapLayout(Format) && Decoded.isValid()) {
+        Succeeded = ReadIntoBitmap<TBitmap32, TColor32>(Reader, Decoded, Format, Read.Picture, Read.Image);
     } else {
         Read.Image = Reader.read();
         Succeeded = !Read.Image.isNull();
@@ -523,8 +539,9 @@ TLoadedPicture LoadWithQt(const TLoad& Load, const QString& Suffix)
     }
     TQtPicture Read = ReadWithQt(Load, Suffix, Data);
     TLoadedPicture Loaded;
-    if (Read.Deep) {
+    if (Read.Picture || Read.Deep) {
         Load.TellGrey(false);
+        Loaded.Picture = std::move(Read.Picture);
         Loaded.Deep = std::move(Read.Deep);
         return Loaded;
     }

@@ -46,6 +46,12 @@
 //   TPictureLoadError, whose message (local 8-bit text) names the file and
 //   the cause.
 // - Pixels come out as $AARRGGBB; pictures without alpha get alpha 255.
+// - A picture that Qt's plugin reports as ARGB32 or RGB32 (TColor32's
+//   layout: a TIFF's 8-bit RGB, a PPM of maxval up to 255) is decoded
+//   straight into the returned bitmap's pixels, held once while it loads;
+//   every other (premultiplied, indexed, grey, and the plugins that report
+//   no format before they read, WebP's and GIF's) is decoded into Qt's
+//   image, then converted into the bitmap, the same pixels either way.
 // - Pictures come out upright: the EXIF orientation of JPEG (APP1), PNG
 //   (eXIf), TIFF and WebP files is read from the bytes already in memory
 //   (io/PictureMetadata.h) and applied (imaging/Orientation.h); Qt's readers

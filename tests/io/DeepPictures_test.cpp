@@ -8,9 +8,10 @@
 #include "io/PictureLoader.h"
 #include "io/PictureSaver.h"
 #include "platform/PictureBudget.h"
+#include "tests/io/AddressSpaceRoom.h"
+#include "tests/io/HandWrittenTiff.h"
 #include "tests/support/ApplyRun.h"
 #include "tests/support/BitmapAssertions.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/DeepPictures.h"
 #include "tests/support/QtFiles.h"
 #include "tests/support/Sanitizers.h"
@@ -22,12 +23,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +32,10 @@ namespace {
 
 using namespace velk;
 using velk_testing::DeepDifference;
+using velk_testing::TiffFile;
 using velk_testing::TSixteenBitPng;
+using velk_testing::TTiffFile;
+using velk_testing::TTiffLayout;
 
 QString WriteFile(const QString& Path, const std::vector<std::uint8_t>& Bytes)
 {
@@ -128,120 +128,12 @@ TEST_F(DeepPictures, TiffOpensAndSavesAtSixteenBits)
     EXPECT_EQ(Loaded.Deep->Pixel(4, 2), Color64(4 * 12345 + 2 * 1001 + 3, 4 * 12345 + 2 * 1001 + 3, 4 * 12345 + 2 * 1001 + 3));
 }
 
-// The layouts of a 16-bit TIFF: its samples a pixel and what a fourth one is.
-enum class TTiffLayout { Grey, Rgb, Rgba, PremultipliedRgba };
-
-int SamplesOf(TTiffLayout Layout)
-{
-    switch (Layout) {
-    case TTiffLayout::Grey:
-        return 1;
-    case TTiffLayout::Rgb:
-        return 3;
-    default:
-        return 4;
-    }
-}
-
-// An uncompressed 16-bit TIFF of Width x Height pixels in Layout, little
-// endian, its directory first and its pixels after it in strips of 16 rows,
-// so that a cut anywhere in the pixels leaves its size known. Its samples
-// sweep the 16-bit range in steps that are no multiple of 257; premultiplied
-// colours are the swept ones times alpha. Orientation 0 writes no tag.
-struct TDeepTiff {
-    QByteArray Bytes;
-    qsizetype PixelsAt = 0;
-    std::vector<std::uint16_t> Samples;
-};
-
-TDeepTiff DeepTiff(int Width, int Height, TTiffLayout Layout, int Orientation = 0)
-{
-    const int N = SamplesOf(Layout);
-    TDeepTiff Tiff;
-    Tiff.Samples.resize(std::size_t(Width) * std::size_t(Height) * std::size_t(N));
-    for (std::size_t I = 0; I < Tiff.Samples.size(); ++I)
-        Tiff.Samples[I] = std::uint16_t((I * 40503u + 1234u) % 65536u);
-    if (Layout == TTiffLayout::PremultipliedRgba)
-        for (std::size_t I = 0; I < Tiff.Samples.size(); I += 4)
-            for (int C = 0; C < 3; ++C)
-                Tiff.Samples[I + std::size_t(C)] = std::uint16_t(std::uint32_t(Tiff.Samples[I + std::size_t(C)]) *
-                                                                  Tiff.Samples[I + 3] / 65535u);
-
-    constexpr std::uint32_t RowsPerStrip = 16;
-    const std::uint32_t Strips = (std::uint32_t(Height) + RowsPerStrip - 1) / RowsPerStrip;
-    const std::uint32_t RowBytes = std::uint32_t(Width) * std::uint32_t(N) * 2;
-    struct TEntry {
-        std::uint16_t Tag, Type; // type 3: 16-bit, 4: 32-bit
-        std::vector<std::uint32_t> Values;
-    };
-    std::vector<TEntry> Entries = {
-        {256, 4, {std::uint32_t(Width)}},
-        {257, 4, {std::uint32_t(Height)}},
-        {258, 3, std::vector<std::uint32_t>(std::size_t(N), 16)}, // bits of each sample
-        {259, 3, {1}},                                            // no compression
-        {262, 3, {Layout == TTiffLayout::Grey ? 1u : 2u}},        // black is 0; RGB
-        {273, 4, std::vector<std::uint32_t>(Strips)},             // where each strip starts
-        {274, 3, {std::uint32_t(Orientation)}},
-        {277, 3, {std::uint32_t(N)}}, // samples a pixel
-        {278, 4, {RowsPerStrip}},
-        {279, 4, std::vector<std::uint32_t>(Strips)},                         // bytes of each strip
-        {284, 3, {1}},                                                        // samples of a pixel together
-        {338, 3, {Layout == TTiffLayout::PremultipliedRgba ? 1u : 2u}}};      // the fourth: alpha, associated or not
-    Entries.erase(std::remove_if(Entries.begin(), Entries.end(),
-                                 [&](const TEntry& E) { return (E.Tag == 274 && Orientation == 0) || (E.Tag == 338 && N != 4); }),
-                  Entries.end());
-    const auto Bytes = [](const TEntry& E) { return std::uint32_t(E.Values.size()) * (E.Type == 3 ? 2u : 4u); };
-    std::uint32_t Outside = 8 + 2 + 12 * std::uint32_t(Entries.size()) + 4; // values that do not fit an entry
-    for (const TEntry& E : Entries)
-        if (Bytes(E) > 4)
-            Outside += Bytes(E);
-    Tiff.PixelsAt = qsizetype(Outside);
-    for (TEntry& E : Entries)
-        for (std::uint32_t S = 0; S < Strips; ++S) {
-            const std::uint32_t Rows = std::min(RowsPerStrip, std::uint32_t(Height) - S * RowsPerStrip);
-            if (E.Tag == 273)
-                E.Values[S] = Outside + S * RowsPerStrip * RowBytes;
-            if (E.Tag == 279)
-                E.Values[S] = Rows * RowBytes;
-        }
-
-    QByteArray& Out = Tiff.Bytes;
-    const auto Put = [&Out](std::uint32_t V, int Size) {
-        for (int I = 0; I < Size; ++I)
-            Out.append(char(V >> (8 * I)));
-    };
-    Out.append("II*\0\x08\0\0\0", 8);
-    Put(std::uint32_t(Entries.size()), 2);
-    std::uint32_t Next = 8 + 2 + 12 * std::uint32_t(Entries.size()) + 4;
-    for (const TEntry& E : Entries) {
-        Put(E.Tag, 2);
-        Put(E.Type, 2);
-        Put(std::uint32_t(E.Values.size()), 4);
-        if (Bytes(E) > 4) {
-            Put(Next, 4);
-            Next += Bytes(E);
-        } else {
-            for (const std::uint32_t V : E.Values)
-                Put(V, E.Type == 3 ? 2 : 4);
-            Put(0, 4 - int(Bytes(E)));
-        }
-    }
-    Put(0, 4); // no next directory
-    for (const TEntry& E : Entries)
-        if (Bytes(E) > 4)
-            for (const std::uint32_t V : E.Values)
-                Put(V, E.Type == 3 ? 2 : 4);
-    for (const std::uint16_t V : Tiff.Samples)
-        Put(V, 2);
-    return Tiff;
-}
-
 // The pixels a loader gives for Tiff: grey as red, green and blue alike,
 // alpha 65535 where the file has none, premultiplied colours divided by
 // alpha as Qt converts them.
-TBitmap64 TiffPixels(const TDeepTiff& Tiff, int Width, int Height, TTiffLayout Layout)
+TBitmap64 TiffPixels(const TTiffFile& Tiff, int Width, int Height, TTiffLayout Layout)
 {
-    const int N = SamplesOf(Layout);
+    const int N = velk_testing::SamplesOf(Layout);
     TBitmap64 B(Width, Height);
     for (int Y = 0; Y < Height; ++Y)
         for (int X = 0; X < Width; ++X) {
@@ -274,7 +166,7 @@ class DeepTiffLayouts : public DeepPictures, public ::testing::WithParamInterfac
 TEST_P(DeepTiffLayouts, OpenWithEverySample)
 {
     const TTiffCase& C = GetParam();
-    const TDeepTiff Tiff = DeepTiff(13, 37, C.Layout, C.Orientation);
+    const TTiffFile Tiff = TiffFile(13, 37, C.Layout, C.Orientation);
     ASSERT_TRUE(velk_testing::WriteWholeFile(Path("in.tif"), Tiff.Bytes));
     TBitmap64 Expected = TiffPixels(Tiff, 13, 37, C.Layout);
     TurnUpright(Expected, C.Orientation == 0 ? 1 : C.Orientation);
@@ -298,15 +190,6 @@ INSTANTIATE_TEST_SUITE_P(AllOfThem, DeepTiffLayouts,
                                            TTiffCase{"PremultipliedRgba", TTiffLayout::PremultipliedRgba, 0}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// The address space the process has mapped now.
-std::uint64_t AddressSpaceInUse()
-{
-    std::ifstream Statm("/proc/self/statm");
-    std::uint64_t Pages = 0;
-    Statm >> Pages;
-    return Pages * std::uint64_t(sysconf(_SC_PAGESIZE));
-}
-
 // A 16-bit TIFF was once held twice while it loaded, in Qt's image and in
 // the bitmap it was copied into (an RGB one three times, converted between):
 // with address space for the file and one and a half copies of its pixels,
@@ -318,28 +201,19 @@ TEST_F(DeepPictures, ASixteenBitTiffLoadsWithRoomForOneCopyOfItsPixels)
 #else
     constexpr int Width = 2048, Height = 2048; // 32 MiB of pixels, and a file as large
     const std::uint64_t PixelBytes = std::uint64_t(Width) * Height * sizeof(TColor64);
-    ASSERT_TRUE(velk_testing::WriteWholeFile(Path("small.tif"), DeepTiff(3, 2, TTiffLayout::Rgb).Bytes));
+    ASSERT_TRUE(velk_testing::WriteWholeFile(Path("small.tif"), TiffFile(3, 2, TTiffLayout::Rgb).Bytes));
     for (const TTiffLayout Layout : {TTiffLayout::Rgb, TTiffLayout::Rgba}) {
         SCOPED_TRACE(int(Layout));
-        const TDeepTiff Tiff = DeepTiff(Width, Height, Layout);
+        const TTiffFile Tiff = TiffFile(Width, Height, Layout);
         ASSERT_TRUE(velk_testing::WriteWholeFile(Path("large.tif"), Tiff.Bytes));
         const TBitmap64 Expected = TiffPixels(Tiff, Width, Height, Layout);
-        const velk_testing::TChildOutcome Outcome = velk_testing::RunInChild([&]() -> std::string {
-            LoadPictureWithDepth(Path("small.tif")); // Qt's TIFF plugin is mapped before the limit
-            // The budget is set aside: what counts here is the memory the load takes.
-            const TScopedPictureBudget Budget(std::uint64_t(1) << 40);
-            rlimit Limit{};
-            getrlimit(RLIMIT_AS, &Limit);
-            Limit.rlim_cur = rlim_t(AddressSpaceInUse() + std::uint64_t(Tiff.Bytes.size()) + PixelBytes * 3 / 2);
-            if (setrlimit(RLIMIT_AS, &Limit) != 0)
-                return "cannot set the address-space limit";
-            try {
+        const velk_testing::TChildOutcome Outcome = velk_testing::LoadWithAddressSpaceRoom(
+            std::uint64_t(Tiff.Bytes.size()) + PixelBytes * 3 / 2,
+            [&] { LoadPictureWithDepth(Path("small.tif")); }, // Qt's TIFF plugin is mapped before the limit
+            [&]() -> std::string {
                 const TLoadedPicture Loaded = LoadPictureWithDepth(Path("large.tif"));
                 return Loaded.Deep ? DeepDifference(*Loaded.Deep, Expected) : "no 16-bit picture";
-            } catch (const TPictureLoadError& E) {
-                return E.what();
-            }
-        });
+            });
         EXPECT_TRUE(Outcome.Exited && Outcome.Status == 0) << Outcome.Status;
         EXPECT_EQ(Outcome.Report, "");
     }
@@ -377,7 +251,7 @@ TEST_F(DeepPictures, ACutFileIsRefusedNamingTheFile)
     // leaves the size known, and the plugin stops inside the bitmap's
     // pixels or in its own image.
     for (const TTiffLayout Layout : {TTiffLayout::Rgb, TTiffLayout::Rgba, TTiffLayout::Grey}) {
-        const TDeepTiff Whole = DeepTiff(40, 30, Layout);
+        const TTiffFile Whole = TiffFile(40, 30, Layout);
         for (const qsizetype Kept : {Whole.PixelsAt, (Whole.PixelsAt + Whole.Bytes.size()) / 2, Whole.Bytes.size() - 20}) {
             SCOPED_TRACE("layout " + std::to_string(int(Layout)) + " cut to " + std::to_string(Kept));
             ASSERT_TRUE(velk_testing::WriteWholeFile(Path("cut.tiff"), Whole.Bytes.left(Kept)));
