@@ -124,8 +124,9 @@ TEST(DeepLut, ARampThroughASmoothSCurveIsMonotoneWithoutBanding)
     std::set<std::uint16_t> Levels;
     for (std::uint32_t V = 0; V < 65536; ++V) {
         const TColor64 C = Target.Bits()[V];
-        if (V > 0)
+        if (V > 0) {
             ASSERT_GE(C.R, Target.Bits()[V - 1].R) << "falls at " << V;
+        }
         ASSERT_EQ(C.G, C.R);
         ASSERT_EQ(C.B, C.R);
         ASSERT_EQ(C.A, 65535 - V) << "alpha passes unchanged";

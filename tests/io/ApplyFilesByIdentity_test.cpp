@@ -237,8 +237,9 @@ TEST_P(SpecialFileAtTheOutput, IsRefusedByNameOfItsKindWithOverwrite)
     // A folder at the name of the one output makes it a folder of outputs:
     // the FIFO and the device are what the one output would replace.
     const QString Target = GetParam().Mode == S_IFDIR ? Out + QStringLiteral("/in.png") : Out;
-    if (GetParam().Mode == S_IFDIR)
+    if (GetParam().Mode == S_IFDIR) {
         ASSERT_EQ(mkdir(Bytes(Target).c_str(), 0700), 0);
+    }
     const TRun R = Apply({CurvePath, In, QStringLiteral("-o"), Out, QStringLiteral("--format"), QStringLiteral("png"),
                           QStringLiteral("--overwrite")});
     EXPECT_EQ(R.Status, 1);
